@@ -1,0 +1,66 @@
+// A scratch folder for one test's protocol file, the fake library reset, and the
+// module-wide state as a freshly loaded module has it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "interposer/capi_tracer.h"
+#include "interposer/option_block.h"
+#include "testing/fake_platform/fake_platform.h"
+
+class SpineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/capi-spine-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    path_ = folder_ + "/capi2032.prt";
+    setenv("CAPI2032_PRT", path_.c_str(), 1);
+    fake::Reset();
+    TracerInstance = nullptr;
+    TracerCreated = 0;
+    AttachCount = 0;
+    SetOptions(1, 1, 1);
+  }
+
+  void TearDown() override {
+    while (AttachCount > 0) ModuleEntry(kProcessDetach);
+    SetOptions(1, 1, 1);
+    unsetenv("CAPI2032_PRT");
+    std::filesystem::remove_all(folder_);
+  }
+
+  static void SetOptions(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) {
+    OptionTraceAll[10] = static_cast<char>(traceAll);
+    OptionTraceData[11] = static_cast<char>(traceData);
+    OptionCloseProt[11] = static_cast<char>(closeProt);
+  }
+
+  bool ProtocolExists() const { return std::filesystem::exists(path_); }
+
+  std::string Protocol() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The text as the file stores it: every LF as CR LF.
+  static std::string Stored(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  }
+
+  std::string folder_;
+  std::string path_;
+};
