@@ -82,7 +82,7 @@ void FinishRecord(CapiTracer* tracer, std::size_t length) {
   }
 }
 
-void AppendFormatted(CapiTracer* tracer, const char* format, va_list args) {
+CAPI_PRINTF(2, 0) void AppendFormatted(CapiTracer* tracer, const char* format, va_list args) {
   va_list retry;
   va_copy(retry, args);
   const std::size_t room = static_cast<std::size_t>(tracer->ProtocolBuffer + kProtocolBufferSize -
