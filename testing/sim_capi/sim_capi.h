@@ -1,0 +1,65 @@
+// Scripting interface of the simulated CAPI 2.0 library C2032ORG.DLL.
+//
+// Until a test program calls SimReset, the library plays one incoming call for
+// the demo application. SimReset switches it to scripted mode for the rest of the
+// process: every entry point then returns the scripted result, fills in the
+// scripted values and records what it was called with.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// The eleven entry points in the order of their ordinals 1 to 10 and 99.
+enum SimEntry : uint32_t {
+  kSimRegister,
+  kSimRelease,
+  kSimPutMessage,
+  kSimGetMessage,
+  kSimWaitForSignal,
+  kSimGetManufacturer,
+  kSimGetVersion,
+  kSimGetSerialNumber,
+  kSimGetProfile,
+  kSimInstalled,
+  kSimManufacturer,
+  kSimEntryCount
+};
+
+struct SimScript {
+  // What each entry point returns. CAPI_GET_MESSAGE with result 0 hands out the
+  // next queued message, or returns 0x1104 when the queue is empty.
+  uint32_t Result[kSimEntryCount];
+
+  // What is written through the caller's references (never through a null one).
+  // A flag or length of 0 leaves the caller's memory as it was.
+  uint32_t FillApplID;
+  uint32_t ApplID;
+  uint32_t FillVersion;
+  uint32_t Version[4];          // CAPI major, minor, manufacturer major, minor
+  uint32_t ManufacturerLength;  // bytes copied, NUL included if wanted
+  char Manufacturer[128];
+  uint32_t SerialNumberLength;
+  char SerialNumber[32];
+  uint32_t ProfileLength;
+  uint8_t Profile[64];
+  // CAPI_GET_MESSAGE succeeds but stores a null message reference.
+  uint32_t HandOutNull;
+
+  // What the library saw: calls per entry point and the last call's arguments,
+  // references given as their addresses.
+  uint32_t Calls[kSimEntryCount];
+  uint32_t Args[kSimEntryCount][5];
+};
+
+// Extra exports of C2032ORG.DLL, resolved by name with GetProcAddress.
+// SimReset: scripted mode with the defaults (every result 0, ApplID 1, version
+// 2.0 / 1.0, manufacturer "Simulated CAPI", serial "0004711", profile bytes 0 to
+// 63, empty queue, nothing seen); returns the script, valid while the library is
+// loaded.
+using SimResetFn = SimScript*(CAPI_CALL*)();
+// Queues a copy of a message (its Length bytes) for CAPI_GET_MESSAGE.
+using SimQueueMessageFn = void(CAPI_CALL*)(const void* message);
+
+inline constexpr char kSimResetName[] = "SimReset";
+inline constexpr char kSimQueueMessageName[] = "SimQueueMessage";
