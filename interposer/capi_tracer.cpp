@@ -11,17 +11,6 @@ const char* const kTargetEntryPointNames[kTargetEntryPointCount] = {
 
 namespace {
 
-void InitWriter(CapiTracer* tracer) {
-  tracer->ProtocolStream = nullptr;
-  tracer->ProtocolFileName = PlatformProtocolPath();
-  tracer->ProtocolCursor = tracer->ProtocolBuffer;
-  tracer->ProtocolBuffer[0] = '\0';
-  tracer->WriteUsed = 0;
-  tracer->RecordStart = 0;
-  tracer->TranslateLineEnds = 1;
-  PlatformLockInit(&tracer->RecordLock);
-}
-
 void ResolveEntryPoints(CapiTracer* tracer) {
   void* slots[kTargetEntryPointCount];
   for (std::size_t i = 0; i < kTargetEntryPointCount; ++i) {
@@ -48,7 +37,7 @@ void ConstructTracer(CapiTracer* tracer, int32_t* failed) {
   tracer->TraceAll = ReadOption(OptionBlock[0]);
   tracer->TraceData = ReadOption(OptionBlock[1]);
   tracer->CloseProt = ReadOption(OptionBlock[2]);
-  InitWriter(tracer);
+  InitTracerWriter(tracer);
   tracer->Bound = 0;
   tracer->TargetModule = nullptr;
   tracer->WantBound = 1;
@@ -78,19 +67,4 @@ int32_t BindTarget(CapiTracer* tracer) {
     CloseProtocol(tracer);
   }
   return 1;
-}
-
-void InitUnboundTracer(CapiTracer* tracer, int32_t traceAll, int32_t traceData, int32_t closeProt) {
-  tracer->TraceAll = traceAll;
-  tracer->TraceData = traceData;
-  tracer->CloseProt = closeProt;
-  InitWriter(tracer);
-  tracer->Bound = 0;
-  tracer->TargetModule = nullptr;
-  tracer->WantBound = 0;
-}
-
-void FinishUnboundTracer(CapiTracer* tracer) {
-  CloseProtocol(tracer);
-  PlatformLockDestroy(&tracer->RecordLock);
 }

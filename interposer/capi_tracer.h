@@ -80,6 +80,8 @@ void DestroyTracer(CapiTracer* tracer);
 // Binds or unbinds according to WantBound: 1 on success or nothing to do, 0 when
 // the underlying library could not be loaded.
 int32_t BindTarget(CapiTracer* tracer);
+// The writer's part of construction: file closed, buffers empty, lock ready.
+void InitTracerWriter(CapiTracer* tracer);
 // Prepares the writer of a tracer that is never bound (offline tools, tests):
 // options given, file closed, buffers empty.
 void InitUnboundTracer(CapiTracer* tracer, int32_t traceAll, int32_t traceData, int32_t closeProt);
