@@ -1,0 +1,62 @@
+#include "tools/capi-options/options_command.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/capi-options/module_file.h"
+#include "tools/capi-options/option_records.h"
+#include "tools/capi-options/option_settings.h"
+
+namespace {
+
+constexpr std::string_view Usage =
+    "usage: capi-options FILE [NAME=VALUE...]\n"
+    "Shows the options stored in the CAPI2032.dll module FILE, or sets them and shows them.\n"
+    "  TraceAll=0|1     1: a record after every polling call; 0: only after notable results\n"
+    "  TraceData=0|1|2  0: DATA_B3 messages left out; 1: shown with the data address;\n"
+    "                   2: shown with the data bytes\n"
+    "  CloseProt=0|1    1: protocol file closed after every record; 0: kept open\n"
+    "Names are matched without regard to case. Only the value bytes of FILE change.\n"
+    "Exit status 0 on success, 2 on bad input (FILE is then unchanged).\n";
+
+int Fail(std::ostream& err, std::string_view file, const std::string& message) {
+  err << "capi-options: " << file << ": " << message << "\n";
+  return ExitBadInput;
+}
+
+}  // namespace
+
+int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream& out,
+                      std::ostream& err) {
+  if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+    out << Usage;
+    return 0;
+  }
+  if (arguments.empty()) {
+    err << Usage;
+    return ExitBadInput;
+  }
+  const std::string file(arguments.front());
+  const ParsedSettings parsed = ParseSettings(arguments.subspan(1));
+  if (!parsed.Error.empty()) return Fail(err, file, parsed.Error);
+
+  std::vector<uint8_t> contents;
+  if (std::string error = ReadModuleFile(file, contents); !error.empty()) {
+    return Fail(err, file, error);
+  }
+  const LocatedOptions located = LocateOptions(contents);
+  if (!located.Error.empty()) return Fail(err, file, located.Error);
+
+  std::vector<uint8_t> changed = contents;
+  for (const OptionSetting& setting : parsed.Settings) {
+    changed[located.Offsets[setting.Option]] = setting.ValueByte;
+  }
+  if (changed != contents) {
+    if (std::string error = ReplaceModuleFile(file, changed); !error.empty()) {
+      return Fail(err, file, error);
+    }
+  }
+  out << OptionLines(changed, located.Offsets);
+  return 0;
+}
