@@ -1,202 +1,52 @@
-// The simulated CAPI 2.0 library C2032ORG.DLL: scripted by test programs through
-// SimReset and SimQueueMessage, otherwise the controller of one incoming call.
-#include <windows.h>
-
-#include <cstring>
-#include <deque>
-#include <list>
-
-#include "testing/sim_capi/capi_message.h"
-#include "testing/sim_capi/sim_capi.h"
-#include "testing/sim_capi/sim_demo.h"
-
-namespace {
-
-constexpr uint32_t kQueueEmpty = 0x1104;
-
-const SimScript kDefaults = [] {
-  SimScript s{};
-  s.FillApplID = 1;
-  s.ApplID = 1;
-  s.FillVersion = 1;
-  s.Version[0] = 2;
-  s.Version[1] = 0;
-  s.Version[2] = 1;
-  s.Version[3] = 0;
-  static const char kManufacturer[] = "Simulated CAPI";
-  std::memcpy(s.Manufacturer, kManufacturer, sizeof kManufacturer);
-  s.ManufacturerLength = sizeof kManufacturer;
-  static const char kSerial[] = "0004711";
-  std::memcpy(s.SerialNumber, kSerial, sizeof kSerial);
-  s.SerialNumberLength = sizeof kSerial;
-  for (uint32_t i = 0; i < sizeof s.Profile; ++i) s.Profile[i] = static_cast<uint8_t>(i);
-  s.ProfileLength = sizeof s.Profile;
-  return s;
-}();
-
-// What the demo controller reports: one controller with two B channels,
-// 64 kbit/s HDLC and transparent B1, X.75 and transparent B2, transparent B3.
-const SimScript kDemo = [] {
-  SimScript s = kDefaults;
-  static const char kManufacturer[] = "Simulated CAPI 2.0 controller";
-  std::memcpy(s.Manufacturer, kManufacturer, sizeof kManufacturer);
-  s.ManufacturerLength = sizeof kManufacturer;
-  static const uint8_t kProfile[20] = {1, 0, 2,    0, 0x01, 0, 0,    0, 0x03, 0,
-                                       0, 0, 0x03, 0, 0,    0, 0x01, 0, 0,    0};
-  std::memset(s.Profile, 0, sizeof s.Profile);
-  std::memcpy(s.Profile, kProfile, sizeof kProfile);
-  return s;
-}();
-
-struct Library {
-  CRITICAL_SECTION lock;
-  bool scripted = false;
-  SimScript script = kDemo;
-  std::deque<SimBytes> queue;
-  // Messages handed out stay where they are until the library is reset or
-  // unloaded, so that callers on several threads may still read theirs.
-  std::list<SimBytes> handedOut;
-  SimDemoCall demo;
-};
-
-Library library;
-
-class Hold {
- public:
-  Hold() { EnterCriticalSection(&library.lock); }
-  ~Hold() { LeaveCriticalSection(&library.lock); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-};
-
-uint32_t AddressValue(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-// Counts the call, keeps its arguments and returns the scripted result.
-uint32_t Seen(SimEntry entry, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0,
-              uint32_t a4 = 0) {
-  SimScript& s = library.script;
-  s.Calls[entry] += 1;
-  const uint32_t args[5] = {a0, a1, a2, a3, a4};
-  std::memcpy(s.Args[entry], args, sizeof args);
-  return s.Result[entry];
-}
-
-void Fill(void* to, const void* from, uint32_t length) {
-  if (to != nullptr && length != 0) std::memcpy(to, from, length);
-}
-
-}  // namespace
+// The exports of the simulated C2032ORG.DLL: the eleven CAPI 2.0 entry points and
+// the scripting functions of sim_capi.h.
+#include "testing/sim_capi/sim_library.h"
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) InitializeCriticalSection(&library.lock);
-  if (reason == DLL_PROCESS_DETACH) DeleteCriticalSection(&library.lock);
-  return TRUE;
-}
-
 uint32_t CAPI_CALL CAPI_REGISTER(uint32_t messageBufferSize, uint32_t maxLogicalConnection,
                                  uint32_t maxBDataBlocks, uint32_t maxBDataLen, uint32_t* pApplID) {
-  Hold hold;
-  const uint32_t result = Seen(kSimRegister, messageBufferSize, maxLogicalConnection,
-                               maxBDataBlocks, maxBDataLen, AddressValue(pApplID));
-  if (library.script.FillApplID != 0 && pApplID != nullptr) *pApplID = library.script.ApplID;
-  return result;
+  return sim::CapiRegister(messageBufferSize, maxLogicalConnection, maxBDataBlocks, maxBDataLen,
+                           pApplID);
 }
-
 uint32_t CAPI_CALL CAPI_RELEASE(uint32_t applId) {
-  Hold hold;
-  return Seen(kSimRelease, applId);
+  return sim::CapiRelease(applId);
 }
-
 uint32_t CAPI_CALL CAPI_PUT_MESSAGE(uint32_t applId, void* message) {
-  Hold hold;
-  const uint32_t result = Seen(kSimPutMessage, applId, AddressValue(message));
-  if (!library.scripted && message != nullptr) {
-    library.demo.Sent(static_cast<const uint8_t*>(message), library.queue);
-  }
-  return result;
+  return sim::CapiPutMessage(applId, message);
 }
-
 uint32_t CAPI_CALL CAPI_GET_MESSAGE(uint32_t applId, void** ppMessage) {
-  Hold hold;
-  const uint32_t result = Seen(kSimGetMessage, applId, AddressValue(ppMessage));
-  if (result != 0) return result;
-  if (library.queue.empty()) return kQueueEmpty;
-  library.handedOut.push_back(std::move(library.queue.front()));
-  library.queue.pop_front();
-  const uint8_t* message = library.handedOut.back().data();
-  if (ppMessage != nullptr) {
-    *ppMessage = library.script.HandOutNull != 0 ? nullptr : const_cast<uint8_t*>(message);
-  }
-  if (!library.scripted) library.demo.Received(message, library.queue);
-  return 0;
+  return sim::CapiGetMessage(applId, ppMessage);
 }
-
 uint32_t CAPI_CALL CAPI_WAIT_FOR_SIGNAL(uint32_t applId) {
-  Hold hold;
-  return Seen(kSimWaitForSignal, applId);
+  return sim::CapiWaitForSignal(applId);
 }
-
 uint32_t CAPI_CALL CAPI_GET_MANUFACTURER(char* buffer) {
-  Hold hold;
-  const uint32_t result = Seen(kSimGetManufacturer, AddressValue(buffer));
-  Fill(buffer, library.script.Manufacturer, library.script.ManufacturerLength);
-  return result;
+  return sim::CapiGetManufacturer(buffer);
 }
-
 uint32_t CAPI_CALL CAPI_GET_VERSION(uint32_t* capiMajor, uint32_t* capiMinor,
                                     uint32_t* manufacturerMajor, uint32_t* manufacturerMinor) {
-  Hold hold;
-  const uint32_t result = Seen(kSimGetVersion, AddressValue(capiMajor), AddressValue(capiMinor),
-                               AddressValue(manufacturerMajor), AddressValue(manufacturerMinor));
-  if (library.script.FillVersion != 0) {
-    uint32_t* to[4] = {capiMajor, capiMinor, manufacturerMajor, manufacturerMinor};
-    for (int i = 0; i < 4; ++i) Fill(to[i], &library.script.Version[i], sizeof(uint32_t));
-  }
-  return result;
+  return sim::CapiGetVersion(capiMajor, capiMinor, manufacturerMajor, manufacturerMinor);
 }
-
 uint32_t CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* buffer) {
-  Hold hold;
-  const uint32_t result = Seen(kSimGetSerialNumber, AddressValue(buffer));
-  Fill(buffer, library.script.SerialNumber, library.script.SerialNumberLength);
-  return result;
+  return sim::CapiGetSerialNumber(buffer);
 }
-
 uint32_t CAPI_CALL CAPI_GET_PROFILE(void* buffer, uint32_t controller) {
-  Hold hold;
-  const uint32_t result = Seen(kSimGetProfile, AddressValue(buffer), controller);
-  Fill(buffer, library.script.Profile, library.script.ProfileLength);
-  return result;
+  return sim::CapiGetProfile(buffer, controller);
 }
-
 uint32_t CAPI_CALL CAPI_INSTALLED() {
-  Hold hold;
-  return Seen(kSimInstalled);
+  return sim::CapiInstalled();
 }
-
-uint32_t CAPI_CALL CAPI_MANUFACTURER(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
-                                     uint32_t a4) {
-  Hold hold;
-  return Seen(kSimManufacturer, a0, a1, a2, a3, a4);
+uint32_t CAPI_CALL CAPI_MANUFACTURER(uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
+                                     uint32_t a5) {
+  return sim::CapiManufacturer(a1, a2, a3, a4, a5);
 }
 
 SimScript* CAPI_CALL SimReset() {
-  Hold hold;
-  library.scripted = true;
-  library.script = kDefaults;
-  library.queue.clear();
-  library.handedOut.clear();
-  return &library.script;
+  return sim::Reset();
 }
-
 void CAPI_CALL SimQueueMessage(const void* message) {
-  Hold hold;
-  const auto* bytes = static_cast<const uint8_t*>(message);
-  library.queue.emplace_back(bytes, bytes + capi::LengthOf(message));
+  sim::QueueMessage(message);
 }
 
 }  // extern "C"

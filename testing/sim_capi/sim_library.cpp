@@ -1,0 +1,189 @@
+// The simulated library: scripted mode for the tests, the demo call otherwise.
+#include "testing/sim_capi/sim_library.h"
+
+#include <cstring>
+#include <deque>
+#include <list>
+#include <mutex>
+
+#include "testing/sim_capi/capi_message.h"
+#include "testing/sim_capi/sim_demo.h"
+
+namespace {
+
+constexpr uint32_t kQueueEmpty = 0x1104;
+
+const SimScript kDefaults = [] {
+  SimScript s{};
+  s.FillApplID = 1;
+  s.ApplID = 1;
+  s.FillVersion = 1;
+  s.Version[0] = 2;
+  s.Version[1] = 0;
+  s.Version[2] = 1;
+  s.Version[3] = 0;
+  static const char kManufacturer[] = "Simulated CAPI";
+  std::memcpy(s.Manufacturer, kManufacturer, sizeof kManufacturer);
+  s.ManufacturerLength = sizeof kManufacturer;
+  static const char kSerial[] = "0004711";
+  std::memcpy(s.SerialNumber, kSerial, sizeof kSerial);
+  s.SerialNumberLength = sizeof kSerial;
+  for (uint32_t i = 0; i < sizeof s.Profile; ++i) s.Profile[i] = static_cast<uint8_t>(i);
+  s.ProfileLength = sizeof s.Profile;
+  return s;
+}();
+
+// What the demo controller reports: one controller with two B channels,
+// 64 kbit/s HDLC and transparent B1, X.75 and transparent B2, transparent B3.
+const SimScript kDemo = [] {
+  SimScript s = kDefaults;
+  static const char kManufacturer[] = "Simulated CAPI 2.0 controller";
+  std::memcpy(s.Manufacturer, kManufacturer, sizeof kManufacturer);
+  s.ManufacturerLength = sizeof kManufacturer;
+  static const uint8_t kProfile[20] = {1, 0, 2,    0, 0x01, 0, 0,    0, 0x03, 0,
+                                       0, 0, 0x03, 0, 0,    0, 0x01, 0, 0,    0};
+  std::memset(s.Profile, 0, sizeof s.Profile);
+  std::memcpy(s.Profile, kProfile, sizeof kProfile);
+  return s;
+}();
+
+struct Library {
+  std::mutex lock;
+  bool scripted = false;
+  SimScript script = kDemo;
+  std::deque<SimBytes> queue;
+  // Messages handed out stay where they are until the library is reset or
+  // unloaded, so that callers on several threads may still read theirs.
+  std::list<SimBytes> handedOut;
+  SimDemoCall demo;
+};
+
+Library library;
+
+using Hold = std::lock_guard<std::mutex>;
+
+uint32_t AddressValue(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// Counts the call, keeps its arguments and returns the scripted result.
+uint32_t Seen(SimEntry entry, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0,
+              uint32_t a4 = 0) {
+  SimScript& s = library.script;
+  s.Calls[entry] += 1;
+  const uint32_t args[5] = {a0, a1, a2, a3, a4};
+  std::memcpy(s.Args[entry], args, sizeof args);
+  return s.Result[entry];
+}
+
+void Fill(void* to, const void* from, uint32_t length) {
+  if (to != nullptr && length != 0) std::memcpy(to, from, length);
+}
+
+}  // namespace
+
+namespace sim {
+
+uint32_t CAPI_CALL CapiRegister(uint32_t messageBufferSize, uint32_t maxLogicalConnection,
+                                uint32_t maxBDataBlocks, uint32_t maxBDataLen, uint32_t* pApplID) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimRegister, messageBufferSize, maxLogicalConnection,
+                               maxBDataBlocks, maxBDataLen, AddressValue(pApplID));
+  if (library.script.FillApplID != 0 && pApplID != nullptr) *pApplID = library.script.ApplID;
+  return result;
+}
+
+uint32_t CAPI_CALL CapiRelease(uint32_t applId) {
+  Hold hold(library.lock);
+  return Seen(kSimRelease, applId);
+}
+
+uint32_t CAPI_CALL CapiPutMessage(uint32_t applId, void* message) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimPutMessage, applId, AddressValue(message));
+  if (!library.scripted && message != nullptr) {
+    library.demo.Sent(static_cast<const uint8_t*>(message), library.queue);
+  }
+  return result;
+}
+
+uint32_t CAPI_CALL CapiGetMessage(uint32_t applId, void** ppMessage) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimGetMessage, applId, AddressValue(ppMessage));
+  if (result != 0) return result;
+  if (library.queue.empty()) return kQueueEmpty;
+  library.handedOut.push_back(std::move(library.queue.front()));
+  library.queue.pop_front();
+  const uint8_t* message = library.handedOut.back().data();
+  if (ppMessage != nullptr) {
+    *ppMessage = library.script.HandOutNull != 0 ? nullptr : const_cast<uint8_t*>(message);
+  }
+  if (!library.scripted) library.demo.Received(message, library.queue);
+  return 0;
+}
+
+uint32_t CAPI_CALL CapiWaitForSignal(uint32_t applId) {
+  Hold hold(library.lock);
+  return Seen(kSimWaitForSignal, applId);
+}
+
+uint32_t CAPI_CALL CapiGetManufacturer(char* buffer) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimGetManufacturer, AddressValue(buffer));
+  Fill(buffer, library.script.Manufacturer, library.script.ManufacturerLength);
+  return result;
+}
+
+uint32_t CAPI_CALL CapiGetVersion(uint32_t* capiMajor, uint32_t* capiMinor,
+                                  uint32_t* manufacturerMajor, uint32_t* manufacturerMinor) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimGetVersion, AddressValue(capiMajor), AddressValue(capiMinor),
+                               AddressValue(manufacturerMajor), AddressValue(manufacturerMinor));
+  if (library.script.FillVersion != 0) {
+    uint32_t* to[4] = {capiMajor, capiMinor, manufacturerMajor, manufacturerMinor};
+    for (int i = 0; i < 4; ++i) Fill(to[i], &library.script.Version[i], sizeof(uint32_t));
+  }
+  return result;
+}
+
+uint32_t CAPI_CALL CapiGetSerialNumber(char* buffer) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimGetSerialNumber, AddressValue(buffer));
+  Fill(buffer, library.script.SerialNumber, library.script.SerialNumberLength);
+  return result;
+}
+
+uint32_t CAPI_CALL CapiGetProfile(void* buffer, uint32_t controller) {
+  Hold hold(library.lock);
+  const uint32_t result = Seen(kSimGetProfile, AddressValue(buffer), controller);
+  Fill(buffer, library.script.Profile, library.script.ProfileLength);
+  return result;
+}
+
+uint32_t CAPI_CALL CapiInstalled() {
+  Hold hold(library.lock);
+  return Seen(kSimInstalled);
+}
+
+uint32_t CAPI_CALL CapiManufacturer(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
+                                    uint32_t a4) {
+  Hold hold(library.lock);
+  return Seen(kSimManufacturer, a0, a1, a2, a3, a4);
+}
+
+SimScript* CAPI_CALL Reset() {
+  Hold hold(library.lock);
+  library.scripted = true;
+  library.script = kDefaults;
+  library.queue.clear();
+  library.handedOut.clear();
+  return &library.script;
+}
+
+void CAPI_CALL QueueMessage(const void* message) {
+  Hold hold(library.lock);
+  const auto* bytes = static_cast<const uint8_t*>(message);
+  library.queue.emplace_back(bytes, bytes + capi::LengthOf(message));
+}
+
+}  // namespace sim
