@@ -206,7 +206,7 @@ void PrintHeader(CapiTracer* tracer, const uint8_t* message, bool catalogued, ui
     line.Hex(message[4], 2);
     line.Put("_0x");
     line.Hex(message[5], 2);
-    line.Blanks(26 - 14);
+    line.Blanks(26 - (sizeof "UNKNOWN_0x00_0x00" - 1));
   }
   line.Put(" ID=");
   line.Decimal(Word(message + 2), 3);

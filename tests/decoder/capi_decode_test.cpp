@@ -1,0 +1,144 @@
+// capi-decode as a user runs it: files or standard input in, blocks on standard
+// output, bad lines on standard error.
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/decoder/trace_capture.h"
+
+namespace {
+
+struct Outcome {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CapiDecode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "capi_decode_" + std::to_string(std::random_device{}()) + "_";
+  }
+  void TearDown() override {
+    for (const std::string& path : created_) std::remove(path.c_str());
+  }
+
+  std::string File(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + name;
+    std::ofstream(path, std::ios::binary) << text;
+    created_.push_back(path);
+    return path;
+  }
+
+  // Runs the tool with the arguments (already quoted) and, if given, standard input.
+  Outcome Decode(const std::string& arguments, const std::string* input = nullptr) {
+    const std::string out = File("out", ""), err = File("err", "");
+    std::string command =
+        std::string(CAPI_DECODE_PATH) + " " + arguments + " >" + out + " 2>" + err;
+    if (input != nullptr) command += " <" + File("in", *input);
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  }
+
+  std::string dir_;
+  std::vector<std::string> created_;
+};
+
+const char kConnectReq[] =
+    "2b 00 01 00 02 80 01 00 01 00 00 00 02 00 05 80 31 32 33 34 06 00 81 35 "
+    "36 37 38 00 00 09 00 00 01 00 00 00 00 00 00 00 00 00 00";
+const char kDataB3Ind[] = "1600010086820a0001010100302a4100090003000000";
+const char kHello[] = "48 65 6c 6c 6f 20 31 0d 0a";
+
+TEST_F(CapiDecode, SameBlocksAsTheModule) {
+  const std::vector<uint8_t> hello = Hex(kHello);
+  const std::string expected = TraceBlock(Hex(kConnectReq), 2) +
+                               TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello) +
+                               TraceBlock(Hex(kDataB3Ind), 2);
+  const std::string input = std::string("# captured\n\n") + kConnectReq + "\n" + kDataB3Ind +
+                            " | " + kHello + "\n   \n" + kDataB3Ind + "\n";
+  const Outcome run = Decode("--trace-data 2 --ticks 3723456 " + File("a.txt", input));
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, expected);
+  EXPECT_NE(run.Out.find("  Data                            = Hello 1<0d 0a>\n"),
+            std::string::npos);
+  EXPECT_NE(run.Out.find("= [unreadable: 9 bytes at 0x412a30]\n"), std::string::npos);
+}
+
+TEST_F(CapiDecode, OptionsAndInputs) {
+  const std::string one = File("one.txt", std::string(kDataB3Ind) + "\r\n");
+  const std::string two = File("two.txt", "0c 00 01 00 03 83 02 00 01 01 00 00\n");
+  // Default TraceData 1; files in order; CR LF in the input is accepted.
+  Outcome run = Decode("--ticks 3723456 " + one + " " + two);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, TraceBlock(Hex(kDataB3Ind), 1) +
+                         TraceBlock(Hex("0c 00 01 00 03 83 02 00 01 01 00 00"), 1));
+  EXPECT_EQ(Decode("--trace-data 0 --ticks 3723456 " + one).Out, "");
+  run = Decode("--crlf --ticks 3723456 " + two);
+  EXPECT_EQ(run.Out,
+            "\r\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0012     01:02:03:45\r\n"
+            "  Controller/PLCI/NCCI            = 0x101\r\n");
+  const std::string input = "0c00010003830200 01010000\n";
+  run = Decode("--ticks 3723456", &input);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, TraceBlock(Hex("0c 00 01 00 03 83 02 00 01 01 00 00"), 1));
+  // Without --ticks the time stamp is the current one: the header is there all the same.
+  EXPECT_EQ(Decode(two).Out.substr(0, 48), "\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0");
+}
+
+TEST_F(CapiDecode, BadLinesAreReportedAndSkipped) {
+  const std::string input = std::string(kConnectReq) +
+                            "\n"
+                            "2b 00 01 00 02 80 01 0g\n"
+                            "2b 00 01 00 02 80 01 0\n"
+                            "2b 00 01 00 02 80 0 1 00\n"
+                            "2b 00 01 00 02 80 01\n"
+                            "#\n" +
+                            kDataB3Ind + " | 48 6\n" + kDataB3Ind + " | 48 xx\n" + kDataB3Ind +
+                            " trailing\n" + kConnectReq + "\n";
+  const std::string path = File("bad.txt", input);
+  const Outcome run = Decode("--ticks 3723456 " + path);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, TraceBlock(Hex(kConnectReq)) + TraceBlock(Hex(kConnectReq)));
+  EXPECT_EQ(run.Err, "capi-decode: " + path + ":2: not hex\n" + "capi-decode: " + path +
+                         ":3: odd number of hex digits\n" + "capi-decode: " + path +
+                         ":4: odd number of hex digits\n" + "capi-decode: " + path +
+                         ":5: fewer than 8 bytes\n" + "capi-decode: " + path +
+                         ":7: odd number of hex digits\n" + "capi-decode: " + path +
+                         ":8: not hex\n" + "capi-decode: " + path + ":9: not hex\n");
+  const std::string stdinInput = "zz\n";
+  EXPECT_EQ(Decode("", &stdinInput).Err, "capi-decode: <stdin>:1: not hex\n");
+  const Outcome missing = Decode("--ticks 3723456 " + dir_ + "absent.txt " + path);
+  EXPECT_EQ(missing.Status, 1);
+  EXPECT_EQ(missing.Err.substr(0, missing.Err.find('\n') + 1),
+            "capi-decode: " + dir_ + "absent.txt: cannot open\n");
+  EXPECT_EQ(missing.Out, run.Out);
+}
+
+TEST_F(CapiDecode, UsageErrors) {
+  for (const char* arguments : {"--trace-data 3", "--trace-data", "--ticks x", "--ticks 4294967296",
+                                "--ticks -1", "--bogus", "-x"}) {
+    const Outcome run = Decode(arguments);
+    EXPECT_EQ(run.Status, 2) << arguments;
+    EXPECT_EQ(run.Out, "") << arguments;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << arguments;
+    EXPECT_EQ(run.Err.substr(0, 13), "capi-decode: ") << arguments;
+  }
+  const Outcome help = Decode("--help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Out.substr(0, 19), "usage: capi-decode ");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// capi-decode: turns captured CAPI messages, one per line in hex, into the message
+// blocks that the tracing module writes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "decoder/message_trace.h"
+#include "interposer/capi_tracer.h"
+#include "tools/capi-decode/hex_line.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: capi-decode [--trace-data 0|1|2] [--ticks N] [--crlf] [--help] [FILE...]";
+
+struct Options {
+  int32_t TraceData = 1;
+  bool HasTicks = false;
+  uint32_t Ticks = 0;
+  bool Crlf = false;
+  bool Help = false;
+  std::vector<std::string> Files;
+};
+
+// A decimal number of at most `max`, the whole text.
+bool ParseNumber(const char* text, unsigned long long max, unsigned long long& value) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  value = std::strtoull(text, &end, 10);
+  return *end == '\0' && value <= max;
+}
+
+// Null on success, else what is wrong with the command line.
+std::string ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    unsigned long long value = 0;
+    if (arg == "--help") {
+      options.Help = true;
+    } else if (arg == "--crlf") {
+      options.Crlf = true;
+    } else if (arg == "--trace-data" || arg == "--ticks") {
+      const bool ticks = arg == "--ticks";
+      if (i + 1 == argc) return arg + " needs a value";
+      if (!ParseNumber(argv[++i], ticks ? 0xFFFFFFFFull : 2, value)) {
+        return "bad value for " + arg + ": " + argv[i];
+      }
+      if (ticks) {
+        options.HasTicks = true;
+        options.Ticks = static_cast<uint32_t>(value);
+      } else {
+        options.TraceData = static_cast<int32_t>(value);
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else {
+      options.Files.push_back(arg);
+    }
+  }
+  return "";
+}
+
+const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
+  const HexLine& line = *static_cast<const HexLine*>(context);
+  return line.HasData && count <= line.Data.size() ? line.Data.data() : nullptr;
+}
+
+// Decodes every line of one input; false when a line was bad.
+bool DecodeStream(CapiTracer* tracer, std::istream& in, const std::string& name,
+                  const Options& options) {
+  bool good = true;
+  std::string text;
+  for (unsigned number = 1; std::getline(in, text); ++number) {
+    const HexLine line = ParseHexLine(text);
+    if (line.Kind == HexLine::kBad) {
+      std::fprintf(stderr, "capi-decode: %s:%u: %s\n", name.c_str(), number, line.Reason);
+      good = false;
+    }
+    if (line.Kind != HexLine::kMessage) continue;
+    const uint32_t length = line.Message[0] | line.Message[1] << 8;
+    const uint32_t given = static_cast<uint32_t>(line.Message.size());
+    TraceMessageBytes(tracer, line.Message.data(), length < given ? length : given,
+                      options.HasTicks ? options.Ticks : PlatformTickCount(),
+                      DataSource{GivenData, &line});
+  }
+  return good;
+}
+
+CapiTracer tracer;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string error = ParseOptions(argc, argv, options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "capi-decode: %s (%s)\n", error.c_str(), kUsage);
+    return 2;
+  }
+  if (options.Help) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
+
+  InitUnboundTracer(&tracer, 0, options.TraceData, 0);
+  tracer.ProtocolStream = PlatformStandardOutput();
+  tracer.TranslateLineEnds = options.Crlf ? 1 : 0;
+  bool good = true;
+  if (options.Files.empty()) {
+    good = DecodeStream(&tracer, std::cin, "<stdin>", options);
+  }
+  for (const std::string& file : options.Files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "capi-decode: %s: cannot open\n", file.c_str());
+      good = false;
+      continue;
+    }
+    good = DecodeStream(&tracer, in, file, options) && good;
+  }
+  FinishUnboundTracer(&tracer);
+  return good ? 0 : 1;
+}
