@@ -1,0 +1,525 @@
+// Cases of the exported entry points against the simulated library, shared by the
+// native tests (entry points called directly, the library behind the fake
+// platform) and the Wine tests (the built DLL beside the simulated C2032ORG.DLL).
+// Every case scripts the library, makes one call as an application would, and
+// names the result and the protocol text that the call must give.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interposer/capi_tracer.h"
+#include "testing/sim_capi/capi_message.h"
+#include "testing/sim_capi/sim_capi.h"
+
+namespace entry {
+
+// What an application reaches: the eleven entry points of CAPI2032.dll, and the
+// library behind them.
+struct World {
+  TargetEntryPoints capi;
+  SimScript* script;
+  SimQueueMessageFn queue;
+};
+
+// The text as the protocol file stores it: every LF as CR LF.
+inline std::string Stored(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Message blocks carry the tick count: each time stamp becomes "hh:mm:ss:cc".
+inline std::string MaskTimes(const std::string& text) {
+  static const std::regex kStamp("(LEN=[0-9]{4}     )[0-9]+:[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(text, kStamp, "$1hh:mm:ss:cc");
+}
+
+// The CONNECT_REQ of 43 bytes, ApplID 1, message number 1, and its block.
+inline capi::Message ConnectReq() {
+  using namespace capi;
+  return Message(1, kConnect, kReq, 1)
+      .Dword(1)
+      .Word(2)
+      .Struct(
+          "\x80"
+          "1234")
+      .Struct(std::string_view("\x00\x81"
+                               "5678",
+                               6))
+      .Empty()
+      .Empty()
+      .Nested(Members().Word(0).Word(1).Word(0).Empty().Empty().Empty())
+      .Empty()
+      .Empty()
+      .Empty()
+      .Empty();
+}
+inline constexpr char kConnectReqBlock[] =
+    "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     hh:mm:ss:cc\n"
+    "  Controller/PLCI/NCCI            = 0x1\n"
+    "  CIPValue                        = 0x2\n"
+    "  CalledPartyNumber               = <80>1234\n"
+    "  CallingPartyNumber              = <00 81>5678\n"
+    "  CalledPartySubaddress           = default\n"
+    "  CallingPartySubaddress          = default\n"
+    "  BProtocol                      \n"
+    "   B1protocol                     = 0x0\n"
+    "   B2protocol                     = 0x1\n"
+    "   B3protocol                     = 0x0\n"
+    "   B1configuration                = default\n"
+    "   B2configuration                = default\n"
+    "   B3configuration                = default\n"
+    "  BC                              = default\n"
+    "  LLC                             = default\n"
+    "  HLC                             = default\n"
+    "  AdditionalInfo                  = default\n";
+
+// A DISCONNECT_IND for ApplID 1, as CAPI_GET_MESSAGE hands it out, and its block.
+inline capi::Message DisconnectInd() {
+  return capi::Message(1, capi::kDisconnect, capi::kInd, 7).Dword(0x101).Word(0x3490);
+}
+inline constexpr char kDisconnectIndBlock[] =
+    "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     hh:mm:ss:cc\n"
+    "  Controller/PLCI/NCCI            = 0x101\n"
+    "  Reason                          = 0x3490\n";
+
+inline uint32_t Address(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+struct RecordCase {
+  const char* name;
+  // Scripts the library, calls, and checks what the library was handed.
+  uint32_t (*call)(const World& w);
+  uint32_t result;
+  const char* protocol;  // LF line ends, time stamps masked
+};
+
+// With the stored options: TraceAll 1, TraceData 1, CloseProt 1.
+inline const RecordCase kRecordCases[] = {
+    {"Register",
+     [](const World& w) {
+       w.script->ApplID = 42;
+       uint32_t applId = 0;
+       const uint32_t result = w.capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
+       const uint32_t seen[5] = {3072, 2, 7, 2048, Address(&applId)};
+       EXPECT_EQ(std::memcmp(w.script->Args[kSimRegister], seen, sizeof seen), 0);
+       EXPECT_EQ(applId, 42u);
+       return result;
+     },
+     0,
+     "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+     "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 42\n"},
+    {"RegisterFailingStillReadsTheApplId",
+     [](const World& w) {
+       w.script->Result[kSimRegister] = 0x1004;
+       w.script->FillApplID = 0;
+       uint32_t applId = 9;
+       return w.capi.CAPI_REGISTER(1024, 1, 1, 128, &applId);
+     },
+     0x1004,
+     "\nCAPI_REGISTER: 0x1004\nMessageBufferSize 1024\nmaxLogicalConnection 1\n"
+     "maxBDataBlocks 1\nmaxBDataLen 128\nApplID 9\n"},
+    {"Release",
+     [](const World& w) {
+       const uint32_t result = w.capi.CAPI_RELEASE(3);
+       EXPECT_EQ(w.script->Args[kSimRelease][0], 3u);
+       return result;
+     },
+     0, "\nCAPI_RELEASE: 0x0000\nApplID 3\n"},
+    {"ResultWiderThan16Bits",
+     [](const World& w) {
+       w.script->Result[kSimRelease] = 0x12345;
+       return w.capi.CAPI_RELEASE(1);
+     },
+     0x12345, "\nCAPI_RELEASE: 0x12345\nApplID 1\n"},
+    {"PutMessageRecordThenBlock",
+     [](const World& w) {
+       capi::Message m = ConnectReq();
+       const uint32_t result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
+       EXPECT_EQ(w.script->Args[kSimPutMessage][1], Address(m.get()));
+       return result;
+     },
+     0,
+     "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n"
+     "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     hh:mm:ss:cc\n"
+     "  Controller/PLCI/NCCI            = 0x1\n"
+     "  CIPValue                        = 0x2\n"
+     "  CalledPartyNumber               = <80>1234\n"
+     "  CallingPartyNumber              = <00 81>5678\n"
+     "  CalledPartySubaddress           = default\n"
+     "  CallingPartySubaddress          = default\n"
+     "  BProtocol                      \n"
+     "   B1protocol                     = 0x0\n"
+     "   B2protocol                     = 0x1\n"
+     "   B3protocol                     = 0x0\n"
+     "   B1configuration                = default\n"
+     "   B2configuration                = default\n"
+     "   B3configuration                = default\n"
+     "  BC                              = default\n"
+     "  LLC                             = default\n"
+     "  HLC                             = default\n"
+     "  AdditionalInfo                  = default\n"},
+    {"PutMessageFailedHasNoBlock",
+     [](const World& w) {
+       w.script->Result[kSimPutMessage] = 0x1101;
+       capi::Message m = ConnectReq();
+       return w.capi.CAPI_PUT_MESSAGE(1, m.get());
+     },
+     0x1101, "\nCAPI_PUT_MESSAGE: 0x1101\nApplID 1\n"},
+    {"GetMessageRecordThenBlock",
+     [](const World& w) {
+       w.queue(DisconnectInd().data());
+       void* message = nullptr;
+       const uint32_t result = w.capi.CAPI_GET_MESSAGE(1, &message);
+       EXPECT_NE(message, nullptr);
+       EXPECT_EQ(w.script->Args[kSimGetMessage][1], Address(&message));
+       return result;
+     },
+     0,
+     "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"
+     "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     hh:mm:ss:cc\n"
+     "  Controller/PLCI/NCCI            = 0x101\n"
+     "  Reason                          = 0x3490\n"},
+    {"GetMessageFailedLeavesTheReferenceUnread",
+     [](const World& w) {
+       w.script->Result[kSimGetMessage] = 0x1101;
+       void* message = reinterpret_cast<void*>(1);  // would fault if decoded
+       return w.capi.CAPI_GET_MESSAGE(2, &message);
+     },
+     0x1101, "\nCAPI_GET_MESSAGE: 0x1101\nApplID 2\n"},
+    {"GetMessageWithoutReference",
+     [](const World& w) {
+       w.queue(DisconnectInd().data());
+       return w.capi.CAPI_GET_MESSAGE(1, nullptr);
+     },
+     0, "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"},
+    {"GetMessageYieldingNull",
+     [](const World& w) {
+       w.queue(DisconnectInd().data());
+       w.script->HandOutNull = 1;
+       void* message = reinterpret_cast<void*>(1);
+       const uint32_t result = w.capi.CAPI_GET_MESSAGE(1, &message);
+       EXPECT_EQ(message, nullptr);
+       return result;
+     },
+     0, "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"},
+    {"WaitForSignal",
+     [](const World& w) {
+       const uint32_t result = w.capi.CAPI_WAIT_FOR_SIGNAL(4);
+       EXPECT_EQ(w.script->Args[kSimWaitForSignal][0], 4u);
+       return result;
+     },
+     0, "\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 4\n"},
+    {"GetManufacturer",
+     [](const World& w) {
+       char buffer[64];
+       const uint32_t result = w.capi.CAPI_GET_MANUFACTURER(buffer);
+       EXPECT_EQ(w.script->Args[kSimGetManufacturer][0], Address(buffer));
+       return result;
+     },
+     0, "\nCAPI_GET_MANUFACTURER: 0x0000\n\"Simulated CAPI\"\n"},
+    {"GetManufacturerFailingShowsTheBufferAsLeft",
+     [](const World& w) {
+       w.script->Result[kSimGetManufacturer] = 0x1009;
+       w.script->ManufacturerLength = 0;
+       char buffer[64] = "left by the caller";
+       return w.capi.CAPI_GET_MANUFACTURER(buffer);
+     },
+     0x1009, "\nCAPI_GET_MANUFACTURER: 0x1009\n\"left by the caller\"\n"},
+    {"GetManufacturerWithoutNulStopsAt64",
+     [](const World& w) {
+       w.script->ManufacturerLength = 100;
+       std::memset(w.script->Manufacturer, 'M', 100);
+       char buffer[100];
+       return w.capi.CAPI_GET_MANUFACTURER(buffer);
+     },
+     0,
+     "\nCAPI_GET_MANUFACTURER: 0x0000\n"
+     "\"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n"},
+    {"GetManufacturerWithoutBuffer",
+     [](const World& w) { return w.capi.CAPI_GET_MANUFACTURER(nullptr); }, 0,
+     "\nCAPI_GET_MANUFACTURER: 0x0000\n\"\"\n"},
+    {"GetVersion",
+     [](const World& w) {
+       const uint32_t version[4] = {2, 0, 3, 14};
+       std::memcpy(w.script->Version, version, sizeof version);
+       uint32_t v[4] = {};
+       const uint32_t result = w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
+       const uint32_t seen[4] = {Address(&v[0]), Address(&v[1]), Address(&v[2]), Address(&v[3])};
+       EXPECT_EQ(std::memcmp(w.script->Args[kSimGetVersion], seen, sizeof seen), 0);
+       return result;
+     },
+     0, "\nCAPI_GET_VERSION: 0x0000\nCAPI 2.0\nManufacturer 3.14\n"},
+    {"GetVersionWithoutReferences",
+     [](const World& w) {
+       uint32_t minor = 0;
+       return w.capi.CAPI_GET_VERSION(nullptr, &minor, nullptr, nullptr);
+     },
+     0, "\nCAPI_GET_VERSION: 0x0000\nCAPI 0.0\nManufacturer 0.0\n"},
+    {"GetSerialNumber",
+     [](const World& w) {
+       char buffer[8];
+       return w.capi.CAPI_GET_SERIAL_NUMBER(buffer);
+     },
+     0, "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"0004711\"\n"},
+    {"GetSerialNumberWithoutNulStopsAt8",
+     [](const World& w) {
+       std::memcpy(w.script->SerialNumber, "12345678901234567890", 20);
+       w.script->SerialNumberLength = 20;
+       char buffer[20];
+       return w.capi.CAPI_GET_SERIAL_NUMBER(buffer);
+     },
+     0, "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"12345678\"\n"},
+    {"GetSerialNumberWithoutBuffer",
+     [](const World& w) { return w.capi.CAPI_GET_SERIAL_NUMBER(nullptr); }, 0,
+     "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"\"\n"},
+    {"GetProfile",
+     [](const World& w) {
+       uint8_t profile[64];
+       const uint32_t result = w.capi.CAPI_GET_PROFILE(profile, 1);
+       EXPECT_EQ(w.script->Args[kSimGetProfile][0], Address(profile));
+       EXPECT_EQ(w.script->Args[kSimGetProfile][1], 1u);
+       return result;
+     },
+     0,
+     "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n"
+     "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C "
+     "1D 1E 1F 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36 37 38 39 "
+     "3A 3B 3C 3D 3E 3F \n\n"},
+    {"GetProfileFailingStillShowsTheBuffer",
+     [](const World& w) {
+       w.script->Result[kSimGetProfile] = 0x2002;
+       w.script->ProfileLength = 0;
+       uint8_t profile[64];
+       std::memset(profile, 0xAB, sizeof profile);
+       profile[0] = 0xF0;
+       return w.capi.CAPI_GET_PROFILE(profile, 7);
+     },
+     0x2002,
+     "\nCAPI_GET_PROFILE: 0x2002\nController 7\nProfile:\n"
+     "F0 AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB "
+     "AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB "
+     "AB AB AB AB AB AB \n\n"},
+    {"GetProfileWithoutBuffer", [](const World& w) { return w.capi.CAPI_GET_PROFILE(nullptr, 1); },
+     0, "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n\n"},
+    {"InstalledTrue", [](const World& w) { return w.capi.CAPI_INSTALLED(); }, 0,
+     "\nCAPI_INSTALLED: TRUE\n"},
+    {"InstalledFalse",
+     [](const World& w) {
+       w.script->Result[kSimInstalled] = 0x1009;
+       return w.capi.CAPI_INSTALLED();
+     },
+     0x1009, "\nCAPI_INSTALLED: FALSE\n"},
+    {"ManufacturerWritesNothing",
+     [](const World& w) {
+       w.script->Result[kSimManufacturer] = 0xBEEF;
+       const uint32_t result = w.capi.CAPI_MANUFACTURER(1, 2, 3, 4, 0xFFFFFFFF);
+       const uint32_t seen[5] = {1, 2, 3, 4, 0xFFFFFFFF};
+       EXPECT_EQ(std::memcmp(w.script->Args[kSimManufacturer], seen, sizeof seen), 0);
+       return result;
+     },
+     0xBEEF, ""},
+};
+
+// The records of the polling calls under each TraceAll value.
+struct ConditionCase {
+  const char* name;
+  uint8_t traceAll;
+  SimEntry entry;  // kSimPutMessage, kSimGetMessage or kSimWaitForSignal
+  uint32_t result;
+  bool record;  // the call record is written
+  bool block;   // the message block is written
+};
+
+inline const ConditionCase kConditionCases[] = {
+    {"PutQueueFullQuiet", 0, kSimPutMessage, 0x1103, false, false},
+    {"PutQueueFullTraceAll", 1, kSimPutMessage, 0x1103, true, false},
+    {"PutSuccessBlockOnly", 0, kSimPutMessage, 0, false, true},
+    {"PutSuccessTraceAll", 1, kSimPutMessage, 0, true, true},
+    {"PutFailureQuiet", 0, kSimPutMessage, 0x1101, true, false},
+    {"GetQueueEmptyQuiet", 0, kSimGetMessage, 0x1104, false, false},
+    {"GetQueueEmptyTraceAll", 1, kSimGetMessage, 0x1104, true, false},
+    {"GetSuccessBlockOnly", 0, kSimGetMessage, 0, false, true},
+    {"GetFailureQuiet", 0, kSimGetMessage, 0x1101, true, false},
+    {"GetQueueFullResultQuiet", 0, kSimGetMessage, 0x1103, true, false},
+    {"WaitSuccessQuiet", 0, kSimWaitForSignal, 0, false, false},
+    {"WaitSuccessTraceAll", 1, kSimWaitForSignal, 0, true, false},
+    {"WaitFailureQuiet", 0, kSimWaitForSignal, 0x1104, true, false},
+};
+
+// Makes the call of a condition case; returns its result and gives the protocol
+// text that it must leave.
+inline uint32_t RunCondition(const World& w, const ConditionCase& c, std::string& expected) {
+  w.script->Result[c.entry] = c.result;
+  char record[64];
+  uint32_t result = 0;
+  const char* block = "";
+  if (c.entry == kSimPutMessage) {
+    capi::Message m = ConnectReq();
+    result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
+    std::snprintf(record, sizeof record, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n", c.result);
+    block = kConnectReqBlock;
+  } else if (c.entry == kSimGetMessage) {
+    w.queue(DisconnectInd().data());
+    void* message = reinterpret_cast<void*>(1);  // read only after a success
+    result = w.capi.CAPI_GET_MESSAGE(1, &message);
+    std::snprintf(record, sizeof record, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID 1\n", c.result);
+    block = kDisconnectIndBlock;
+  } else {
+    result = w.capi.CAPI_WAIT_FOR_SIGNAL(1);
+    std::snprintf(record, sizeof record, "\nCAPI_WAIT_FOR_SIGNAL: 0x%04X\nApplID 1\n", c.result);
+  }
+  expected = std::string(c.record ? record : "") + (c.block ? block : "");
+  return result;
+}
+
+// An entry point whose name the underlying library lacks.
+struct MissingCase {
+  const char* name;  // the entry point
+  uint32_t (*call)(const TargetEntryPoints& dll);
+  uint32_t result;
+  const char* protocol;
+};
+
+inline const MissingCase kMissingCases[] = {
+    {"CAPI_REGISTER",
+     [](const TargetEntryPoints& dll) {
+       uint32_t applId = 5;
+       return dll.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
+     },
+     0x1009,
+     "\nCAPI_REGISTER: 0x1009\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+     "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 5\n"},
+    {"CAPI_RELEASE", [](const TargetEntryPoints& dll) { return dll.CAPI_RELEASE(1); }, 0x1109,
+     "\nCAPI_RELEASE: 0x1109\nApplID 1\n"},
+    {"CAPI_PUT_MESSAGE",
+     [](const TargetEntryPoints& dll) {
+       capi::Message m = ConnectReq();
+       return dll.CAPI_PUT_MESSAGE(1, m.get());
+     },
+     0x1109, "\nCAPI_PUT_MESSAGE: 0x1109\nApplID 1\n"},
+    {"CAPI_GET_MESSAGE",
+     [](const TargetEntryPoints& dll) {
+       void* message = reinterpret_cast<void*>(1);
+       return dll.CAPI_GET_MESSAGE(1, &message);
+     },
+     0x1109, "\nCAPI_GET_MESSAGE: 0x1109\nApplID 1\n"},
+    {"CAPI_WAIT_FOR_SIGNAL",
+     [](const TargetEntryPoints& dll) { return dll.CAPI_WAIT_FOR_SIGNAL(1); }, 0x1109,
+     "\nCAPI_WAIT_FOR_SIGNAL: 0x1109\nApplID 1\n"},
+    {"CAPI_GET_MANUFACTURER",
+     [](const TargetEntryPoints& dll) {
+       char buffer[64] = "untouched";
+       return dll.CAPI_GET_MANUFACTURER(buffer);
+     },
+     0x1009, "\nCAPI_GET_MANUFACTURER: 0x1009\n\"untouched\"\n"},
+    {"CAPI_GET_VERSION",
+     [](const TargetEntryPoints& dll) {
+       uint32_t v[4] = {1, 2, 3, 4};
+       return dll.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
+     },
+     0x1009, "\nCAPI_GET_VERSION: 0x1009\nCAPI 1.2\nManufacturer 3.4\n"},
+    {"CAPI_GET_SERIAL_NUMBER",
+     [](const TargetEntryPoints& dll) {
+       char buffer[8] = "";
+       return dll.CAPI_GET_SERIAL_NUMBER(buffer);
+     },
+     0x1009, "\nCAPI_GET_SERIAL_NUMBER: 0x1009\n\"\"\n"},
+    {"CAPI_GET_PROFILE",
+     [](const TargetEntryPoints& dll) {
+       uint8_t profile[64] = {0x5A};
+       return dll.CAPI_GET_PROFILE(profile, 2);
+     },
+     0x1009,
+     "\nCAPI_GET_PROFILE: 0x1009\nController 2\nProfile:\n"
+     "5A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 00 \n\n"},
+    {"CAPI_INSTALLED", [](const TargetEntryPoints& dll) { return dll.CAPI_INSTALLED(); }, 0x1009,
+     "\nCAPI_INSTALLED: FALSE\n"},
+    {"CAPI_MANUFACTURER",
+     [](const TargetEntryPoints& dll) { return dll.CAPI_MANUFACTURER(1, 2, 3, 4, 5); }, 0x1009, ""},
+};
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+// Several threads calling at once: each thread t (ApplID t + 1) makes `rounds`
+// rounds of CAPI_RELEASE, CAPI_PUT_MESSAGE, CAPI_INSTALLED and CAPI_GET_PROFILE,
+// the profile buffer holding bytes of its own that the library leaves as they are.
+inline void CallFromThreads(const World& w, int threads, int rounds) {
+  w.script->ProfileLength = 0;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&w, t, rounds] {
+      const auto id = static_cast<uint16_t>(t + 1);
+      capi::Message message(id, capi::kDisconnect, capi::kResp, id);
+      message.Dword(id);
+      uint8_t profile[64];
+      for (int i = 0; i < 64; ++i) profile[i] = static_cast<uint8_t>(t * 64 + i);
+      for (int r = 0; r < rounds; ++r) {
+        w.capi.CAPI_RELEASE(id);
+        w.capi.CAPI_PUT_MESSAGE(id, message.get());
+        w.capi.CAPI_INSTALLED();
+        w.capi.CAPI_GET_PROFILE(profile, id);
+      }
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+}
+
+// Every record of CallFromThreads once and whole, a message block right after its
+// call record, the two records of CAPI_INSTALLED together.
+inline void ExpectWholeRecords(const std::string& protocol, int threads, int rounds) {
+  std::map<std::string, int> wanted;  // record text as stored -> count still expected
+  for (int t = 0; t < threads; ++t) {
+    const unsigned id = static_cast<unsigned>(t) + 1;
+    char text[512];
+    std::snprintf(text, sizeof text, "\nCAPI_RELEASE: 0x0000\nApplID %u\n", id);
+    wanted[Stored(text)] = rounds;
+    std::snprintf(text, sizeof text,
+                  "\nCAPI_PUT_MESSAGE: 0x0000\nApplID %u\n"
+                  "\nDISCONNECT_RESP            ID=%03u #0x%04x LEN=0012     hh:mm:ss:cc\n"
+                  "  Controller/PLCI/NCCI            = 0x%x\n",
+                  id, id, id, id);
+    wanted[Stored(text)] = rounds;
+    std::string profile;
+    for (int i = 0; i < 64; ++i) {
+      char digits[4];
+      std::snprintf(digits, sizeof digits, "%02X ", (t * 64 + i) & 0xFF);
+      profile += digits;
+    }
+    wanted[Stored("\nCAPI_GET_PROFILE: 0x0000\nController " + std::to_string(id) + "\nProfile:\n" +
+                  profile + "\n\n")] = rounds;
+  }
+  wanted[Stored("\nCAPI_INSTALLED: TRUE\n")] = threads * rounds;
+
+  const std::string text = MaskTimes(protocol);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto match = wanted.end();
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+      if (text.compare(at, it->first.size(), it->first) == 0) match = it;
+    }
+    ASSERT_NE(match, wanted.end())
+        << "no whole record at byte " << at << ": " << text.substr(at, 80);
+    match->second -= 1;
+    at += match->first.size();
+  }
+  for (const auto& [record, left] : wanted) EXPECT_EQ(left, 0) << record;
+}
+
+}  // namespace entry

@@ -1,0 +1,163 @@
+// The exported entry points called directly: the simulated library stands behind
+// the fake platform, and the protocol goes to a scratch file.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "interposer/entry_points.h"
+#include "interposer/option_block.h"
+#include "testing/fake_platform/fake_platform.h"
+#include "testing/sim_capi/sim_library.h"
+#include "tests/entry/entry_cases.h"
+
+namespace {
+
+using namespace entry;
+
+const TargetEntryPoints kExported = {
+    &CAPI_REGISTER,        &CAPI_RELEASE,          &CAPI_PUT_MESSAGE,  &CAPI_GET_MESSAGE,
+    &CAPI_WAIT_FOR_SIGNAL, &CAPI_GET_MANUFACTURER, &CAPI_GET_VERSION,  &CAPI_GET_SERIAL_NUMBER,
+    &CAPI_GET_PROFILE,     &CAPI_INSTALLED,        &CAPI_MANUFACTURER,
+};
+
+void* Function(auto* f) {
+  return reinterpret_cast<void*>(f);
+}
+
+class EntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/capi-entry-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    path_ = folder_ + "/capi2032.prt";
+    setenv("CAPI2032_PRT", path_.c_str(), 1);
+    fake::Reset();
+    fake::SetExport("CAPI_REGISTER", Function(&sim::CapiRegister));
+    fake::SetExport("CAPI_RELEASE", Function(&sim::CapiRelease));
+    fake::SetExport("CAPI_PUT_MESSAGE", Function(&sim::CapiPutMessage));
+    fake::SetExport("CAPI_GET_MESSAGE", Function(&sim::CapiGetMessage));
+    fake::SetExport("CAPI_WAIT_FOR_SIGNAL", Function(&sim::CapiWaitForSignal));
+    fake::SetExport("CAPI_GET_MANUFACTURER", Function(&sim::CapiGetManufacturer));
+    fake::SetExport("CAPI_GET_VERSION", Function(&sim::CapiGetVersion));
+    fake::SetExport("CAPI_GET_SERIAL_NUMBER", Function(&sim::CapiGetSerialNumber));
+    fake::SetExport("CAPI_GET_PROFILE", Function(&sim::CapiGetProfile));
+    fake::SetExport("CAPI_INSTALLED", Function(&sim::CapiInstalled));
+    fake::SetExport("CAPI_MANUFACTURER", Function(&sim::CapiManufacturer));
+    TracerInstance = nullptr;
+    TracerCreated = 0;
+    AttachCount = 0;
+    world_ = {kExported, sim::Reset(), &sim::QueueMessage};
+  }
+
+  void TearDown() override {
+    while (AttachCount > 0) ModuleEntry(kProcessDetach);
+    SetOptions(1, 1, 1);
+    unsetenv("CAPI2032_PRT");
+    std::filesystem::remove_all(folder_);
+  }
+
+  static void SetOptions(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) {
+    OptionTraceAll[10] = static_cast<char>(traceAll);
+    OptionTraceData[11] = static_cast<char>(traceData);
+    OptionCloseProt[11] = static_cast<char>(closeProt);
+  }
+
+  void Attach(uint8_t traceAll = 1, uint8_t closeProt = 1) {
+    SetOptions(traceAll, 1, closeProt);
+    ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  }
+
+  std::string Protocol() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string folder_;
+  std::string path_;
+  World world_{};
+};
+
+class RecordTest : public EntryTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordTest, ForwardsAndRecords) {
+  Attach();
+  EXPECT_EQ(GetParam().call(world_), GetParam().result);
+  EXPECT_EQ(MaskTimes(Protocol()), Stored(GetParam().protocol));
+}
+INSTANTIATE_TEST_SUITE_P(Entry, RecordTest, testing::ValuesIn(kRecordCases), CaseName<RecordCase>);
+
+class ConditionTest : public EntryTest, public testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(ConditionTest, RecordsOnlyWhatTheConditionAsks) {
+  Attach(GetParam().traceAll);
+  std::string expected;
+  EXPECT_EQ(RunCondition(world_, GetParam(), expected), GetParam().result);
+  EXPECT_EQ(MaskTimes(Protocol()), Stored(expected));
+}
+INSTANTIATE_TEST_SUITE_P(Entry, ConditionTest, testing::ValuesIn(kConditionCases),
+                         CaseName<ConditionCase>);
+
+class MissingTest : public EntryTest, public testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingTest, AnswersNotInstalledAndRecordsIt) {
+  fake::SetExport(GetParam().name, nullptr);
+  Attach(0);  // the result is recorded even where TraceAll 0 leaves routine ones out
+  EXPECT_EQ(GetParam().call(kExported), GetParam().result);
+  EXPECT_EQ(Protocol(), Stored(GetParam().protocol));
+}
+INSTANTIATE_TEST_SUITE_P(Entry, MissingTest, testing::ValuesIn(kMissingCases),
+                         CaseName<MissingCase>);
+
+// Buffers of exactly the CAPI sizes, filled to the last byte without a NUL: the
+// sanitizer builds catch any read beyond them.
+TEST_F(EntryTest, TextsWithoutNulAreReadOnlyWithinTheirCapiBuffers) {
+  Attach();
+  world_.script->ManufacturerLength = 64;
+  std::memset(world_.script->Manufacturer, 'm', 64);
+  world_.script->SerialNumberLength = 8;
+  std::memcpy(world_.script->SerialNumber, "87654321", 8);
+  const auto manufacturer = std::make_unique<char[]>(64);
+  const auto serial = std::make_unique<char[]>(8);
+  CAPI_GET_MANUFACTURER(manufacturer.get());
+  CAPI_GET_SERIAL_NUMBER(serial.get());
+  EXPECT_EQ(Protocol(), Stored("\nCAPI_GET_MANUFACTURER: 0x0000\n\"" + std::string(64, 'm') +
+                               "\"\n\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"87654321\"\n"));
+}
+
+TEST(HexProfileTest, ThreeCharactersAByteThenLineFeed) {
+  const uint8_t bytes[3] = {0x00, 0x9F, 0xFA};
+  char text[kProfileTextSize];
+  std::memset(text, 'x', sizeof text);
+  HexProfile(text, bytes, 3);
+  EXPECT_STREQ(text, "00 9F FA \n");
+  HexProfile(text, bytes, 0);
+  EXPECT_STREQ(text, "\n");
+  uint8_t profile[64];
+  std::memset(profile, 0xFF, sizeof profile);
+  std::memset(text, 'x', sizeof text);
+  HexProfile(text, profile, 64);
+  EXPECT_EQ(std::strlen(text), 193u);  // 194 of the 200 characters with the NUL
+  EXPECT_EQ(text[194], 'x');
+}
+
+class ThreadTest : public EntryTest, public testing::WithParamInterface<uint8_t> {};
+
+TEST_P(ThreadTest, ConcurrentCallsLeaveEveryRecordWhole) {
+  Attach(1, GetParam());
+  constexpr int kThreads = 4, kRounds = 500;
+  CallFromThreads(world_, kThreads, kRounds);
+  ModuleEntry(kProcessDetach);
+  ExpectWholeRecords(Protocol(), kThreads, kRounds);
+}
+std::string CloseProtName(const testing::TestParamInfo<uint8_t>& param) {
+  return param.param != 0 ? "CloseProt1" : "CloseProt0";
+}
+INSTANTIATE_TEST_SUITE_P(Entry, ThreadTest, testing::Values(0, 1), CloseProtName);
+
+}  // namespace
