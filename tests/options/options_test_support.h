@@ -1,0 +1,57 @@
+// Files and runs for the capi-options tests: a private folder, fixture modules, copies
+// of the built CAPI2032.dll, and the command run in-process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/capi-options/option_records.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// A new empty folder under the system's temporary folder, removed with its contents.
+class TestFolder {
+ public:
+  TestFolder();
+  ~TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  std::filesystem::path Path() const { return path_; }
+  std::filesystem::path File(const std::string& name) const { return path_ / name; }
+  // Names of everything in the folder, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+Bytes ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const Bytes& bytes);
+
+// A blob with the three records, value bytes as given, at odd offsets among filler and
+// near-miss records; Offsets says where the value bytes are.
+struct FixtureModule {
+  Bytes Contents;
+  OptionOffsets Offsets;
+};
+FixtureModule MakeFixtureModule(uint8_t traceAll = 1, uint8_t traceData = 1, uint8_t closeProt = 1);
+
+// The built CAPI2032.dll, copied to FILE; false (with the reason in a skip message)
+// when this build has none.
+bool CopyBuiltModule(const std::filesystem::path& file, std::string& missing);
+
+struct ToolRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+// The command with ARGUMENTS (without the program name), or with FILE and SETTINGS.
+ToolRun RunTool(const std::vector<std::string>& arguments);
+ToolRun RunTool(const std::filesystem::path& file, const std::vector<std::string>& settings);
+
+// The three lines shown for the given stored bytes.
+std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
+                          const std::string& closeProt);
