@@ -1,0 +1,136 @@
+// One test's installation: a folder holding a copy of the built CAPI2032.dll (its
+// option bytes changed where the test asks) beside a simulated C2032ORG.DLL,
+// loaded by full path as an application loads its CAPI library.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/entry/entry_cases.h"
+
+namespace wine {
+
+// Set by main from the command line.
+inline std::string tracerFile;  // the built CAPI2032.dll
+inline std::string simFile;     // the simulated C2032ORG.DLL
+inline std::string bareFile;    // the simulated library without the eleven entry points
+
+inline constexpr char kProtocol[] = "c:\\capi2032.prt";
+
+// ctest hands over host paths; Wine shows the host's root as drive Z:.
+inline std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// The value bytes of the three option records, as a byte editor would change them.
+struct Options {
+  uint8_t traceAll = 1;
+  uint8_t traceData = 1;
+  uint8_t closeProt = 1;
+};
+
+// Sets the value byte behind the one occurrence of `marker`.
+inline void Patch(std::string& module, const std::string& marker, uint8_t value) {
+  const std::size_t at = module.find(marker);
+  ASSERT_NE(at, std::string::npos) << marker;
+  ASSERT_EQ(module.find(marker, at + 1), std::string::npos) << marker << " twice";
+  module[at + marker.size()] = static_cast<char>(value);
+}
+
+class DllTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteFileA(kProtocol);
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    static int serial = 0;
+    folder_ = std::string(temp) + "capi-entry-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(++serial);
+    ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+  }
+
+  void TearDown() override {
+    Unload();
+    DeleteFileA((folder_ + "\\CAPI2032.dll").c_str());
+    DeleteFileA((folder_ + "\\C2032ORG.DLL").c_str());
+    RemoveDirectoryA(folder_.c_str());
+  }
+
+  void Load(Options options = {}, const std::string& library = simFile) {
+    std::string module = ReadFile(tracerFile);
+    ASSERT_FALSE(module.empty()) << tracerFile;
+    Patch(module, "[TraceAll=", options.traceAll);
+    Patch(module, "[TraceData=", options.traceData);
+    Patch(module, "[CloseProt=", options.closeProt);
+    ASSERT_TRUE(WriteFile(folder_ + "\\CAPI2032.dll", module));
+    ASSERT_TRUE(CopyFileA(library.c_str(), (folder_ + "\\C2032ORG.DLL").c_str(), FALSE));
+
+    tracer_ = LoadLibraryA((folder_ + "\\CAPI2032.dll").c_str());
+    ASSERT_NE(tracer_, nullptr) << GetLastError();
+    HMODULE sim = GetModuleHandleA((folder_ + "\\C2032ORG.DLL").c_str());
+    ASSERT_NE(sim, nullptr);
+    TargetEntryPoints& capi = world_.capi;
+    Resolve(tracer_, "CAPI_REGISTER", capi.CAPI_REGISTER);
+    Resolve(tracer_, "CAPI_RELEASE", capi.CAPI_RELEASE);
+    Resolve(tracer_, "CAPI_PUT_MESSAGE", capi.CAPI_PUT_MESSAGE);
+    Resolve(tracer_, "CAPI_GET_MESSAGE", capi.CAPI_GET_MESSAGE);
+    Resolve(tracer_, "CAPI_WAIT_FOR_SIGNAL", capi.CAPI_WAIT_FOR_SIGNAL);
+    Resolve(tracer_, "CAPI_GET_MANUFACTURER", capi.CAPI_GET_MANUFACTURER);
+    Resolve(tracer_, "CAPI_GET_VERSION", capi.CAPI_GET_VERSION);
+    Resolve(tracer_, "CAPI_GET_SERIAL_NUMBER", capi.CAPI_GET_SERIAL_NUMBER);
+    Resolve(tracer_, "CAPI_GET_PROFILE", capi.CAPI_GET_PROFILE);
+    Resolve(tracer_, "CAPI_INSTALLED", capi.CAPI_INSTALLED);
+    Resolve(tracer_, "CAPI_MANUFACTURER", capi.CAPI_MANUFACTURER);
+    SimResetFn reset = nullptr;
+    Resolve(sim, kSimResetName, reset);
+    Resolve(sim, kSimQueueMessageName, world_.queue);
+    world_.script = reset();
+  }
+
+  // The last detachment: the tracer unbinds and closes the protocol file.
+  void Unload() {
+    if (tracer_ != nullptr) FreeLibrary(tracer_);
+    tracer_ = nullptr;
+  }
+
+  static std::string Protocol() { return ReadFile(kProtocol); }
+
+  template <typename Fn>
+  static void Resolve(HMODULE module, const char* name, Fn& fn) {
+    FARPROC address = GetProcAddress(module, name);
+    ASSERT_NE(address, nullptr) << name;
+    static_assert(sizeof fn == sizeof address);
+    std::memcpy(&fn, &address, sizeof fn);
+  }
+
+  std::string folder_;
+  HMODULE tracer_ = nullptr;
+  entry::World world_{};
+};
+
+}  // namespace wine
