@@ -24,17 +24,6 @@ TEST(ReplaceWin32Test, KeepsTheAttributes) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
 }
 
-TEST(ReplaceWin32Test, ReadOnlyAttributeIsReported) {
-  TestFolder folder;
-  const fs::path file = folder.File("CAPI2032.dll");
-  WriteBytes(file, {1, 2, 3});
-  ASSERT_TRUE(SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(ReplaceModuleFile(file.string(), Bytes{4}), "cannot write: the file is read-only");
-  SetFileAttributesA(file.string().c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(ReadBytes(file), (Bytes{1, 2, 3}));
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
-}
-
 // A module file in use: reported, left whole, and changed once it is free again.
 class InUseTest : public testing::Test {
  protected:

@@ -1,0 +1,180 @@
+// A copy of CAPI2032.dll changed by capi-options, loaded beside the simulated
+// C2032ORG.DLL: what it writes to "c:\capi2032.prt" follows the changed options.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/sim_capi/capi_message.h"
+#include "testing/sim_capi/sim_capi.h"
+#include "tests/options/options_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char Protocol[] = "c:\\capi2032.prt";
+const char MovedProtocol[] = "c:\\capi2032.prt.moved";
+
+using GetMessageFn = uint32_t(CAPI_CALL*)(uint32_t, void**);
+using PutMessageFn = uint32_t(CAPI_CALL*)(uint32_t, void*);
+using WaitForSignalFn = uint32_t(CAPI_CALL*)(uint32_t);
+
+template <typename Fn>
+Fn Resolve(HMODULE module, const char* name) {
+  const FARPROC address = GetProcAddress(module, name);
+  Fn fn;
+  static_assert(sizeof fn == sizeof address);
+  std::memcpy(&fn, &address, sizeof fn);
+  return fn;
+}
+
+const char DataBlock[] = "Hello 1\r\n";
+
+uint32_t Address(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::string TextOf(const char* file) {
+  if (!fs::exists(file)) return "";
+  const Bytes bytes = ReadBytes(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Trace {
+  std::string Protocol;  // c:\capi2032.prt after the run
+  std::string Moved;     // what went to the protocol file after it was moved aside
+};
+
+// Sets the options of a fresh copy with the tool, loads it beside the simulated
+// library and plays one session: a CONNECT_B3_ACTIVE_IND and a DATA_B3_IND received,
+// a DATA_B3_REQ sent, the empty queue polled, a signal waited for with 0 and with
+// 0x1101. Halfway the protocol file is moved aside.
+Trace RunTraced(const std::vector<std::string>& settings) {
+  Trace trace;
+  TestFolder folder;
+  const fs::path tracer = folder.File("CAPI2032.dll");
+  fs::copy_file(CAPI_TEST_DLL, tracer);
+  fs::copy_file(CAPI_SIM_DLL, folder.File("C2032ORG.DLL"));
+  const ToolRun set = RunTool(tracer, settings);
+  EXPECT_EQ(set.Status, 0) << set.Err;
+
+  DeleteFileA(Protocol);
+  DeleteFileA(MovedProtocol);
+  HMODULE module = LoadLibraryA(tracer.string().c_str());
+  EXPECT_NE(module, nullptr) << GetLastError();
+  if (module == nullptr) return trace;
+  HMODULE sim = GetModuleHandleA("C2032ORG.DLL");
+  const auto reset = Resolve<SimResetFn>(sim, kSimResetName);
+  const auto queue = Resolve<SimQueueMessageFn>(sim, kSimQueueMessageName);
+  const auto getMessage = Resolve<GetMessageFn>(module, "CAPI_GET_MESSAGE");
+  const auto putMessage = Resolve<PutMessageFn>(module, "CAPI_PUT_MESSAGE");
+  const auto waitForSignal = Resolve<WaitForSignalFn>(module, "CAPI_WAIT_FOR_SIGNAL");
+  EXPECT_TRUE(reset && queue && getMessage && putMessage && waitForSignal);
+  if (reset && queue && getMessage && putMessage && waitForSignal) {
+    SimScript* script = reset();
+    capi::Message active(1, capi::kConnectB3Active, capi::kInd, 10);
+    active.Dword(0x00010101).Empty();
+    capi::Message received(1, capi::kDataB3, capi::kInd, 11);
+    received.Dword(0x00010101).Dword(Address(DataBlock)).Word(9).Word(3).Word(0);
+    capi::Message sent(1, capi::kDataB3, capi::kReq, 12);
+    sent.Dword(0x00010101).Dword(Address(DataBlock)).Word(9).Word(4).Word(0);
+    queue(active.data());
+    queue(received.data());
+
+    void* message = nullptr;
+    EXPECT_EQ(getMessage(1, &message), 0u);
+    EXPECT_EQ(getMessage(1, &message), 0u);
+    EXPECT_EQ(putMessage(1, sent.get()), 0u);
+    EXPECT_EQ(getMessage(1, &message), 0x1104u);
+    EXPECT_EQ(waitForSignal(1), 0u);
+    MoveFileA(Protocol, MovedProtocol);
+    script->Result[kSimWaitForSignal] = 0x1101;
+    EXPECT_EQ(waitForSignal(1), 0x1101u);
+  }
+  FreeLibrary(module);
+  trace.Protocol = TextOf(Protocol);
+  trace.Moved = TextOf(MovedProtocol);
+  DeleteFileA(Protocol);
+  DeleteFileA(MovedProtocol);
+  return trace;
+}
+
+const std::string DataAddressLine = "\r\n  Data                            = 0x" + [] {
+  char hex[16];
+  snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(Address(DataBlock)));
+  return std::string(hex);
+}() + "\r\n";
+const std::string DataBytesLine = "\r\n  Data                            = Hello 1<0d 0a>\r\n";
+
+std::string Everything(const Trace& trace) {
+  return trace.Moved + trace.Protocol;
+}
+
+TEST(TracedOptionsTest, StoredDefaultsTraceEverything) {
+  const std::string text = Everything(RunTraced({}));
+  EXPECT_EQ(Count(text, "CONNECT_B3_ACTIVE_IND"), 1u) << text;
+  EXPECT_EQ(Count(text, "DATA_B3_IND"), 1u);
+  EXPECT_EQ(Count(text, "DATA_B3_REQ"), 1u);
+  EXPECT_EQ(Count(text, DataAddressLine), 2u);
+  EXPECT_EQ(Count(text, "\r\nCAPI_GET_MESSAGE: 0x0000\r\n"), 2u);
+  EXPECT_EQ(Count(text, "\r\nCAPI_PUT_MESSAGE: 0x0000\r\n"), 1u);
+  EXPECT_EQ(Count(text, "\r\nCAPI_GET_MESSAGE: 0x1104\r\n"), 1u);
+  EXPECT_EQ(Count(text, "\r\nCAPI_WAIT_FOR_SIGNAL: 0x0000\r\n"), 1u);
+  EXPECT_EQ(Count(text, "\r\nCAPI_WAIT_FOR_SIGNAL: 0x1101\r\n"), 1u);
+}
+
+TEST(TracedOptionsTest, TraceDataZeroLeavesDataB3Out) {
+  const std::string text = Everything(RunTraced({"TraceData=0"}));
+  EXPECT_EQ(Count(text, "DATA_B3"), 0u) << text;
+  EXPECT_EQ(Count(text, "  Data "), 0u);
+  EXPECT_EQ(Count(text, "CONNECT_B3_ACTIVE_IND"), 1u);
+  // The call records stay.
+  EXPECT_EQ(Count(text, "\r\nCAPI_GET_MESSAGE: 0x0000\r\n"), 2u);
+  EXPECT_EQ(Count(text, "\r\nCAPI_PUT_MESSAGE: 0x0000\r\n"), 1u);
+}
+
+TEST(TracedOptionsTest, TraceDataTwoShowsTheDataBytes) {
+  const std::string text = Everything(RunTraced({"TraceData=2"}));
+  EXPECT_EQ(Count(text, DataBytesLine), 2u) << text;
+  EXPECT_EQ(Count(text, DataAddressLine), 0u);
+}
+
+TEST(TracedOptionsTest, TraceAllZeroDropsTheRoutineRecords) {
+  const std::string text = Everything(RunTraced({"TraceAll=0"}));
+  EXPECT_EQ(Count(text, "CAPI_GET_MESSAGE:"), 0u) << text;
+  EXPECT_EQ(Count(text, "CAPI_PUT_MESSAGE:"), 0u);
+  EXPECT_EQ(Count(text, "CAPI_WAIT_FOR_SIGNAL: 0x0000"), 0u);
+  // What is not routine stays: the failed wait and every message block.
+  EXPECT_EQ(Count(text, "\r\nCAPI_WAIT_FOR_SIGNAL: 0x1101\r\n"), 1u);
+  EXPECT_EQ(Count(text, "CONNECT_B3_ACTIVE_IND"), 1u);
+  EXPECT_EQ(Count(text, "DATA_B3_IND"), 1u);
+  EXPECT_EQ(Count(text, "DATA_B3_REQ"), 1u);
+}
+
+// Closed after every record, the protocol file is opened by name again, so records after
+// the move land in a new file; kept open, they follow the moved one.
+TEST(TracedOptionsTest, CloseProtDecidesWhereRecordsAfterAMoveGo) {
+  const Trace closing = RunTraced({});
+  EXPECT_EQ(closing.Protocol, "\r\nCAPI_WAIT_FOR_SIGNAL: 0x1101\r\nApplID 1\r\n");
+  EXPECT_EQ(Count(closing.Moved, "CAPI_WAIT_FOR_SIGNAL: 0x1101"), 0u);
+
+  const Trace open = RunTraced({"CloseProt=0"});
+  EXPECT_EQ(open.Protocol, "");
+  EXPECT_EQ(Count(open.Moved, "\r\nCAPI_WAIT_FOR_SIGNAL: 0x1101\r\n"), 1u) << open.Moved;
+  EXPECT_EQ(Count(open.Moved, "DATA_B3_IND"), 1u);
+}
+
+}  // namespace
