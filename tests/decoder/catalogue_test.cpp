@@ -132,13 +132,13 @@ TEST(MessageCatalogue, LongestNameHas26Characters) {
 }
 
 TEST(MessageCatalogue, LayoutStructure) {
-  std::set<std::vector<uint8_t>> distinct;
+  std::set<std::string> distinct;
   const std::vector<uint8_t> bProtocol = {13, 6, 8, 10, 5, 7, 9, 1};
   const std::vector<uint8_t> additionalInfo = {4, 12, 39, 47, 28, 1};
   for (uint32_t slot = 0; slot < kMessageLayoutSlots; ++slot) {
     if (MessageLayoutTable[slot] == nullptr) continue;
     const std::vector<uint8_t> layout = LayoutOf(slot);
-    distinct.insert(layout);
+    distinct.insert(std::string(layout.begin(), layout.end()));
     EXPECT_EQ(layout.front(), 3) << slot;
     for (std::size_t i = 0; i < layout.size(); ++i) {
       ASSERT_TRUE(layout[i] == 1 || (layout[i] >= 3 && layout[i] < kParameterCount)) << slot;
@@ -148,8 +148,8 @@ TEST(MessageCatalogue, LayoutStructure) {
                                                              : nullptr;
       if (members == nullptr) continue;
       ASSERT_LE(i + members->size(), layout.size()) << slot;
-      EXPECT_TRUE(std::equal(members->begin(), members->end(), layout.begin() + i)) << slot;
-      i += members->size() - 1;
+      for (uint8_t member : *members) EXPECT_EQ(layout[i++], member) << slot;
+      --i;
     }
   }
   EXPECT_EQ(distinct.size(), 23u);

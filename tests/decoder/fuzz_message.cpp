@@ -1,0 +1,58 @@
+// Arbitrary bytes through the message formatter: the first byte is TraceData, the
+// rest a message whose end is the smaller of its Length and the bytes given; the
+// bytes after that end are the data block of a data dump. Every piece lives in an
+// allocation of its own exact size, so that a read past it is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "decoder/message_trace.h"
+#include "interposer/capi_tracer.h"
+
+namespace {
+
+struct Block {
+  const uint8_t* Bytes;
+  uint32_t Size;
+};
+
+// The last `count` bytes of the block, so that reading more runs off its end.
+const uint8_t* ReadBlock(const void* context, uint32_t, uint32_t count) {
+  const Block& block = *static_cast<const Block*>(context);
+  return count <= block.Size ? block.Bytes + (block.Size - count) : nullptr;
+}
+
+CapiTracer* Tracer() {
+  static CapiTracer* tracer = [] {
+    auto* t = new CapiTracer();
+    InitUnboundTracer(t, 0, 0, 0);
+    t->ProtocolStream = PlatformOpenAppend("/dev/null");
+    return t;
+  }();
+  return tracer;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0 || size > 0x20000) return 0;
+  CapiTracer* tracer = Tracer();
+  tracer->TraceData = static_cast<int8_t>(data[0]);
+  const uint8_t* input = data + 1;
+  const uint32_t given = static_cast<uint32_t>(size - 1);
+  const uint32_t length = given >= 2 ? input[0] | input[1] << 8 : 0;
+  const uint32_t end = length < given ? length : given;
+
+  // The 8 header bytes are always read: missing ones are zero.
+  const uint32_t kept = end < 8 ? 8 : end;
+  std::unique_ptr<uint8_t[]> message(new uint8_t[kept]());
+  std::memcpy(message.get(), input, given < kept ? given : kept);
+  const uint32_t rest = given - end;
+  std::unique_ptr<uint8_t[]> dataBlock(new uint8_t[rest]);
+  if (rest != 0) std::memcpy(dataBlock.get(), input + end, rest);
+  const Block block{dataBlock.get(), rest};
+
+  TraceMessageBytes(tracer, message.get(), end, 3723456, DataSource{ReadBlock, &block});
+  return 0;
+}
