@@ -1,0 +1,460 @@
+#include "tools/capi-report/protocol_parser.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <span>
+
+namespace capi_report {
+
+std::optional<std::string_view> CallRecord::Value(std::string_view key) const {
+  for (const auto& [k, v] : Values) {
+    if (k == key) return v;
+  }
+  return std::nullopt;
+}
+
+const Parameter* MessageRecord::Find(std::string_view name) const {
+  for (const Parameter& p : Params) {
+    if (p.Depth == 1 && p.Name == name) return &p;
+  }
+  return nullptr;
+}
+
+std::optional<uint32_t> MessageRecord::Number32(std::string_view name) const {
+  const Parameter* p = Find(name);
+  if (p == nullptr || p->Note.Kind != MarkerKind::None) return std::nullopt;
+  return ParseHex(p->Value);
+}
+
+namespace {
+
+template <typename T>
+bool ParseWhole(std::string_view text, T& out, int base = 10) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool IsHexDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Takes "prefix" off the front of text.
+bool Take(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// Takes a run of decimal digits off the front of text.
+bool TakeNumber(std::string_view& text, uint32_t& out) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+  if (!ParseWhole(text.substr(0, n), out)) return false;
+  text.remove_prefix(n);
+  return true;
+}
+
+// How the lines after a call record's first line read.
+enum class FieldForm {
+  Number,       // "Key 123"
+  Version,      // "Key 2.0"
+  Quoted,       // "\"text\"", possibly over several lines
+  Label,        // exactly "Key"; stores nothing
+  ProfileLine,  // the line of hex groups after "Profile:"
+};
+
+struct Field {
+  std::string_view Key;
+  FieldForm Form;
+};
+
+constexpr Field kApplIdOnly[] = {{"ApplID", FieldForm::Number}};
+constexpr Field kRegister[] = {{"MessageBufferSize", FieldForm::Number},
+                               {"maxLogicalConnection", FieldForm::Number},
+                               {"maxBDataBlocks", FieldForm::Number},
+                               {"maxBDataLen", FieldForm::Number},
+                               {"ApplID", FieldForm::Number}};
+constexpr Field kManufacturer[] = {{"Manufacturer", FieldForm::Quoted}};
+constexpr Field kSerialNumber[] = {{"SerialNumber", FieldForm::Quoted}};
+constexpr Field kVersion[] = {{"CAPI", FieldForm::Version}, {"Manufacturer", FieldForm::Version}};
+constexpr Field kProfile[] = {{"Controller", FieldForm::Number},
+                              {"Profile:", FieldForm::Label},
+                              {"Profile", FieldForm::ProfileLine}};
+
+struct CallForm {
+  std::string_view Name;
+  std::span<const Field> Fields;
+};
+
+constexpr std::array<CallForm, 9> kCallForms = {{
+    {"CAPI_REGISTER", kRegister},
+    {"CAPI_RELEASE", kApplIdOnly},
+    {"CAPI_PUT_MESSAGE", kApplIdOnly},
+    {"CAPI_GET_MESSAGE", kApplIdOnly},
+    {"CAPI_WAIT_FOR_SIGNAL", kApplIdOnly},
+    {"CAPI_GET_MANUFACTURER", kManufacturer},
+    {"CAPI_GET_VERSION", kVersion},
+    {"CAPI_GET_SERIAL_NUMBER", kSerialNumber},
+    {"CAPI_GET_PROFILE", kProfile},
+}};
+
+constexpr std::string_view kInstalled = "CAPI_INSTALLED:";
+
+bool IsProfileLine(std::string_view line) {
+  // Two hex digits and a blank per byte.
+  if (line.size() % 3 != 0) return false;
+  for (std::size_t i = 0; i < line.size(); i += 3) {
+    if (!IsHexDigits(line.substr(i, 2)) || line[i + 2] != ' ') return false;
+  }
+  return true;
+}
+
+std::optional<Marker> ReadMarker(std::string_view value) {
+  Marker m;
+  std::string_view rest = value;
+  if (Take(rest, "[missing: message ends at byte ")) {
+    if (TakeNumber(rest, m.First) && rest == "]") {
+      m.Kind = MarkerKind::Missing;
+      return m;
+    }
+    return std::nullopt;
+  }
+  if (Take(rest, "[unreadable: ")) {
+    if (TakeNumber(rest, m.First) && Take(rest, " bytes at 0x") && rest.ends_with("]") &&
+        ParseWhole(rest.substr(0, rest.size() - 1), m.Second, 16)) {
+      m.Kind = MarkerKind::Unreadable;
+      return m;
+    }
+    return std::nullopt;
+  }
+  const std::size_t cut = value.rfind(" [cut: ");
+  if (cut != std::string_view::npos) {
+    rest = value.substr(cut + 7);
+    if (TakeNumber(rest, m.First) && Take(rest, " of ") && TakeNumber(rest, m.Second) &&
+        rest == " bytes]") {
+      m.Kind = MarkerKind::Cut;
+      return m;
+    }
+  }
+  return std::nullopt;
+}
+
+// The time stamp "H:MM:SS:hh" with hours of any width.
+bool ReadTime(std::string_view text, uint32_t& hundredths) {
+  uint32_t hours = 0, minutes = 0, seconds = 0, hs = 0;
+  if (!TakeNumber(text, hours) || !Take(text, ":") || text.size() != 8) return false;
+  if (!ParseWhole(text.substr(0, 2), minutes) || text[2] != ':' ||
+      !ParseWhole(text.substr(3, 2), seconds) || text[5] != ':' ||
+      !ParseWhole(text.substr(6, 2), hs)) {
+    return false;
+  }
+  hundredths = ((hours * 60 + minutes) * 60 + seconds) * 100 + hs;
+  return true;
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == 'x' ||
+         (c >= 'a' && c <= 'f');
+}
+
+// "NAME<blanks> ID=001 #0x0001 LEN=0043     01:02:03:45"
+std::optional<MessageRecord> ReadMessageHeader(std::string_view line) {
+  if (line.empty() || line[0] < 'A' || line[0] > 'Z') return std::nullopt;
+  std::size_t n = 0;
+  while (n < line.size() && IsNameChar(line[n])) ++n;
+  MessageRecord m;
+  m.Name = line.substr(0, n);
+  std::string_view rest = line.substr(n);
+  if (rest.empty() || rest[0] != ' ') return std::nullopt;
+  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  if (!Take(rest, "ID=") || !TakeNumber(rest, m.ApplId) || !Take(rest, " #0x")) {
+    return std::nullopt;
+  }
+  std::size_t hex = 0;
+  while (hex < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[hex]))) ++hex;
+  if (!ParseWhole(rest.substr(0, hex), m.Number, 16)) return std::nullopt;
+  rest.remove_prefix(hex);
+  if (!Take(rest, " LEN=") || !TakeNumber(rest, m.Length) || !Take(rest, " ")) {
+    return std::nullopt;
+  }
+  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  if (!ReadTime(rest, m.Hundredths)) return std::nullopt;
+  m.Time = rest;
+  return m;
+}
+
+// "  Name<blanks> = value", one blank more in front per level of nesting, or a
+// struct line "  Name<blanks>" whose members follow.
+std::optional<Parameter> ReadParameter(std::string_view line) {
+  std::size_t blanks = 0;
+  while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+  if (blanks < 2 || blanks > 3 || blanks == line.size()) return std::nullopt;
+  Parameter p;
+  p.Depth = static_cast<uint8_t>(blanks - 1);
+  std::string_view rest = line.substr(blanks);
+  const std::size_t end = rest.find(' ');
+  p.Name = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+  if (rest.empty()) {
+    // Only the two nested structs stand without "=", and only at the top level.
+    if (p.Depth != 1 || (p.Name != "BProtocol" && p.Name != "AdditionalInfo")) {
+      return std::nullopt;
+    }
+    p.HasMembers = true;
+    return p;
+  }
+  if (rest == "=") return p;  // an empty value whose trailing blank was lost
+  if (!Take(rest, "= ")) return std::nullopt;
+  p.Value = rest;
+  if (const auto marker = ReadMarker(rest)) p.Note = *marker;
+  return p;
+}
+
+class Parser {
+ public:
+  explicit Parser(Protocol& protocol) : protocol_(protocol) {}
+
+  void Line(uint32_t number, std::string_view text, bool lastUnterminated) {
+    line_ = number;
+    if (quoted_) {
+      ContinueQuoted(text);
+    } else if (text.empty()) {
+      EndRecord();
+    } else if (!StartRecord(text) && !Continue(text) && !CompleteInstalled(text)) {
+      EndRecord();
+      protocol_.Unparsed.push_back({number, text});
+    }
+    if (lastUnterminated && open_ != Open::None) Current().Incomplete = true;
+  }
+
+  void Finish() {
+    if (quoted_) FinishQuoted();
+    EndRecord();
+    for (std::size_t index : pendingInstalled_) protocol_.Records[index].Incomplete = true;
+  }
+
+ private:
+  enum class Open { None, Call, Message };
+
+  Record& Current() { return protocol_.Records.back(); }
+  CallRecord& CurrentCall() { return std::get<CallRecord>(Current().Body); }
+  MessageRecord& CurrentMessage() { return std::get<MessageRecord>(Current().Body); }
+
+  void EndRecord() {
+    if (open_ == Open::Call && nextField_ < fields_.size()) Current().Incomplete = true;
+    open_ = Open::None;
+  }
+
+  bool StartRecord(std::string_view text) {
+    if (text.starts_with("CAPI_")) return StartCall(text);
+    auto message = ReadMessageHeader(text);
+    if (!message) return false;
+    EndRecord();
+    protocol_.Records.push_back({line_, false, std::move(*message)});
+    open_ = Open::Message;
+    return true;
+  }
+
+  bool StartCall(std::string_view text) {
+    std::string_view rest = text;
+    if (Take(rest, kInstalled)) return StartInstalled(rest);
+    for (const CallForm& form : kCallForms) {
+      rest = text;
+      uint32_t result = 0;
+      if (!Take(rest, form.Name) || !Take(rest, ": 0x") || !IsHexDigits(rest) ||
+          !ParseWhole(rest, result, 16)) {
+        continue;
+      }
+      EndRecord();
+      CallRecord call;
+      call.Name = form.Name;
+      call.Result = result;
+      protocol_.Records.push_back({line_, false, std::move(call)});
+      open_ = Open::Call;
+      fields_ = form.Fields;
+      nextField_ = 0;
+      return true;
+    }
+    return false;
+  }
+
+  // The call and its outcome are two writes; another writer's record can stand
+  // between them, and then the outcome comes later on a line of its own.
+  bool StartInstalled(std::string_view rest) {
+    if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
+    EndRecord();
+    CallRecord call;
+    call.Name = kInstalled.substr(0, kInstalled.size() - 1);
+    protocol_.Records.push_back({line_, false, std::move(call)});
+    if (rest.size() > 1) {
+      SetInstalled(Current(), rest.substr(1));
+    } else {
+      pendingInstalled_.push_back(protocol_.Records.size() - 1);
+    }
+    return true;
+  }
+
+  bool CompleteInstalled(std::string_view text) {
+    if ((text != "TRUE" && text != "FALSE") || pendingInstalled_.empty()) return false;
+    EndRecord();
+    SetInstalled(protocol_.Records[pendingInstalled_.front()], text);
+    pendingInstalled_.pop_front();
+    return true;
+  }
+
+  static void SetInstalled(Record& record, std::string_view outcome) {
+    CallRecord& call = std::get<CallRecord>(record.Body);
+    call.Values.emplace_back("Installed", outcome);
+    if (outcome == "TRUE") call.Result = 0;
+  }
+
+  bool Continue(std::string_view text) {
+    if (open_ == Open::Call) return ContinueCall(text);
+    if (open_ == Open::Message) return ContinueMessage(text);
+    return false;
+  }
+
+  bool ContinueCall(std::string_view text) {
+    if (nextField_ == fields_.size()) return false;
+    const Field& field = fields_[nextField_];
+    CallRecord& call = CurrentCall();
+    std::string_view rest = text;
+    switch (field.Form) {
+      case FieldForm::Number: {
+        uint32_t value = 0;
+        if (!Take(rest, field.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
+        call.Values.emplace_back(field.Key, rest);
+        break;
+      }
+      case FieldForm::Version: {
+        uint32_t major = 0, minor = 0;
+        if (!Take(rest, field.Key) || !Take(rest, " ")) return false;
+        const std::string_view value = rest;
+        if (!TakeNumber(rest, major) || !Take(rest, ".") || !ParseWhole(rest, minor)) {
+          return false;
+        }
+        call.Values.emplace_back(field.Key, value);
+        break;
+      }
+      case FieldForm::Label:
+        if (text != field.Key) return false;
+        break;
+      case FieldForm::ProfileLine:
+        if (!IsProfileLine(text)) return false;
+        call.Values.emplace_back(field.Key, text);
+        break;
+      case FieldForm::Quoted:
+        if (!text.starts_with('"')) return false;
+        if (text.size() >= 2 && text.ends_with('"')) {
+          call.Values.emplace_back(field.Key, text.substr(1, text.size() - 2));
+        } else {
+          quoted_ = true;
+          quotedText_.assign(text.substr(1));
+          return true;  // the field is taken once the closing quote has come
+        }
+        break;
+    }
+    ++nextField_;
+    return true;
+  }
+
+  // A text with line feeds of its own: the lines up to the one that ends with the
+  // closing quote. An empty line ends it early (records begin with one).
+  void ContinueQuoted(std::string_view text) {
+    if (text.empty()) {
+      FinishQuoted();
+      Current().Incomplete = true;
+      EndRecord();
+      return;
+    }
+    quotedText_ += '\n';
+    if (text.ends_with('"')) {
+      quotedText_.append(text.substr(0, text.size() - 1));
+      FinishQuoted();
+    } else {
+      quotedText_.append(text);
+    }
+  }
+
+  void FinishQuoted() {
+    quoted_ = false;
+    const std::string& stored = protocol_.Composed.emplace_back(std::move(quotedText_));
+    CurrentCall().Values.emplace_back(fields_[nextField_].Key, stored);
+    ++nextField_;
+    quotedText_.clear();
+  }
+
+  bool ContinueMessage(std::string_view text) {
+    auto param = ReadParameter(text);
+    if (!param) return false;
+    MessageRecord& message = CurrentMessage();
+    if (param->Depth == 2 && (message.Params.empty() || !OpenStruct(message))) return false;
+    param->Line = line_;
+    message.Params.push_back(*param);
+    return true;
+  }
+
+  // Whether the members that follow belong to a struct line above them.
+  static bool OpenStruct(const MessageRecord& message) {
+    for (auto it = message.Params.rbegin(); it != message.Params.rend(); ++it) {
+      if (it->Depth == 1) return it->HasMembers;
+    }
+    return false;
+  }
+
+  Protocol& protocol_;
+  uint32_t line_ = 0;
+  Open open_ = Open::None;
+  std::span<const Field> fields_;
+  std::size_t nextField_ = 0;
+  bool quoted_ = false;
+  std::string quotedText_;
+  std::deque<std::size_t> pendingInstalled_;
+};
+
+}  // namespace
+
+std::optional<uint32_t> ParseHex(std::string_view text) {
+  uint32_t value = 0;
+  if (!Take(text, "0x") || !ParseWhole(text, value, 16)) return std::nullopt;
+  return value;
+}
+
+Protocol ParseProtocol(std::string text, const ParseProgress& progress) {
+  Protocol protocol;
+  protocol.Text = std::make_unique<const std::string>(std::move(text));
+  const std::string_view all = *protocol.Text;
+  Parser parser(protocol);
+  constexpr std::size_t kProgressStep = 4 << 20;
+  std::size_t nextProgress = kProgressStep;
+  std::size_t start = 0;
+  uint32_t number = 0;
+  while (start < all.size()) {
+    const void* found = std::memchr(all.data() + start, '\n', all.size() - start);
+    const std::size_t end =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - all.data())
+                         : all.size();
+    std::string_view line = all.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    parser.Line(++number, line, found == nullptr);
+    start = end + 1;
+    if (progress && start >= nextProgress) {
+      progress(start, all.size());
+      nextProgress = start + kProgressStep;
+    }
+  }
+  parser.Finish();
+  protocol.LineCount = number;
+  if (progress) progress(all.size(), all.size());
+  return protocol;
+}
+
+}  // namespace capi_report
