@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,19 @@ TEST(ReplacePosixTest, ReplacesTheFileALinkNames) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadBytes(target), Bytes{9});
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"CAPI2032.dll", "link.dll"}));
+}
+
+TEST(ReplacePosixTest, AFolderThatTakesNoNewFileIsReported) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  TestFolder folder;
+  const fs::path file = folder.File("CAPI2032.dll");
+  WriteBytes(file, {1, 2, 3});
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+  const std::string error = ReplaceModuleFile(file.string(), Bytes{4});
+  chmod(folder.Path().c_str(), 0755);
+  EXPECT_EQ(error.rfind("cannot write a temporary file beside it: ", 0), 0u) << error;
+  EXPECT_EQ(ReadBytes(file), (Bytes{1, 2, 3}));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
 }
 
 // The replacement is a new file: a process that has the old one open keeps reading it.
