@@ -37,7 +37,8 @@ class InUseTest : public testing::Test {
     const ToolRun run = RunTool(file_, {"TraceAll=0"});
     EXPECT_EQ(run.Status, ExitBadInput);
     EXPECT_EQ(run.Out, "");
-    const std::string start = "capi-options: " + file_.string() + ": cannot write: ";
+    const std::string start =
+        "capi-options: " + file_.string() + ": cannot replace it, in use or protected: ";
     EXPECT_EQ(run.Err.substr(0, start.size()), start) << run.Err;
     EXPECT_EQ(ReadBytes(file_), before_);
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"CAPI2032.dll"});

@@ -6,7 +6,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = RunOptionsCommand(arguments, std::cout, std::cerr);
-  std::cout.flush();
-  return std::cout ? status : ExitBadInput;
+  return RunOptionsCommand(arguments, std::cout, std::cerr);
 }

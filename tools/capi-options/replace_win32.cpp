@@ -59,15 +59,16 @@ std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> 
   const DWORD kept = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   if (error == 0 && kept != 0 && !SetFileAttributesA(temporary, kept)) error = GetLastError();
-  // Fails, leaving the file as it was, while a process holds it without sharing deletion,
-  // e.g. as a loaded module.
-  if (error == 0 &&
-      !MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
-  }
   if (error != 0) {
     DeleteFileA(temporary);
     return Failure("cannot write", error);
+  }
+  // Fails, leaving the file as it was, while a process holds it without sharing deletion,
+  // e.g. as a loaded module.
+  if (!MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
+    DeleteFileA(temporary);
+    return Failure("cannot replace it, in use or protected", error);
   }
   return {};
 }
