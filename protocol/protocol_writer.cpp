@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/text_format.h"
+
 namespace {
 
 constexpr std::size_t kProtocolCapacity = kProtocolBufferSize - 1;
@@ -82,18 +84,28 @@ void FinishRecord(CapiTracer* tracer, std::size_t length) {
   }
 }
 
+// FormatText where it can, vsnprintf for the rest: the same text either way.
+CAPI_PRINTF(3, 0) int Format(char* out, std::size_t size, const char* format, va_list args) {
+  va_list fallback;
+  va_copy(fallback, args);
+  int n = FormatText(out, size, format, args);
+  if (n == kFormatUnsupported) n = std::vsnprintf(out, size, format, fallback);
+  va_end(fallback);
+  return n;
+}
+
 CAPI_PRINTF(2, 0) void AppendFormatted(CapiTracer* tracer, const char* format, va_list args) {
   va_list retry;
   va_copy(retry, args);
   const std::size_t room = static_cast<std::size_t>(tracer->ProtocolBuffer + kProtocolBufferSize -
                                                     tracer->ProtocolCursor);
-  const int n = std::vsnprintf(tracer->ProtocolCursor, room, format, args);
+  const int n = Format(tracer->ProtocolCursor, room, format, args);
   if (n >= 0 && static_cast<std::size_t>(n) < room) {
     tracer->ProtocolCursor += n;
   } else if (n >= 0) {
     *tracer->ProtocolCursor = '\0';
     SpillBlock(tracer);
-    const int m = std::vsnprintf(tracer->ProtocolCursor, kProtocolBufferSize, format, retry);
+    const int m = Format(tracer->ProtocolCursor, kProtocolBufferSize, format, retry);
     // No piece of the module's formats is longer than the buffer; one that were
     // would be cut here.
     if (m > 0)
@@ -111,7 +123,7 @@ void ProtPrint(CapiTracer* tracer, const char* format, ...) {
   RecordGuard guard(tracer);
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(tracer->ProtocolBuffer, kProtocolBufferSize, format, args);
+  const int n = Format(tracer->ProtocolBuffer, kProtocolBufferSize, format, args);
   va_end(args);
   if (n < 0) tracer->ProtocolBuffer[0] = '\0';
   // Call records are far shorter than the buffer.
