@@ -20,9 +20,9 @@ TEST(ModuleValueTest, ReadsEachByteAsTheModuleDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Byte));
-    EXPECT_EQ(ModuleValue(c.Byte, OptionSpecs[0].Maximum), c.TraceAll);
-    EXPECT_EQ(ModuleValue(c.Byte, OptionSpecs[1].Maximum), c.TraceData);
-    EXPECT_EQ(ModuleValue(c.Byte, OptionSpecs[2].Maximum), c.CloseProt);
+    EXPECT_EQ(ModuleValue(c.Byte, OptionDefinitions[0].Maximum), c.TraceAll);
+    EXPECT_EQ(ModuleValue(c.Byte, OptionDefinitions[1].Maximum), c.TraceData);
+    EXPECT_EQ(ModuleValue(c.Byte, OptionDefinitions[2].Maximum), c.CloseProt);
   }
 }
 
@@ -31,13 +31,13 @@ TEST(ModuleValueTest, AgreesWithTheModuleOptionBlock) {
   for (std::size_t i = 0; i < OptionCount; ++i) {
     const OptionRecord& record = OptionBlock[i];
     const std::string text(record.Record);
-    EXPECT_EQ(text.substr(0, record.ValueIndex), OptionSpecs[i].Marker);
+    EXPECT_EQ(text.substr(0, record.ValueIndex), OptionDefinitions[i].Marker);
     EXPECT_EQ(text.substr(record.ValueIndex + 1), "]");
-    EXPECT_EQ(record.Maximum, OptionSpecs[i].Maximum);
+    EXPECT_EQ(record.Maximum, OptionDefinitions[i].Maximum);
     for (int byte = 0; byte < 256; ++byte) {
-      ASSERT_EQ(ModuleValue(static_cast<uint8_t>(byte), OptionSpecs[i].Maximum),
+      ASSERT_EQ(ModuleValue(static_cast<uint8_t>(byte), OptionDefinitions[i].Maximum),
                 OptionValue(static_cast<uint8_t>(byte), record.Maximum))
-          << OptionSpecs[i].Name << " byte " << byte;
+          << OptionDefinitions[i].Name << " byte " << byte;
     }
   }
 }

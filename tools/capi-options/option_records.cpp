@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-const std::array<OptionSpec, OptionCount> OptionSpecs = {{
+const std::array<OptionDefinition, OptionCount> OptionDefinitions = {{
     {"TraceAll", "[TraceAll=", 1},
     {"TraceData", "[TraceData=", 2},
     {"CloseProt", "[CloseProt=", 1},
@@ -40,7 +40,7 @@ LocatedOptions LocateOptions(std::span<const uint8_t> contents) {
   std::array<RecordSearch, OptionCount> searches;
   bool anyFound = false;
   for (std::size_t i = 0; i < OptionCount; ++i) {
-    searches[i] = FindRecord(contents, OptionSpecs[i].Marker);
+    searches[i] = FindRecord(contents, OptionDefinitions[i].Marker);
     anyFound = anyFound || searches[i].Count > 0;
     located.Offsets[i] = searches[i].ValueOffset;
   }
@@ -49,7 +49,7 @@ LocatedOptions LocateOptions(std::span<const uint8_t> contents) {
     return located;
   }
   for (std::size_t i = 0; i < OptionCount; ++i) {
-    const std::string name(OptionSpecs[i].Name);
+    const std::string name(OptionDefinitions[i].Name);
     if (searches[i].Count == 0) {
       located.Error = name + " record not found";
     } else if (searches[i].Count > 1) {
@@ -66,8 +66,9 @@ std::string OptionLines(std::span<const uint8_t> contents, const OptionOffsets& 
     const uint8_t stored = contents[offsets[i]];
     char line[64];
     std::snprintf(line, sizeof line, "%.*s=%d (byte 0x%02X)\n",
-                  static_cast<int>(OptionSpecs[i].Name.size()), OptionSpecs[i].Name.data(),
-                  static_cast<int>(ModuleValue(stored, OptionSpecs[i].Maximum)),
+                  static_cast<int>(OptionDefinitions[i].Name.size()),
+                  OptionDefinitions[i].Name.data(),
+                  static_cast<int>(ModuleValue(stored, OptionDefinitions[i].Maximum)),
                   static_cast<unsigned>(stored));
     lines += line;
   }

@@ -9,19 +9,19 @@
 #include <string>
 #include <string_view>
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view Name;    // as the user writes it, e.g. "TraceAll"
   std::string_view Marker;  // the record up to the value byte, e.g. "[TraceAll="
   int32_t Maximum;
 };
 constexpr std::size_t OptionCount = 3;
 // In the order TraceAll, TraceData, CloseProt.
-extern const std::array<OptionSpec, OptionCount> OptionSpecs;
+extern const std::array<OptionDefinition, OptionCount> OptionDefinitions;
 
 // The value the module reads from a stored byte: signed, bounded above by the maximum.
 int32_t ModuleValue(uint8_t valueByte, int32_t maximum);
 
-// Offsets of the three value bytes in the file, in the order of OptionSpecs.
+// Offsets of the three value bytes in the file, in the order of OptionDefinitions.
 using OptionOffsets = std::array<std::size_t, OptionCount>;
 
 struct LocatedOptions {

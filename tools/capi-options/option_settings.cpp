@@ -21,7 +21,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::optional<std::size_t> FindOption(std::string_view name) {
   for (std::size_t i = 0; i < OptionCount; ++i) {
-    if (SameName(name, OptionSpecs[i].Name)) return i;
+    if (SameName(name, OptionDefinitions[i].Name)) return i;
   }
   return std::nullopt;
 }
@@ -61,9 +61,9 @@ ParsedSettings ParseSettings(std::span<const std::string_view> arguments) {
       parsed.Error = "unknown option in " + quoted;
       break;
     }
-    const OptionSpec& spec = OptionSpecs[*option];
+    const OptionDefinition& definition = OptionDefinitions[*option];
     if (given[*option]) {
-      parsed.Error = std::string(spec.Name) + " given twice";
+      parsed.Error = std::string(definition.Name) + " given twice";
       break;
     }
     given[*option] = true;
@@ -72,9 +72,9 @@ ParsedSettings ParseSettings(std::span<const std::string_view> arguments) {
       parsed.Error = "value is not a number in " + quoted;
       break;
     }
-    if (*value > spec.Maximum) {
-      parsed.Error = "value out of range in " + quoted + ": " + std::string(spec.Name) +
-                     " is 0 to " + std::to_string(spec.Maximum);
+    if (*value > definition.Maximum) {
+      parsed.Error = "value out of range in " + quoted + ": " + std::string(definition.Name) +
+                     " is 0 to " + std::to_string(definition.Maximum);
       break;
     }
     parsed.Settings.push_back({*option, static_cast<uint8_t>(*value)});

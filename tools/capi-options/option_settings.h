@@ -9,7 +9,7 @@
 #include <vector>
 
 struct OptionSetting {
-  std::size_t Option;  // index into OptionSpecs
+  std::size_t Option;  // index into OptionDefinitions
   uint8_t ValueByte;
 };
 
