@@ -1,10 +1,12 @@
 #include "decoder/message_trace.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 
+#include "decoder/block_text.h"
 #include "decoder/message_catalogue.h"
 #include "decoder/parameter_catalogue.h"
-#include "decoder/text_piece.h"
 #include "decoder/value_renderings.h"
 #include "protocol/protocol_writer.h"
 
@@ -23,10 +25,29 @@ struct MessageCursor {
   DataSource Data;
 };
 
-// Long enough for the header line and any parameter line without its byte string.
-using Line = TextPiece<160>;
-
 constexpr uint8_t kDataB3 = 0x86;
+
+// Every parameter's name field: the name and blanks up to 32 characters, so that a
+// line's name is one copy of fixed size. Names fit the field at every depth.
+struct NameField {
+  char Text[32];
+};
+constexpr std::array<NameField, kParameterCount> kNameFields = [] {
+  std::array<NameField, kParameterCount> fields{};
+  for (std::size_t n = 0; n < kParameterCount; ++n) {
+    for (char& c : fields[n].Text) c = ' ';
+    const char* name = ParameterTable[n].Name;
+    for (std::size_t i = 0; name != nullptr && name[i] != '\0'; ++i) fields[n].Text[i] = name[i];
+  }
+  return fields;
+}();
+constexpr bool NamesFitTheirField() {
+  for (const ParameterEntry& entry : ParameterTable) {
+    if (entry.Name != nullptr && std::char_traits<char>::length(entry.Name) > 32 - 2) return false;
+  }
+  return true;
+}
+static_assert(NamesFitTheirField());
 
 uint32_t Word(const uint8_t* at) {
   return at[0] | at[1] << 8;
@@ -43,79 +64,72 @@ bool LeftOut(const CapiTracer* tracer, const uint8_t* message) {
   return tracer->TraceData == 0 && message[4] == kDataB3;
 }
 
-void EndMissing(CapiTracer* tracer, Line& line, MessageCursor& cursor) {
-  line.Put("[missing: message ends at byte ");
-  line.Decimal(cursor.End);
-  line.Put("]\n");
-  line.AppendTo(tracer);
+void EndMissing(BlockText& out, MessageCursor& cursor) {
+  out.Put("[missing: message ends at byte ");
+  out.Decimal(cursor.End);
+  out.Put("]\n");
   cursor.Stopped = true;
 }
 
-void PrintValue(CapiTracer* tracer, Line& line, MessageCursor& cursor, uint32_t size) {
-  line.Put(" = ");
-  if (!Inside(cursor, size)) return EndMissing(tracer, line, cursor);
+void PrintValue(BlockText& out, MessageCursor& cursor, uint32_t size) {
+  out.Put(" = ");
+  if (!Inside(cursor, size)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
-  line.Put("0x");
-  line.Hex(size == 1 ? at[0] : size == 2 ? Word(at) : Dword(at));
-  line.Put('\n');
-  line.AppendTo(tracer);
+  out.Put("0x");
+  out.Hex(size == 1 ? at[0] : size == 2 ? Word(at) : Dword(at));
+  out.Put('\n');
   cursor.Position += size;
 }
 
 // Data with TraceData 2: the data block itself, DataLength bytes long.
-void PrintDataBlock(CapiTracer* tracer, Line& line, MessageCursor& cursor) {
-  if (!Inside(cursor, 4 + 2)) return PrintValue(tracer, line, cursor, 4);
+void PrintDataBlock(BlockText& out, MessageCursor& cursor) {
+  if (!Inside(cursor, 4 + 2)) return PrintValue(out, cursor, 4);
   const uint32_t address = Dword(cursor.Message + cursor.Position);
   const uint32_t count = Word(cursor.Message + cursor.Position + 4);
-  line.Put(" = ");
+  out.Put(" = ");
   if (count != 0) {
     const uint8_t* block = cursor.Data.Read(cursor.Data.Context, address, count);
     if (block != nullptr) {
-      line.AppendTo(tracer);
-      DumpBytes(tracer, block, count);
+      DumpBytes(out, block, count);
     } else {
-      line.Put("[unreadable: ");
-      line.Decimal(count);
-      line.Put(" bytes at 0x");
-      line.Hex(address);
-      line.Put(']');
+      out.Put("[unreadable: ");
+      out.Decimal(count);
+      out.Put(" bytes at 0x");
+      out.Hex(address);
+      out.Put(']');
     }
   }
-  line.Put('\n');
-  line.AppendTo(tracer);
+  out.Put('\n');
   cursor.Position += 4;
 }
 
-void PrintOpaqueStruct(CapiTracer* tracer, Line& line, MessageCursor& cursor) {
-  line.Put(" = ");
-  if (!Inside(cursor, 1)) return EndMissing(tracer, line, cursor);
+void PrintOpaqueStruct(BlockText& out, MessageCursor& cursor) {
+  out.Put(" = ");
+  if (!Inside(cursor, 1)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
   if (at[0] == 0) {
-    line.Put("default\n");
-    line.AppendTo(tracer);
+    out.Put("default\n");
     cursor.Position += 1;
     return;
   }
   const uint32_t prefix = at[0] == 0xFF ? 3 : 1;
-  if (!Inside(cursor, prefix)) return EndMissing(tracer, line, cursor);
+  if (!Inside(cursor, prefix)) return EndMissing(out, cursor);
   const uint32_t declared = prefix == 3 ? Word(at + 1) : at[0];
   const uint32_t start = cursor.Position + prefix;
-  const uint32_t shown = declared <= cursor.End - start ? declared : cursor.End - start;
-  line.AppendTo(tracer);
-  if (shown == declared) {
-    DumpStruct(tracer, at);
-    line.Put('\n');
+  const uint32_t inside = cursor.End - start;
+  if (declared <= inside) {
+    DumpStruct(out, at);
+    out.Put('\n');
     cursor.Position = start + declared;
-  } else {
-    DumpBytes(tracer, at + prefix, shown);
-    line.Put(" [cut: ");
-    line.Decimal(shown);
-    line.Put(" of ");
-    line.Decimal(declared);
-    line.Put(" bytes]\n");
-    cursor.Stopped = true;
+    return;
   }
-  line.AppendTo(tracer);
+  DumpBytes(out, at + prefix, inside);
+  out.Put(" [cut: ");
+  out.Decimal(inside);
+  out.Put(" of ");
+  out.Decimal(declared);
+  out.Put(" bytes]\n");
+  cursor.Stopped = true;
 }
 
 // Moves LayoutPosition from a nested struct's entry onto the end of its member list.
@@ -130,62 +144,60 @@ void SkipNestedParameters(MessageCursor& cursor) {
   } while (count != 0);
 }
 
-void PrintParameters(CapiTracer* tracer, MessageCursor& cursor, int depth);
+void PrintParameters(BlockText& out, MessageCursor& cursor, int depth);
 
-void PrintNestedStruct(CapiTracer* tracer, Line& line, MessageCursor& cursor, int depth) {
+void PrintNestedStruct(BlockText& out, MessageCursor& cursor, int depth) {
   if (!Inside(cursor, 1)) {
-    line.Put(" = ");
-    return EndMissing(tracer, line, cursor);
+    out.Put(" = ");
+    return EndMissing(out, cursor);
   }
   const uint8_t first = cursor.Message[cursor.Position];
   if (first == 0) {
-    line.Put(" = default\n");
-    line.AppendTo(tracer);
+    out.Put(" = default\n");
     cursor.Position += 1;
     SkipNestedParameters(cursor);
     return;
   }
   const uint32_t prefix = first == 0xFF ? 3 : 1;
   if (!Inside(cursor, prefix)) {
-    line.Put(" = ");
-    return EndMissing(tracer, line, cursor);
+    out.Put(" = ");
+    return EndMissing(out, cursor);
   }
-  line.Put('\n');
-  line.AppendTo(tracer);
+  out.Put('\n');
   // The declared length is not used: the members follow one after the other.
   cursor.Position += prefix;
   cursor.LayoutPosition += 1;
-  PrintParameters(tracer, cursor, depth + 1);
+  PrintParameters(out, cursor, depth + 1);
 }
 
-void PrintParameters(CapiTracer* tracer, MessageCursor& cursor, int depth) {
+void PrintParameters(BlockText& out, MessageCursor& cursor, int depth) {
   // Indentation and name field fill 33 characters at every depth.
   const std::size_t width = static_cast<std::size_t>(32 - depth);
   while (!cursor.Stopped) {
-    const ParameterEntry& entry = ParameterTable[cursor.Layout[cursor.LayoutPosition]];
+    const uint8_t number = cursor.Layout[cursor.LayoutPosition];
+    const ParameterEntry& entry = ParameterTable[number];
     if (entry.Kind == EndOfList) return;
-    Line line;
-    line.Blanks(static_cast<std::size_t>(depth) + 1);
-    line.Field(entry.Name, width);
+    out.Blanks(static_cast<std::size_t>(depth) + 1);
+    out.PutPrefix(kNameFields[number].Text, width);
     switch (entry.Kind) {
       case ByteValue:
-        PrintValue(tracer, line, cursor, 1);
+        PrintValue(out, cursor, 1);
         break;
       case WordValue:
-        PrintValue(tracer, line, cursor, 2);
+        PrintValue(out, cursor, 2);
         break;
       case DwordValue:
-        if (tracer->TraceData == 2 && std::strcmp(entry.Name, "Data") == 0) {
-          PrintDataBlock(tracer, line, cursor);
+        if (out.Tracer()->TraceData == 2 && std::strcmp(entry.Name, "Data") == 0) {
+          PrintDataBlock(out, cursor);
         } else {
-          PrintValue(tracer, line, cursor, 4);
+          PrintValue(out, cursor, 4);
         }
         break;
       case OpaqueStruct:
-        PrintOpaqueStruct(tracer, line, cursor);
+        PrintOpaqueStruct(out, cursor);
         break;
       case NestedStruct:
-        PrintNestedStruct(tracer, line, cursor, depth);
+        PrintNestedStruct(out, cursor, depth);
         break;
       case EndOfList:
         break;
@@ -194,69 +206,59 @@ void PrintParameters(CapiTracer* tracer, MessageCursor& cursor, int depth) {
   }
 }
 
-void PrintHeader(CapiTracer* tracer, const uint8_t* message, bool catalogued, uint32_t ticks) {
+void PrintHeader(BlockText& out, const uint8_t* message, bool catalogued, uint32_t ticks) {
   const uint32_t s = ticks / 1000;
   const uint32_t m = s / 60;
-  Line line;
-  line.Put('\n');
+  out.Put('\n');
   if (catalogued) {
-    line.Field(MessageNameTable[MessageIndex(message[4], message[5])], 26);
+    out.Field(MessageNameTable[MessageIndex(message[4], message[5])], 26);
   } else {
-    line.Put("UNKNOWN_0x");
-    line.Hex(message[4], 2);
-    line.Put("_0x");
-    line.Hex(message[5], 2);
-    line.Blanks(26 - (sizeof "UNKNOWN_0x00_0x00" - 1));
+    out.Put("UNKNOWN_0x");
+    out.Hex(message[4], 2);
+    out.Put("_0x");
+    out.Hex(message[5], 2);
+    out.Blanks(26 - (sizeof "UNKNOWN_0x00_0x00" - 1));
   }
-  line.Put(" ID=");
-  line.Decimal(Word(message + 2), 3);
-  line.Put(" #0x");
-  line.Hex(Word(message + 6), 4);
-  line.Put(" LEN=");
-  line.Decimal(Word(message), 4);
-  line.Put("     ");
-  line.Decimal(m / 60, 2);
-  line.Put(':');
-  line.Decimal(m % 60, 2);
-  line.Put(':');
-  line.Decimal(s % 60, 2);
-  line.Put(':');
-  line.Decimal(ticks % 1000 / 10, 2);
-  line.Put('\n');
-  line.AppendTo(tracer);
+  out.Put(" ID=");
+  out.Decimal(Word(message + 2), 3);
+  out.Put(" #0x");
+  out.Hex(Word(message + 6), 4);
+  out.Put(" LEN=");
+  out.Decimal(Word(message), 4);
+  out.Put("     ");
+  out.Decimal(m / 60, 2);
+  out.Put(':');
+  out.Decimal(m % 60, 2);
+  out.Put(':');
+  out.Decimal(s % 60, 2);
+  out.Put(':');
+  out.Decimal(ticks % 1000 / 10, 2);
+  out.Put('\n');
 }
 
 // A message the catalogue does not carry: its parameter bytes in one line.
-void PrintUnknownBody(CapiTracer* tracer, const uint8_t* message, uint32_t end) {
-  Line line;
-  line.Blanks(2);
-  line.Field("Bytes", 31);
-  line.Put(" = ");
-  line.AppendTo(tracer);
-  if (end > 8) DumpBytes(tracer, message + 8, end - 8);
-  line.Put('\n');
-  line.AppendTo(tracer);
+void PrintUnknownBody(BlockText& out, const uint8_t* message, uint32_t end) {
+  out.Blanks(2);
+  out.Field("Bytes", 31);
+  out.Put(" = ");
+  if (end > 8) DumpBytes(out, message + 8, end - 8);
+  out.Put('\n');
 }
 
 void FormatBlock(CapiTracer* tracer, const uint8_t* message, uint32_t end, uint32_t ticks,
                  DataSource data) {
-  const bool catalogued = IsCatalogued(message[4], message[5]);
+  MessageCursor cursor{message[4], message[5], 8, 0, nullptr, message, end, false, data};
+  const bool catalogued = IsCatalogued(cursor.Command, cursor.Subcommand);
   ProtBeginBlock(tracer);
-  PrintHeader(tracer, message, catalogued, ticks);
+  BlockText out(tracer);
+  PrintHeader(out, message, catalogued, ticks);
   if (catalogued) {
-    MessageCursor cursor{message[4],
-                         message[5],
-                         8,
-                         0,
-                         MessageLayoutTable[MessageIndex(message[4], message[5])],
-                         message,
-                         end,
-                         false,
-                         data};
-    PrintParameters(tracer, cursor, 1);
+    cursor.Layout = MessageLayoutTable[MessageIndex(cursor.Command, cursor.Subcommand)];
+    PrintParameters(out, cursor, 1);
   } else {
-    PrintUnknownBody(tracer, message, end);
+    PrintUnknownBody(out, message, end);
   }
+  out.Flush();
   FlushRecord(tracer);
 }
 

@@ -1,7 +1,5 @@
 #include "decoder/value_renderings.h"
 
-#include "decoder/text_piece.h"
-
 namespace {
 
 bool IsPlain(uint8_t byte) {
@@ -11,32 +9,27 @@ bool IsPlain(uint8_t byte) {
 
 }  // namespace
 
-void DumpBytes(CapiTracer* tracer, const uint8_t* bytes, uint32_t count) {
-  if (count == 0) return;
-  // One byte adds at most three characters, the close of a run one more.
-  TextPiece<512> piece;
+void DumpBytes(BlockText& out, const uint8_t* bytes, uint32_t count) {
   bool runOpen = false;
   for (uint32_t i = 0; i < count; ++i) {
-    if (piece.Size() > piece.kCapacity - 4) piece.AppendTo(tracer);
     const uint8_t byte = bytes[i];
     if (IsPlain(byte)) {
-      if (runOpen) piece.Put('>');
-      piece.Put(static_cast<char>(byte));
+      if (runOpen) out.Put('>');
+      out.Put(static_cast<char>(byte));
       runOpen = false;
     } else {
-      piece.Put(runOpen ? ' ' : '<');
-      piece.Hex(byte, 2);
+      out.Put(runOpen ? ' ' : '<');
+      out.Hex(byte, 2);
       runOpen = true;
     }
   }
-  if (runOpen) piece.Put('>');
-  piece.AppendTo(tracer);
+  if (runOpen) out.Put('>');
 }
 
-void DumpStruct(CapiTracer* tracer, const uint8_t* capiStruct) {
+void DumpStruct(BlockText& out, const uint8_t* capiStruct) {
   if (capiStruct[0] == 0xFF) {
-    DumpBytes(tracer, capiStruct + 3, capiStruct[1] | capiStruct[2] << 8);
+    DumpBytes(out, capiStruct + 3, capiStruct[1] | capiStruct[2] << 8);
   } else {
-    DumpBytes(tracer, capiStruct + 1, capiStruct[0]);
+    DumpBytes(out, capiStruct + 1, capiStruct[0]);
   }
 }

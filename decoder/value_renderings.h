@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "interposer/capi_tracer.h"
+#include "decoder/block_text.h"
 
-// Appends the rendering of `count` bytes (nothing for 0) at the ProtocolCursor.
-void DumpBytes(CapiTracer* tracer, const uint8_t* bytes, uint32_t count);
-// Appends the rendering of a CAPI struct's content; `capiStruct` points to its
-// length prefix (one byte, or 0xFF and a 16-bit little-endian length).
-void DumpStruct(CapiTracer* tracer, const uint8_t* capiStruct);
+// Adds the rendering of `count` bytes (nothing for 0) to the block's text.
+void DumpBytes(BlockText& out, const uint8_t* bytes, uint32_t count);
+// Adds the rendering of a CAPI struct's content; `capiStruct` points to its length
+// prefix (one byte, or 0xFF and a 16-bit little-endian length).
+void DumpStruct(BlockText& out, const uint8_t* capiStruct);

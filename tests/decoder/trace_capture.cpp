@@ -63,10 +63,12 @@ std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, u
   });
 }
 
-std::string Rendered(const std::function<void(CapiTracer*)>& render) {
+std::string Rendered(const std::function<void(BlockText&)>& render) {
   return Capture(1, [&](CapiTracer* tracer) {
     ProtBeginBlock(tracer);
-    render(tracer);
+    BlockText out(tracer);
+    render(out);
+    out.Flush();
     FlushRecord(tracer);
   });
 }

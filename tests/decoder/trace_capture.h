@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/block_text.h"
 #include "interposer/capi_tracer.h"
 
 // 1 hour, 2 minutes and 3.456 seconds: "01:02:03:45".
@@ -24,5 +25,5 @@ std::string Capture(int32_t traceData, const std::function<void(CapiTracer*)>& b
 std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData = 1,
                        uint32_t ticks = kTicks, const std::vector<uint8_t>* data = nullptr);
 
-// Just the rendering of DumpBytes or DumpStruct.
-std::string Rendered(const std::function<void(CapiTracer*)>& render);
+// Just what `render` adds to a block's text.
+std::string Rendered(const std::function<void(BlockText&)>& render);
