@@ -206,6 +206,17 @@ constexpr Entry kB3[] = {
 };
 
 template <std::size_t N>
+constexpr bool Ascending(const Entry (&table)[N]) {
+  for (std::size_t i = 1; i < N; ++i) {
+    if (table[i - 1].Value >= table[i].Value) return false;
+  }
+  return true;
+}
+static_assert(Ascending(kInfo) && Ascending(kLayerErrors) && Ascending(kFaxErrors) &&
+              Ascending(kCauses) && Ascending(kCip) && Ascending(kB1) && Ascending(kB2) &&
+              Ascending(kB3));
+
+template <std::size_t N>
 std::string_view Find(const Entry (&table)[N], uint32_t value) {
   const auto* it = std::lower_bound(std::begin(table), std::end(table), value,
                                     [](const Entry& e, uint32_t v) { return e.Value < v; });

@@ -1,0 +1,368 @@
+// The parser on protocol text written by hand as the module writes it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/report/report_test_support.h"
+#include "tools/capi-report/protocol_parser.h"
+
+namespace capi_report {
+namespace {
+
+using test::Crlf;
+using test::Parse;
+
+struct CallCase {
+  const char* title;
+  std::string text;
+  std::string_view name;
+  std::optional<uint32_t> result;
+  std::vector<std::pair<std::string_view, std::string_view>> values;
+};
+
+class CallRecordTest : public testing::TestWithParam<CallCase> {};
+
+TEST_P(CallRecordTest, ReadsNameResultAndValues) {
+  const CallCase& c = GetParam();
+  const Protocol p = Parse(c.text);
+  ASSERT_EQ(p.Records.size(), 1u);
+  EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+  const CallRecord* call = p.Records[0].Call();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(p.Records[0].Line, 2u);
+  EXPECT_FALSE(p.Records[0].Incomplete);
+  EXPECT_EQ(call->Name, c.name);
+  EXPECT_EQ(call->Result, c.result);
+  EXPECT_EQ(call->Values, c.values);
+}
+
+const std::string kProfile =
+    "01 00 02 00 01 00 00 00 03 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 AB ";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEntryPoint, CallRecordTest,
+    testing::Values(
+        CallCase{"Register",
+                 "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+                 "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 1\n",
+                 "CAPI_REGISTER",
+                 0,
+                 {{"MessageBufferSize", "3072"},
+                  {"maxLogicalConnection", "2"},
+                  {"maxBDataBlocks", "7"},
+                  {"maxBDataLen", "2048"},
+                  {"ApplID", "1"}}},
+        CallCase{"Release",
+                 "\nCAPI_RELEASE: 0x1101\nApplID 4294967295\n",
+                 "CAPI_RELEASE",
+                 0x1101,
+                 {{"ApplID", "4294967295"}}},
+        CallCase{"PutMessage",
+                 "\nCAPI_PUT_MESSAGE: 0x1103\nApplID 2\n",
+                 "CAPI_PUT_MESSAGE",
+                 0x1103,
+                 {{"ApplID", "2"}}},
+        CallCase{"GetMessageWide",
+                 "\nCAPI_GET_MESSAGE: 0x12345678\nApplID 2\n",
+                 "CAPI_GET_MESSAGE",
+                 0x12345678,
+                 {{"ApplID", "2"}}},
+        CallCase{"WaitForSignal",
+                 "\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 3\n",
+                 "CAPI_WAIT_FOR_SIGNAL",
+                 0,
+                 {{"ApplID", "3"}}},
+        CallCase{"Manufacturer",
+                 "\nCAPI_GET_MANUFACTURER: 0x0000\n\"Simulated CAPI 2.0\"\n",
+                 "CAPI_GET_MANUFACTURER",
+                 0,
+                 {{"Manufacturer", "Simulated CAPI 2.0"}}},
+        CallCase{"EmptyText",
+                 "\nCAPI_GET_MANUFACTURER: 0x1109\n\"\"\n",
+                 "CAPI_GET_MANUFACTURER",
+                 0x1109,
+                 {{"Manufacturer", ""}}},
+        CallCase{"QuoteInText",
+                 "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"12\"34\"\n",
+                 "CAPI_GET_SERIAL_NUMBER",
+                 0,
+                 {{"SerialNumber", "12\"34"}}},
+        CallCase{"Version",
+                 "\nCAPI_GET_VERSION: 0x0000\nCAPI 2.0\nManufacturer 10.255\n",
+                 "CAPI_GET_VERSION",
+                 0,
+                 {{"CAPI", "2.0"}, {"Manufacturer", "10.255"}}},
+        CallCase{"Profile",
+                 "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n" + kProfile + "\n\n",
+                 "CAPI_GET_PROFILE",
+                 0,
+                 {{"Controller", "1"}, {"Profile", kProfile}}},
+        CallCase{"InstalledTrue",
+                 "\nCAPI_INSTALLED: TRUE\n",
+                 "CAPI_INSTALLED",
+                 0,
+                 {{"Installed", "TRUE"}}},
+        CallCase{"InstalledFalse",
+                 "\nCAPI_INSTALLED: FALSE\n",
+                 "CAPI_INSTALLED",
+                 std::nullopt,
+                 {{"Installed", "FALSE"}}}),
+    [](const testing::TestParamInfo<CallCase>& param) { return std::string(param.param.title); });
+
+TEST(CallRecords, TextWithLineFeedsSpansLines) {
+  const Protocol p = Parse("\nCAPI_GET_MANUFACTURER: 0x0000\n\"first\nsecond\"\n");
+  ASSERT_EQ(p.Records.size(), 1u);
+  EXPECT_TRUE(p.Unparsed.empty());
+  EXPECT_EQ(p.Records[0].Call()->Value("Manufacturer"), "first\nsecond");
+}
+
+TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
+  // The two writes of CAPI_INSTALLED with another process's record between them.
+  const Protocol p = Parse(
+      "\nCAPI_INSTALLED: "
+      "\nCAPI_RELEASE: 0x0000\nApplID 1\n"
+      "TRUE\n");
+  ASSERT_EQ(p.Records.size(), 2u);
+  EXPECT_TRUE(p.Unparsed.empty());
+  const CallRecord* installed = p.Records[0].Call();
+  EXPECT_EQ(installed->Name, "CAPI_INSTALLED");
+  EXPECT_EQ(installed->Result, 0u);
+  EXPECT_EQ(installed->Value("Installed"), "TRUE");
+  EXPECT_FALSE(p.Records[0].Incomplete);
+  EXPECT_EQ(p.Records[1].Call()->Value("ApplID"), "1");
+}
+
+TEST(CallRecords, InstalledWithoutOutcomeIsIncomplete) {
+  const Protocol p = Parse("\nCAPI_INSTALLED: ");
+  ASSERT_EQ(p.Records.size(), 1u);
+  EXPECT_TRUE(p.Records[0].Incomplete);
+  EXPECT_EQ(p.Records[0].Call()->Result, std::nullopt);
+}
+
+// The CONNECT_REQ block as the module writes it for the 43-byte message.
+constexpr char kConnectReq[] =
+    "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     01:02:03:45\n"
+    "  Controller/PLCI/NCCI            = 0x1\n"
+    "  CIPValue                        = 0x2\n"
+    "  CalledPartyNumber               = <80>1234\n"
+    "  CallingPartyNumber              = <00 81>5678\n"
+    "  CalledPartySubaddress           = default\n"
+    "  CallingPartySubaddress          = default\n"
+    "  BProtocol                      \n"
+    "   B1protocol                     = 0x0\n"
+    "   B2protocol                     = 0x1\n"
+    "   B3protocol                     = 0x0\n"
+    "   B1configuration                = default\n"
+    "   B2configuration                = default\n"
+    "   B3configuration                = default\n"
+    "  BC                              = default\n"
+    "  LLC                             = default\n"
+    "  HLC                             = default\n"
+    "  AdditionalInfo                  = default\n";
+
+TEST(MessageBlocks, HeaderAndNestedParameters) {
+  const Protocol p = Parse(kConnectReq);
+  ASSERT_EQ(p.Records.size(), 1u);
+  EXPECT_TRUE(p.Unparsed.empty());
+  const MessageRecord* m = p.Records[0].Message();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Name, "CONNECT_REQ");
+  EXPECT_EQ(m->ApplId, 1u);
+  EXPECT_EQ(m->Number, 1u);
+  EXPECT_EQ(m->Length, 43u);
+  EXPECT_EQ(m->Time, "01:02:03:45");
+  EXPECT_EQ(m->Hundredths, ((1u * 60 + 2) * 60 + 3) * 100 + 45);
+  EXPECT_EQ(test::Params(*m),
+            "Controller/PLCI/NCCI=0x1 CIPValue=0x2 CalledPartyNumber=<80>1234 "
+            "CallingPartyNumber=<00 81>5678 CalledPartySubaddress=default "
+            "CallingPartySubaddress=default BProtocol{ B1protocol=0x0 B2protocol=0x1 "
+            "B3protocol=0x0 B1configuration=default B2configuration=default "
+            "B3configuration=default } BC=default LLC=default HLC=default AdditionalInfo=default");
+  EXPECT_EQ(m->Params[0].Line, 3u);
+  EXPECT_EQ(m->Params[7].Line, 10u);
+  EXPECT_EQ(m->Number32("CIPValue"), 2u);
+  EXPECT_EQ(m->Number32("B1protocol"), std::nullopt) << "members are not top-level";
+}
+
+TEST(MessageBlocks, LongNameHundredsOfHoursAndWideFields) {
+  const Protocol p = Parse(
+      "\nCONNECT_B3_T90_ACTIVE_RESP ID=65535 #0xffff LEN=65535     1193:02:47:29\n"
+      "  Controller/PLCI/NCCI            = 0xffffffff\n");
+  ASSERT_EQ(p.Records.size(), 1u);
+  const MessageRecord* m = p.Records[0].Message();
+  EXPECT_EQ(m->Name, "CONNECT_B3_T90_ACTIVE_RESP");
+  EXPECT_EQ(m->ApplId, 65535u);
+  EXPECT_EQ(m->Number, 0xFFFFu);
+  EXPECT_EQ(m->Length, 65535u);
+  EXPECT_EQ(m->Time, "1193:02:47:29");
+  EXPECT_EQ(m->Hundredths, 429496729u);  // the tick count 0xFFFFFFFF in hundredths
+  EXPECT_EQ(m->Number32("Controller/PLCI/NCCI"), 0xFFFFFFFFu);
+}
+
+TEST(MessageBlocks, DataDumpAndEmptyValues) {
+  const Protocol p = Parse(
+      "\nDATA_B3_IND                ID=001 #0x000a LEN=0022     01:02:03:45\n"
+      "  Controller/PLCI/NCCI            = 0x10101\n"
+      "  Data                            = Hello 1<0d 0a>\n"
+      "  DataLength                      = 0x9\n"
+      "\nDATA_B3_REQ                ID=001 #0x000b LEN=0022     01:02:03:45\n"
+      "  Data                            = \n"
+      "  NCPI                            =\n");
+  ASSERT_EQ(p.Records.size(), 2u);
+  EXPECT_TRUE(p.Unparsed.empty());
+  EXPECT_EQ(test::Params(*p.Records[0].Message()),
+            "Controller/PLCI/NCCI=0x10101 Data=Hello 1<0d 0a> DataLength=0x9");
+  EXPECT_EQ(test::Params(*p.Records[1].Message()), "Data= NCPI=");
+}
+
+TEST(MessageBlocks, UnknownBlock) {
+  const Protocol p = Parse(
+      "\nUNKNOWN_0x14_0x81          ID=002 #0x0003 LEN=0012     00:00:01:00\n"
+      "  Bytes                           = <01 02>ab\n");
+  ASSERT_EQ(p.Records.size(), 1u);
+  const MessageRecord* m = p.Records[0].Message();
+  EXPECT_TRUE(m->Unknown());
+  EXPECT_EQ(m->Name, "UNKNOWN_0x14_0x81");
+  EXPECT_EQ(test::Params(*m), "Bytes=<01 02>ab");
+}
+
+struct MarkerCase {
+  const char* value;
+  MarkerKind kind;
+  uint32_t first;
+  uint32_t second;
+};
+
+class MarkerTest : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerTest, ReadsTheNote) {
+  const MarkerCase& c = GetParam();
+  const Protocol p = Parse(std::string("\nCONNECT_B3_IND             ID=001 #0x0001 LEN=0013     "
+                                       "00:00:00:01\n  NCPI                            = ") +
+                           c.value + "\n");
+  ASSERT_EQ(p.Records.size(), 1u);
+  const Parameter& ncpi = p.Records[0].Message()->Params.at(0);
+  EXPECT_EQ(ncpi.Value, c.value);
+  EXPECT_EQ(ncpi.Note.Kind, c.kind);
+  EXPECT_EQ(ncpi.Note.First, c.first);
+  EXPECT_EQ(ncpi.Note.Second, c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecoderNotes, MarkerTest,
+    testing::Values(MarkerCase{"[missing: message ends at byte 13]", MarkerKind::Missing, 13, 0},
+                    MarkerCase{"<01>ab [cut: 3 of 200 bytes]", MarkerKind::Cut, 3, 200},
+                    MarkerCase{" [cut: 0 of 5 bytes]", MarkerKind::Cut, 0, 5},
+                    MarkerCase{"[unreadable: 31 bytes at 0x685f01a0]", MarkerKind::Unreadable, 31,
+                               0x685f01a0},
+                    MarkerCase{"<5b>cut: 3 of 4 bytes<5d>", MarkerKind::None, 0, 0},
+                    MarkerCase{"[missing: message ends]", MarkerKind::None, 0, 0}));
+
+TEST(Files, InterleavedWritersKeepTheirRecords) {
+  // Two processes append whole records to the one file.
+  const Protocol p = Parse(
+      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 1024\nmaxLogicalConnection 1\n"
+      "maxBDataBlocks 2\nmaxBDataLen 128\nApplID 1\n"
+      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 2048\nmaxLogicalConnection 2\n"
+      "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 2\n"
+      "\nLISTEN_CONF                ID=002 #0x0001 LEN=0014     00:00:00:05\n"
+      "  Controller/PLCI/NCCI            = 0x1\n"
+      "  Info                            = 0x0\n"
+      "\nLISTEN_CONF                ID=001 #0x0001 LEN=0014     00:00:00:04\n"
+      "  Controller/PLCI/NCCI            = 0x1\n"
+      "  Info                            = 0x2005\n");
+  EXPECT_TRUE(p.Unparsed.empty());
+  ASSERT_EQ(p.Records.size(), 4u);
+  EXPECT_EQ(p.Records[0].Call()->Value("ApplID"), "1");
+  EXPECT_EQ(p.Records[1].Call()->Value("ApplID"), "2");
+  EXPECT_EQ(p.Records[1].Line, 9u);
+  EXPECT_EQ(p.Records[2].Message()->ApplId, 2u);
+  EXPECT_EQ(p.Records[3].Message()->ApplId, 1u);
+  EXPECT_EQ(p.Records[3].Message()->Number32("Info"), 0x2005u);
+  EXPECT_EQ(p.Records[3].Line, 20u);
+  for (const Record& r : p.Records) EXPECT_FALSE(r.Incomplete);
+}
+
+TEST(Files, CutInTheMiddleOfARecord) {
+  const Protocol p = Parse(
+      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+      "\nCONNECT_IND                ID=001 #0x0001 LEN=0060     00:24:19:86\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  CIPValue                        = 0x");
+  ASSERT_EQ(p.Records.size(), 2u);
+  EXPECT_TRUE(p.Unparsed.empty());
+  EXPECT_TRUE(p.Records[0].Incomplete) << "three of six lines";
+  EXPECT_EQ(p.Records[0].Call()->Values.size(), 2u);
+  EXPECT_TRUE(p.Records[1].Incomplete) << "its last line has no line end";
+  EXPECT_EQ(p.Records[1].Message()->Params.size(), 2u);
+}
+
+TEST(Files, CutRecordFollowedByANewSession) {
+  // A crash left half a line; the next session's first record follows at once.
+  const Protocol p = Parse(
+      "\nCAPI_REGISTER: 0x0000\nMessageBuff"
+      "\nCAPI_INSTALLED: TRUE\n");
+  ASSERT_EQ(p.Records.size(), 2u);
+  EXPECT_TRUE(p.Records[0].Incomplete);
+  ASSERT_EQ(p.Unparsed.size(), 1u);
+  EXPECT_EQ(p.Unparsed[0].Line, 3u);
+  EXPECT_EQ(p.Unparsed[0].Text, "MessageBuff");
+  EXPECT_EQ(p.Records[1].Call()->Name, "CAPI_INSTALLED");
+  EXPECT_EQ(p.Records[1].Line, 4u);
+}
+
+TEST(Files, ForeignTextIsKeptWithItsLineNumbers) {
+  const Protocol p = Parse(
+      "Trace started by hand\n"
+      "\nCAPI_RELEASE: 0x0000\nApplID 1\n"
+      "ApplID 2\n"
+      "\nLISTEN_CONF                ID=001 #0x0001 LEN=0014     00:00:00:04\n"
+      "  Controller/PLCI/NCCI            = 0x1\n"
+      "   Info                           = 0x0\n"
+      "  Info                            = 0x0\n"
+      "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87\n"
+      "  Reason                          = 0x3490\n"
+      "  stray words\n"
+      "  Reason_B3                       = 0x0\n"
+      "CAPI_FOO: 0x0000\n");
+  std::vector<std::pair<uint32_t, std::string_view>> unparsed;
+  for (const UnparsedLine& u : p.Unparsed) unparsed.emplace_back(u.Line, u.Text);
+  const std::vector<std::pair<uint32_t, std::string_view>> expected = {
+      {1, "Trace started by hand"},
+      {5, "ApplID 2"},
+      {9, "   Info                           = 0x0"},   // a member without its struct
+      {10, "  Info                            = 0x0"},  // the block ended at line 9
+      {14, "  stray words"},
+      {15, "  Reason_B3                       = 0x0"},
+      {16, "CAPI_FOO: 0x0000"},
+  };
+  EXPECT_EQ(unparsed, expected);
+  ASSERT_EQ(p.Records.size(), 3u);
+  EXPECT_EQ(test::Params(*p.Records[1].Message()), "Controller/PLCI/NCCI=0x1");
+  EXPECT_EQ(test::Params(*p.Records[2].Message()), "Reason=0x3490");
+  EXPECT_EQ(p.LineCount, 16u);
+}
+
+TEST(Files, EmptyAndRecordlessFiles) {
+  EXPECT_TRUE(Parse("").Records.empty());
+  const Protocol p = Parse("just some text\n\n\nmore\n");
+  EXPECT_TRUE(p.Records.empty());
+  EXPECT_EQ(p.Unparsed.size(), 2u);
+}
+
+TEST(Files, ProgressReachesTheEnd) {
+  std::size_t last = 0, total = 0;
+  ParseProtocol(Crlf(kConnectReq), [&](std::size_t done, std::size_t all) {
+    EXPECT_GE(done, last);
+    last = done;
+    total = all;
+  });
+  EXPECT_EQ(last, total);
+  EXPECT_EQ(total, Crlf(kConnectReq).size());
+}
+
+}  // namespace
+}  // namespace capi_report
