@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "decoder/message_trace.h"
 #include "interposer/capi_tracer.h"
