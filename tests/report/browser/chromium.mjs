@@ -1,7 +1,13 @@
 // Starts Debian's Chromium (the one on PATH) headless through playwright-core;
 // playwright passes --no-sandbox itself, which Chromium needs when run as root.
 import { execFileSync } from 'node:child_process';
-import { chromium } from 'playwright-core';
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  throw new Error('playwright-core is missing: run "npm ci" in tests/report/browser');
+}
 
 export function chromiumPath() {
   const found = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], {
