@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::size_t kProtocolCapacity = kProtocolBufferSize - 1;
+// Every call record fits; the longest, CAPI_GET_PROFILE's, has some 240 characters.
+constexpr std::size_t kStackRecordSize = 512;
 
 // Sends WriteBuffer[0, length) to the file (or drops it when the file is closed)
 // and keeps the rest.
@@ -120,13 +122,22 @@ CAPI_PRINTF(2, 0) void AppendFormatted(CapiTracer* tracer, const char* format, v
 }  // namespace
 
 void ProtPrint(CapiTracer* tracer, const char* format, ...) {
-  RecordGuard guard(tracer);
-  va_list args;
+  va_list args, again;
   va_start(args, format);
-  const int n = Format(tracer->ProtocolBuffer, kProtocolBufferSize, format, args);
+  va_copy(again, args);
+  // Composed before the lock is taken, so that other threads wait only for the copy
+  // and the write; a record too long for the stack is composed under the lock.
+  char record[kStackRecordSize];
+  int n = Format(record, sizeof record, format, args);
   va_end(args);
+  RecordGuard guard(tracer);
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof record) {
+    std::memcpy(tracer->ProtocolBuffer, record, static_cast<std::size_t>(n) + 1);
+  } else {
+    n = Format(tracer->ProtocolBuffer, kProtocolBufferSize, format, again);
+  }
+  va_end(again);
   if (n < 0) tracer->ProtocolBuffer[0] = '\0';
-  // Call records are far shorter than the buffer.
   const std::size_t length =
       n < 0 ? 0 : (static_cast<std::size_t>(n) < kProtocolCapacity ? n : kProtocolCapacity);
   FinishRecord(tracer, length);

@@ -8,36 +8,51 @@ namespace {
 // Widths beyond this go to vsnprintf, which also reports a text longer than INT_MAX.
 constexpr int kWidthLimit = 1 << 20;
 
-// Copies what fits and counts everything.
+// Copies what fits and counts what does not.
 class Output {
  public:
-  Output(char* out, std::size_t size) : at_(out), room_(size > 0 ? size - 1 : 0) {}
+  Output(char* out, std::size_t size) : at_(out), limit_(size > 0 ? out + size - 1 : out) {}
 
   void Put(const char* text, std::size_t length) {
-    const std::size_t n = length < room_ ? length : room_;
-    std::memcpy(at_, text, n);
-    at_ += n;
-    room_ -= n;
-    total_ += length;
+    if (length <= static_cast<std::size_t>(limit_ - at_)) {
+      std::memcpy(at_, text, length);
+      at_ += length;
+    } else {
+      PutCut(text, length);
+    }
+  }
+  void Put(char c) {
+    if (at_ != limit_) {
+      *at_++ = c;
+    } else {
+      lost_ += 1;
+    }
   }
   void Fill(char c, std::size_t count) {
-    const std::size_t n = count < room_ ? count : room_;
+    const std::size_t n = count < static_cast<std::size_t>(limit_ - at_) ? count : limit_ - at_;
     std::memset(at_, c, n);
     at_ += n;
-    room_ -= n;
-    total_ += count;
+    lost_ += count - n;
   }
-  // Ends the text with a NUL when there was any room at all.
-  int Finish(std::size_t size) {
+  // Ends the text with a NUL when there was any room at all; the length of the
+  // whole text.
+  int Finish(char* out, std::size_t size) {
     if (size > 0) *at_ = '\0';
-    return total_ > static_cast<std::size_t>(INT_MAX) ? kFormatUnsupported
-                                                      : static_cast<int>(total_);
+    const std::size_t total = static_cast<std::size_t>(at_ - out) + lost_;
+    return total > static_cast<std::size_t>(INT_MAX) ? kFormatUnsupported : static_cast<int>(total);
   }
 
  private:
+  void PutCut(const char* text, std::size_t length) {
+    const std::size_t n = static_cast<std::size_t>(limit_ - at_);
+    std::memcpy(at_, text, n);
+    at_ += n;
+    lost_ += length - n;
+  }
+
   char* at_;
-  std::size_t room_;
-  std::size_t total_ = 0;
+  char* const limit_;
+  std::size_t lost_ = 0;
 };
 
 struct Spec {
@@ -63,25 +78,6 @@ char* Hex(unsigned long value, const char* digits, char* end) {
   return end;
 }
 
-void PutPadded(Output& out, const Spec& spec, const char* sign, std::size_t signLength,
-               const char* text, std::size_t length) {
-  const std::size_t width = static_cast<std::size_t>(spec.width);
-  const std::size_t pad = width > signLength + length ? width - signLength - length : 0;
-  if (spec.left) {
-    out.Put(sign, signLength);
-    out.Put(text, length);
-    out.Fill(' ', pad);
-  } else if (spec.zero) {
-    out.Put(sign, signLength);
-    out.Fill('0', pad);
-    out.Put(text, length);
-  } else {
-    out.Fill(' ', pad);
-    out.Put(sign, signLength);
-    out.Put(text, length);
-  }
-}
-
 // Reads digits at `at` into `value`; false when they go past the limit.
 bool ReadNumber(const char*& at, int& value) {
   value = 0;
@@ -99,9 +95,9 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
   const char* at = format;
   for (;;) {
     const char* literal = at;
-    while (*at != '\0' && *at != '%') ++at;
+    while (*at != '%' && *at != '\0') ++at;
     text.Put(literal, static_cast<std::size_t>(at - literal));
-    if (*at == '\0') return text.Finish(size);
+    if (*at == '\0') return text.Finish(out, size);
     ++at;
 
     Spec spec;
@@ -145,16 +141,19 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
     if (numeric ? spec.precision >= 0 : spec.zero || isLong) return kFormatUnsupported;
     if (conversion == 'c' && spec.precision >= 0) return kFormatUnsupported;
 
-    char digits[3 * sizeof(unsigned long)];
+    // The converted piece, and a sign that zero padding goes after.
+    char digits[3 * sizeof(unsigned long) + 1];
     char* const end = digits + sizeof digits;
+    const char* piece = end;
+    bool negative = false;
     switch (conversion) {
       case 'd':
       case 'i': {
         const long value = isLong ? va_arg(args, long) : va_arg(args, int);
-        const unsigned long magnitude =
-            value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-        const char* start = Decimal(magnitude, end);
-        PutPadded(text, spec, "-", value < 0 ? 1 : 0, start, static_cast<std::size_t>(end - start));
+        negative = value < 0;
+        piece = Decimal(
+            negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value),
+            end);
         break;
       }
       case 'u':
@@ -162,39 +161,48 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
       case 'X': {
         const unsigned long value =
             isLong ? va_arg(args, unsigned long) : va_arg(args, unsigned int);
-        const char* start = conversion == 'u'   ? Decimal(value, end)
-                            : conversion == 'x' ? Hex(value, "0123456789abcdef", end)
-                                                : Hex(value, "0123456789ABCDEF", end);
-        PutPadded(text, spec, "", 0, start, static_cast<std::size_t>(end - start));
+        piece = conversion == 'u'   ? Decimal(value, end)
+                : conversion == 'x' ? Hex(value, "0123456789abcdef", end)
+                                    : Hex(value, "0123456789ABCDEF", end);
         break;
       }
-      case 'c': {
-        const char c = static_cast<char>(va_arg(args, int));
-        PutPadded(text, spec, "", 0, &c, 1);
+      case 'c':
+        digits[0] = static_cast<char>(va_arg(args, int));
+        piece = digits;
         break;
-      }
-      case 's': {
-        const char* s = va_arg(args, const char*);
-        if (s == nullptr) return kFormatUnsupported;
-        std::size_t length;
-        if (spec.precision < 0) {
-          length = std::strlen(s);
-        } else {
-          // Reads no further than the precision allows: the text may have no NUL.
-          const auto* nul = static_cast<const char*>(
-              std::memchr(s, '\0', static_cast<std::size_t>(spec.precision)));
-          length = nul != nullptr ? static_cast<std::size_t>(nul - s)
-                                  : static_cast<std::size_t>(spec.precision);
-        }
-        PutPadded(text, spec, "", 0, s, length);
+      case 's':
+        piece = va_arg(args, const char*);
+        if (piece == nullptr) return kFormatUnsupported;
         break;
-      }
       case '%':
         if (spec.left || spec.width != 0 || spec.precision >= 0) return kFormatUnsupported;
-        text.Put("%", 1);
+        piece = "%";
         break;
       default:
         return kFormatUnsupported;
     }
+    std::size_t length;
+    if (conversion == 'c' || conversion == '%') {
+      length = 1;
+    } else if (conversion != 's') {
+      length = static_cast<std::size_t>(end - piece);
+    } else if (spec.precision < 0) {
+      length = std::strlen(piece);
+    } else {
+      // Reads no further than the precision allows: the text may have no NUL.
+      const auto* nul = static_cast<const char*>(
+          std::memchr(piece, '\0', static_cast<std::size_t>(spec.precision)));
+      length = nul != nullptr ? static_cast<std::size_t>(nul - piece)
+                              : static_cast<std::size_t>(spec.precision);
+    }
+
+    const std::size_t used = length + (negative ? 1 : 0);
+    const std::size_t width = static_cast<std::size_t>(spec.width);
+    const std::size_t pad = width > used ? width - used : 0;
+    if (pad != 0 && !spec.left && !spec.zero) text.Fill(' ', pad);
+    if (negative) text.Put('-');
+    if (pad != 0 && spec.zero) text.Fill('0', pad);
+    text.Put(piece, length);
+    if (pad != 0 && spec.left) text.Fill(' ', pad);
   }
 }

@@ -1,0 +1,82 @@
+// The module as a process has it loaded: scripted underlying functions behind the
+// fake platform, the three options as given, the protocol in a scratch file. And
+// the timing of a figure beside its floor.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interposer/capi_tracer.h"
+
+struct ModuleOptions {
+  uint8_t TraceAll;
+  uint8_t TraceData;
+  uint8_t CloseProt;
+};
+
+// Attached for its lifetime; the exports not named keep the fake's stubs.
+class AttachedModule {
+ public:
+  explicit AttachedModule(ModuleOptions options,
+                          const std::vector<std::pair<const char*, void*>>& exports = {});
+  ~AttachedModule();
+  AttachedModule(const AttachedModule&) = delete;
+  AttachedModule& operator=(const AttachedModule&) = delete;
+
+  CapiTracer* Tracer() const { return TracerInstance; }
+  const std::string& Path() const { return path_; }
+  // Empties the protocol file once it has grown large; appends go on at its end.
+  void KeepSmall() const;
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+// The text that the last record or block left in the ProtocolBuffer.
+std::string LastRecord(const CapiTracer* tracer);
+
+// The floor of a record: its finished text through the same writer, under the
+// record lock as every record is written: copied into the ProtocolBuffer, line ends
+// translated, the same writes.
+void WriteFinished(CapiTracer* tracer, const std::string& text);
+
+// The text as the protocol file stores it: every LF as CR LF.
+std::string Stored(const std::string& text);
+
+inline double Nanoseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::nano>(d).count();
+}
+
+// Times `figure` and `floor` in alternating batches of `batch` records, `between`
+// outside both, and reports per record: figure_ns, floor_ns, ratio (figure divided
+// by floor) and target. The benchmark's own Time column covers one pair of batches.
+template <typename Figure, typename Floor, typename Between>
+void TimePaired(benchmark::State& state, int batch, double target, Figure figure, Floor floor,
+                Between between) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration figureTime{}, floorTime{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < batch; ++i) figure();
+    const auto t1 = Clock::now();
+    for (int i = 0; i < batch; ++i) floor();
+    const auto t2 = Clock::now();
+    figureTime += t1 - t0;
+    floorTime += t2 - t1;
+    between();
+  }
+  const double records = static_cast<double>(state.iterations()) * batch;
+  const double figureNs = Nanoseconds(figureTime) / records;
+  const double floorNs = Nanoseconds(floorTime) / records;
+  state.counters["figure_ns"] = figureNs;
+  state.counters["floor_ns"] = floorNs;
+  state.counters["ratio"] = figureNs / floorNs;
+  state.counters["target"] = target;
+}

@@ -1,0 +1,64 @@
+// Call records through their entry points: with CloseProt 0 against the floor of
+// their finished text through the same writer; with CloseProt 1 against opening,
+// writing and closing the file without the module.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "bench/bench_module.h"
+#include "interposer/entry_points.h"
+
+namespace {
+
+constexpr double kRecordTarget = 3.0;
+constexpr double kCloseProtTarget = 1.5;
+
+uint32_t CAPI_CALL ScriptedProfile(void* buffer, uint32_t) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  for (int i = 0; i < 64; ++i) bytes[i] = static_cast<uint8_t>(i * 37);
+  return 0;
+}
+
+void CallRecordRelease(benchmark::State& state) {
+  AttachedModule module({1, 1, 0});
+  CapiTracer* tracer = module.Tracer();
+  CAPI_RELEASE(1);
+  const std::string text = LastRecord(tracer);
+  TimePaired(
+      state, 256, kRecordTarget, [] { benchmark::DoNotOptimize(CAPI_RELEASE(1)); },
+      [&] { WriteFinished(tracer, text); }, [&] { module.KeepSmall(); });
+}
+
+void CallRecordGetProfile(benchmark::State& state) {
+  AttachedModule module({1, 1, 0},
+                        {{"CAPI_GET_PROFILE", reinterpret_cast<void*>(&ScriptedProfile)}});
+  CapiTracer* tracer = module.Tracer();
+  uint8_t profile[64];
+  CAPI_GET_PROFILE(profile, 1);
+  const std::string text = LastRecord(tracer);
+  TimePaired(
+      state, 256, kRecordTarget, [&] { benchmark::DoNotOptimize(CAPI_GET_PROFILE(profile, 1)); },
+      [&] { WriteFinished(tracer, text); }, [&] { module.KeepSmall(); });
+}
+
+void CloseProtRelease(benchmark::State& state) {
+  AttachedModule module({1, 1, 1});
+  CAPI_RELEASE(1);
+  const std::string stored = Stored(LastRecord(module.Tracer()));
+  const char* path = module.Path().c_str();
+  TimePaired(
+      state, 16, kCloseProtTarget, [] { benchmark::DoNotOptimize(CAPI_RELEASE(1)); },
+      [&] {
+        const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || write(fd, stored.data(), stored.size()) < 0) std::abort();
+        close(fd);
+      },
+      [&] { module.KeepSmall(); });
+}
+
+BENCHMARK(CallRecordRelease)->Name("CallRecords/CAPI_RELEASE");
+BENCHMARK(CallRecordGetProfile)->Name("CallRecords/CAPI_GET_PROFILE");
+BENCHMARK(CloseProtRelease)->Name("CloseProt1/CAPI_RELEASE");
+
+}  // namespace
