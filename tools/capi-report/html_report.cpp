@@ -259,7 +259,7 @@ class PageWriter {
         {"B2protocol", "B2protocol"}, {"B3protocol", "B3protocol"},
     };
     out_ << "<section id=\"explanations\"><h2>Explanations</h2>\n<p class=\"hint\">The values "
-            "that occur, named from the CAPI 2.0 tables.</p>\n";
+            "that occur, named from the CAPI 2.0 tables.</p>\n<div class=\"counts\">";
     for (const auto& [parameter, title] : kTitles) {
       const auto found = model_.Explained.find(parameter);
       if (found == model_.Explained.end()) continue;
@@ -276,9 +276,9 @@ class PageWriter {
         LineLink(explained.First);
         out_ << "</td></tr>\n";
       }
-      out_ << "</tbody></table>\n";
+      out_ << "</tbody></table></div>\n";
     }
-    out_ << "</section>\n";
+    out_ << "</div></section>\n";
   }
 
   uint32_t Name(std::string_view name) {
