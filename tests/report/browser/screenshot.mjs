@@ -9,9 +9,9 @@ if (!report || !out) {
 }
 const browser = await launch();
 try {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 1500 } });
+  // The summary and the first diagrams.
+  const page = await browser.newPage({ viewport: { width: 1280, height: 1900 } });
   await page.goto(pathToFileURL(report).href);
-  await page.locator('#connections').scrollIntoViewIfNeeded();
   await page.screenshot({ path: out, fullPage: false });
 } finally {
   await browser.close();
