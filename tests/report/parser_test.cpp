@@ -119,6 +119,20 @@ TEST(CallRecords, TextWithLineFeedsSpansLines) {
   EXPECT_EQ(p.Records[0].Call()->Value("Manufacturer"), "first\nsecond");
 }
 
+TEST(CallRecords, TextWithoutClosingQuoteEndsAtTheNextRecord) {
+  const Protocol p = Parse(
+      "\nCAPI_GET_MANUFACTURER: 0x0000\n\"abc\nCAPI_RELEASE: 0x0000\nApplID 1\n"
+      "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"12");
+  ASSERT_EQ(p.Records.size(), 3u);
+  EXPECT_TRUE(p.Unparsed.empty());
+  EXPECT_TRUE(p.Records[0].Incomplete);
+  EXPECT_EQ(p.Records[0].Call()->Value("Manufacturer"), "abc");
+  EXPECT_FALSE(p.Records[1].Incomplete);
+  EXPECT_EQ(p.Records[1].Call()->Value("ApplID"), "1");
+  EXPECT_TRUE(p.Records[2].Incomplete);
+  EXPECT_EQ(p.Records[2].Call()->Value("SerialNumber"), "12");
+}
+
 TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
   // The two writes of CAPI_INSTALLED with another process's record between them.
   const Protocol p = Parse(

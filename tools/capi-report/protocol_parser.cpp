@@ -224,19 +224,22 @@ class Parser {
 
   void Line(uint32_t number, std::string_view text, bool lastUnterminated) {
     line_ = number;
-    if (quoted_) {
+    if (quoted_ && !text.empty() && !StartsRecord(text)) {
       ContinueQuoted(text);
-    } else if (text.empty()) {
-      EndRecord();
-    } else if (!StartRecord(text) && !Continue(text) && !CompleteInstalled(text)) {
-      EndRecord();
-      protocol_.Unparsed.push_back({number, text});
+    } else {
+      if (quoted_) EndQuotedEarly();
+      if (text.empty()) {
+        EndRecord();
+      } else if (!StartRecord(text) && !Continue(text) && !CompleteInstalled(text)) {
+        EndRecord();
+        protocol_.Unparsed.push_back({number, text});
+      }
     }
     if (lastUnterminated && open_ != Open::None) Current().Incomplete = true;
   }
 
   void Finish() {
-    if (quoted_) FinishQuoted();
+    if (quoted_) EndQuotedEarly();
     EndRecord();
     for (std::size_t index : pendingInstalled_) protocol_.Records[index].Incomplete = true;
   }
@@ -367,14 +370,8 @@ class Parser {
   }
 
   // A text with line feeds of its own: the lines up to the one that ends with the
-  // closing quote. An empty line ends it early (records begin with one).
+  // closing quote. An empty line or the start of a record ends it early.
   void ContinueQuoted(std::string_view text) {
-    if (text.empty()) {
-      FinishQuoted();
-      Current().Incomplete = true;
-      EndRecord();
-      return;
-    }
     quotedText_ += '\n';
     if (text.ends_with('"')) {
       quotedText_.append(text.substr(0, text.size() - 1));
@@ -382,6 +379,17 @@ class Parser {
     } else {
       quotedText_.append(text);
     }
+  }
+
+  void EndQuotedEarly() {
+    FinishQuoted();
+    Current().Incomplete = true;
+    EndRecord();
+  }
+
+  static bool StartsRecord(std::string_view text) {
+    return (text.starts_with("CAPI_") && text.find(':') != std::string_view::npos) ||
+           ReadMessageHeader(text).has_value();
   }
 
   void FinishQuoted() {

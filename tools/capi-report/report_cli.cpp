@@ -39,6 +39,12 @@ class Progress {
     std::fflush(err_);
     dirty_ = true;
   }
+  void Step(const char* what) {
+    if (!shown_) return;
+    std::fprintf(err_, "\rcapi-report: %-28s", what);
+    std::fflush(err_);
+    dirty_ = true;
+  }
   void Clear() {
     if (!dirty_) return;
     std::fprintf(err_, "\r%-40s\r", "");
@@ -139,7 +145,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     if (options->Json) {
       WriteProtocolJson(protocol, sink);
     } else {
-      progress.Show("writing the report", 0, 1);
+      progress.Step("writing the report");
       WriteHtmlReport(protocol, BuildReportModel(protocol), options->Input, sink);
     }
     written = sink.Flush();
