@@ -117,7 +117,8 @@
   });
   let order = new Int32Array(0);  // entry indices shown, ascending
   let tops = new Float64Array(1);  // tops[k]: first line of order[k]
-  let scale = 1;
+  let scale = 1;  // content px per scrolled px
+  let virtualTop = 0;  // content px at the top of the viewer
   let target = -1;
   let pending = false;
 
@@ -129,6 +130,7 @@
     space.style.height = height + 'px';
     const view = viewer.clientHeight;
     scale = total > height && height > view ? (total - view) / (height - view) : 1;
+    virtualTop = Math.min(virtualTop, Math.max(0, total - view));
     render();
   }
 
@@ -147,7 +149,10 @@
   function render() {
     pending = false;
     const scrollTop = viewer.scrollTop;
-    const top = scrollTop * scale;
+    // A scroll of its own (scroll bar, keys) moves the content by its scale; the
+    // wheel and the jumps set virtualTop exactly.
+    if (Math.abs(scrollTop - virtualTop / scale) >= 1) virtualTop = scrollTop * scale;
+    const top = virtualTop;
     const bottom = top + viewer.clientHeight + 4 * LINE;
     const parts = [];
     if (order.length) {
@@ -176,6 +181,21 @@
     div.innerHTML = html;
     return div;
   }
+
+  // Scales content px to scrolled px, and back where the scroll bar is coarser.
+  function scrollTo(y) {
+    const total = tops[order.length] * LINE;
+    virtualTop = Math.max(0, Math.min(y, total - viewer.clientHeight));
+    viewer.scrollTop = virtualTop / scale;
+    render();
+  }
+
+  viewer.addEventListener('wheel', (event) => {
+    if (scale === 1 || event.ctrlKey) return;
+    event.preventDefault();
+    const unit = event.deltaMode === 1 ? LINE : event.deltaMode === 2 ? viewer.clientHeight : 1;
+    scrollTo(virtualTop + event.deltaY * unit);
+  }, { passive: false });
 
   viewer.addEventListener('scroll', () => {
     if (!pending) {
@@ -254,8 +274,7 @@
     }
     target = i;
     $('#protocol').scrollIntoView({ block: 'start' });
-    viewer.scrollTop = Math.max(0, tops[k] * LINE - LINE) / scale;
-    render();
+    scrollTo(tops[k] * LINE - LINE);
     viewer.focus({ preventScroll: true });
   }
 

@@ -5,7 +5,7 @@
 // CAPI_REPORT names the capi-report program, DEMO_PROTOCOL the protocol file.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -133,4 +133,45 @@ test('a click on an arrow reaches its block, past a filter that hid it', async (
   const view = await page.locator('#viewer').boundingBox();
   assert.ok(box.y >= view.y && box.y < view.y + view.height, JSON.stringify({ box, view }));
   assert.ok(view.y >= 0 && view.y < 900, 'the viewer is on screen');
+});
+
+test('a long protocol scrolls at a scale and still reaches its last block', async () => {
+  // The demo's session 4000 times over: some 860000 lines, taller than the browser
+  // lets an element be, so the viewer scrolls at a scale.
+  const long = join(folder, 'long.prt');
+  writeFileSync(long, readFileSync(protocol).toString('latin1').repeat(4000), 'latin1');
+  const run = spawnSync(program, [long], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  const longPage = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  try {
+    await longPage.goto(pathToFileURL(long + '.html').href);
+    await longPage.waitForFunction(() => document.querySelector('#filter-count').textContent !== '');
+    const space = await longPage.locator('#viewer-space').evaluate((e) => e.offsetHeight);
+    assert.ok(space < 860000 * 17, `scaled: ${space} px`);
+
+    // The summary links the last release, the very last record.
+    await longPage.locator('table.apps a', { hasText: /^line \d+$/ }).last().click();
+    const block = longPage.locator('#viewer .entry.target');
+    await block.waitFor({ state: 'visible' });
+    assert.match(await block.textContent(), /CAPI_RELEASE: 0x0000/);
+
+    const firstLine = () => longPage.evaluate(() => {
+      const top = document.querySelector('#viewer').getBoundingClientRect().top;
+      const numbers = [...document.querySelectorAll('#viewer .ln')];
+      return Number(numbers.find((n) => n.getBoundingClientRect().top >= top).textContent);
+    });
+    const before = await firstLine();
+    const box = await longPage.locator('#viewer').boundingBox();
+    await longPage.mouse.move(box.x + 100, box.y + 100);
+    for (let i = 0; i < 5; i++) await longPage.mouse.wheel(0, -170);
+    await longPage.waitForFunction((line) => {
+      const top = document.querySelector('#viewer').getBoundingClientRect().top;
+      const numbers = [...document.querySelectorAll('#viewer .ln')];
+      return line - Number(numbers.find((n) => n.getBoundingClientRect().top >= top).textContent) >= 48;
+    }, before);
+    // The wheel moves the content by its own distance, not by the scale: 50 lines.
+    assert.ok(Math.abs(before - (await firstLine()) - 50) <= 2, `${before} -> ${await firstLine()}`);
+  } finally {
+    await longPage.close();
+  }
 });
