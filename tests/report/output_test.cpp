@@ -80,7 +80,7 @@ std::string Page(const std::string& text) {
 
 TEST(Html, SelfContainedAndInert) {
   const std::string page = Page(
-      "</script><script>alert(1)</script>\n"
+      "</script><script>alert(1)</script> M\xfcller\n"
       "\nCAPI_RELEASE: 0x1101\nApplID 7\n"
       "\nDISCONNECT_IND             ID=007 #0x0007 LEN=0014     00:24:19:87\n"
       "  Controller/PLCI/NCCI            = 0x101\n"
@@ -90,6 +90,14 @@ TEST(Html, SelfContainedAndInert) {
   EXPECT_EQ(page.find("https:"), std::string::npos);
   EXPECT_EQ(page.find(" src="), std::string::npos);
   EXPECT_EQ(page.find("<link"), std::string::npos);
+  // UTF-8 throughout, the Latin-1 byte of the foreign line included.
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (static_cast<unsigned char>(page[i]) < 0x80) continue;
+    const std::size_t n = Utf8Length(page, i);
+    ASSERT_NE(n, 0u) << "at " << i;
+    i += n - 1;
+  }
+  EXPECT_NE(page.find("M\xc3\xbcller</code>"), std::string::npos);
   // The foreign line cannot close the data element early.
   EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
   const std::size_t data = page.find("<script type=\"application/json\" id=\"report-data\">");

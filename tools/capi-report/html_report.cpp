@@ -13,27 +13,34 @@ namespace {
 // Problems of one kind listed by name in the summary; the rest are counted.
 constexpr std::size_t kListedProblems = 200;
 
+// Text as HTML: the markup characters as entities, bytes that are not UTF-8 taken
+// as Latin-1.
 void Html(TextSink& out, std::string_view text) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* entity = nullptr;
-    switch (text[i]) {
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '&':
-        entity = "&amp;";
-        break;
-      case '"':
-        entity = "&quot;";
-        break;
-      default:
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::string_view replacement;
+    char latin1[2];
+    if (c == '<') {
+      replacement = "&lt;";
+    } else if (c == '>') {
+      replacement = "&gt;";
+    } else if (c == '&') {
+      replacement = "&amp;";
+    } else if (c == '"') {
+      replacement = "&quot;";
+    } else if (c >= 0x80) {
+      if (const std::size_t n = Utf8Length(text, i); n != 0) {
+        i += n - 1;
         continue;
+      }
+      latin1[0] = static_cast<char>(0xC0 | c >> 6);
+      latin1[1] = static_cast<char>(0x80 | (c & 0x3F));
+      replacement = std::string_view(latin1, 2);
+    } else {
+      continue;
     }
-    out << text.substr(plain, i - plain) << std::string_view(entity);
+    out << text.substr(plain, i - plain) << replacement;
     plain = i + 1;
   }
   out << text.substr(plain);

@@ -15,8 +15,6 @@ bool TextSink::Flush() {
   return !failed_;
 }
 
-namespace {
-
 // Length of the UTF-8 sequence at text[i], or 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -41,6 +39,8 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
 }
+
+namespace {
 
 void Escape(TextSink& out, unsigned code) {
   static constexpr char kHex[] = "0123456789abcdef";

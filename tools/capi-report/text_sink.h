@@ -42,6 +42,9 @@ class TextSink {
   bool failed_ = false;
 };
 
+// Length of the UTF-8 sequence that starts at text[i], or 0 when none does.
+std::size_t Utf8Length(std::string_view text, std::size_t i);
+
 // A JSON string literal with its quotes. Bytes that are not UTF-8 are taken as
 // Latin-1. With `inScript` the text also stays inert inside an HTML script element.
 void WriteJsonString(TextSink& out, std::string_view text, bool inScript = false);
