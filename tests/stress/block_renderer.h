@@ -1,0 +1,35 @@
+// What the tracer stores for one message block, rendered by the same decoder on a
+// tracer of its own, with the time stamp 00:00:00:00.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interposer/capi_tracer.h"
+
+class BlockRenderer {
+ public:
+  explicit BlockRenderer(int32_t traceData);
+  ~BlockRenderer();
+  BlockRenderer(const BlockRenderer&) = delete;
+  BlockRenderer& operator=(const BlockRenderer&) = delete;
+
+  // The block with every LF stored as CR LF; `data` serves the data dump. Blocks
+  // are at most the tracer's write buffer long.
+  std::string Render(const std::vector<uint8_t>& message, const std::vector<uint8_t>& data);
+
+ private:
+  std::unique_ptr<CapiTracer> tracer_;
+};
+
+// Offset of the time stamp in a block (or in text that ends with one block), found
+// from `blockStart`.
+std::size_t TimeStampAt(std::string_view text, std::size_t blockStart);
+// True when `actual` is `expected` but for the time stamp at `timeAt` (npos: none),
+// which in `actual` may be any well-formed one.
+bool SameButTime(std::string_view actual, std::string_view expected, std::size_t timeAt);
+// True when `actual` is the start of `expected` in the same sense.
+bool StartsButTime(std::string_view actual, std::string_view expected, std::size_t timeAt);

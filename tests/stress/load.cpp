@@ -1,0 +1,301 @@
+#include "tests/stress/load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "testing/stress/stress_double.h"
+#include "tests/stress/block_renderer.h"
+#include "tests/stress/low_pages.h"
+#include "tests/stress/messages.h"
+#include "tests/stress/protocol_reader.h"
+
+namespace {
+
+constexpr uint32_t kGetEvery = 10;
+constexpr uint32_t kProfileEvery = 100;
+
+bool GetsAfter(uint32_t n) {
+  return n % kGetEvery == kGetEvery - 1;
+}
+bool ProfilesAfter(uint32_t n) {
+  return n % kProfileEvery == kProfileEvery / 2;
+}
+
+// The Data value of a DATA_B3 message stands after the header and the NCCI.
+void SetDataAddress(std::vector<uint8_t>& message, uint32_t address) {
+  if (message[4] != 0x86 || message.size() < 16) return;
+  for (int i = 0; i < 4; ++i) message[12 + i] = static_cast<uint8_t>(address >> (8 * i));
+}
+
+std::string CallRecord(const char* name, uint32_t result, uint32_t applId) {
+  char text[96];
+  std::snprintf(text, sizeof text, "\r\n%s: 0x%04X\r\nApplID %u\r\n", name, result, applId);
+  return text;
+}
+
+std::string ProfileRecord(uint32_t controller) {
+  std::string text = "\r\nCAPI_GET_PROFILE: 0x0000\r\nController " + std::to_string(controller) +
+                     "\r\nProfile:\r\n";
+  for (uint32_t i = 0; i < stress::kProfileBytes; ++i) {
+    char group[4];
+    std::snprintf(group, sizeof group, "%02X ", stress::ProfileByte(controller, i));
+    text += group;
+  }
+  return text + "\r\n\r\n";
+}
+
+// The two records of CAPI_INSTALLED, together and apart.
+constexpr std::string_view kInstalled = "\r\nCAPI_INSTALLED: TRUE\r\n";
+constexpr std::string_view kInstalledStart = "\r\nCAPI_INSTALLED: ";
+constexpr std::string_view kInstalledEnd = "TRUE\r\n";
+
+struct Item {
+  std::string Text;
+  std::size_t TimeAt = std::string::npos;
+  bool Block = false;  // a message block, which follows its call record
+  bool LongBlock = false;
+};
+
+// The records that one writer must leave, in its order.
+class WriterExpectation {
+ public:
+  WriterExpectation(uint32_t writer, uint32_t count, BlockRenderer& renderer)
+      : writer_(writer), count_(count), renderer_(renderer) {}
+
+  // The record `ahead` places after the next one (0: the next), null past the last.
+  const Item* Peek(std::size_t ahead) {
+    while (pending_.size() <= ahead && next_ < count_) Expand(next_++);
+    return ahead < pending_.size() ? &pending_[ahead] : nullptr;
+  }
+  void Drop(std::size_t items) {
+    for (std::size_t i = 0; i < items && !pending_.empty(); ++i) pending_.pop_front();
+  }
+
+ private:
+  void Expand(uint32_t n) {
+    BuildMixedMessage(writer_, n, 0, mixed_);
+    const uint32_t result = stress::PutResult(mixed_.Message.data());
+    Item block;
+    if (result == 0) block = BlockItem(renderer_.Render(mixed_.Message, mixed_.Data));
+    pending_.push_back(Item{CallRecord("CAPI_PUT_MESSAGE", result, writer_)});
+    if (result == 0) pending_.push_back(block);
+    if (GetsAfter(n)) {
+      pending_.push_back(
+          Item{CallRecord("CAPI_GET_MESSAGE", result == 0 ? 0 : stress::kQueueEmpty, writer_)});
+      if (result == 0) pending_.push_back(block);
+    }
+    if (ProfilesAfter(n)) pending_.push_back(Item{ProfileRecord(writer_)});
+  }
+
+  static Item BlockItem(std::string text) {
+    Item item;
+    item.TimeAt = TimeStampAt(text, 0);
+    item.Block = true;
+    // The composed text has LF where the file has CR LF.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    item.LongBlock = text.size() - lines > kProtocolBufferSize - 1;
+    item.Text = std::move(text);
+    return item;
+  }
+
+  uint32_t writer_;
+  uint32_t count_;
+  uint32_t next_ = 0;
+  BlockRenderer& renderer_;
+  MixedMessage mixed_;
+  std::deque<Item> pending_;
+};
+
+bool IsCallRecord(std::string_view record) {
+  return record.substr(0, 7) == "\r\nCAPI_";
+}
+
+// The writer a record belongs to: the ApplID of a call record, the controller of a
+// profile record, the ApplID in a block's header; 0 when there is none.
+uint32_t WriterOf(std::string_view record) {
+  unsigned value = 0;
+  if (!IsCallRecord(record)) {
+    const std::size_t id = record.find(" ID=");
+    const std::string text(record.substr(id == std::string_view::npos ? 0 : id, 8));
+    return std::sscanf(text.c_str(), " ID=%u", &value) == 1 ? value : 0;
+  }
+  const std::size_t line = record.find("\r\n", 2);
+  if (line == std::string_view::npos) return 0;
+  const std::string text(record.substr(line + 2, 24));
+  if (std::sscanf(text.c_str(), "ApplID %u", &value) == 1) return value;
+  if (std::sscanf(text.c_str(), "Controller %u", &value) == 1) return value;
+  return 0;
+}
+
+std::string Excerpt(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, 160)) {
+    out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+uint64_t CallsOf(uint32_t count) {
+  uint64_t calls = 0;
+  for (uint32_t n = 0; n < count; ++n)
+    calls += 1 + (GetsAfter(n) ? 1 : 0) + (ProfilesAfter(n) ? 2 : 0);
+  return calls;
+}
+
+WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t count) {
+  WriterFigures figures;
+  LowPages data((kMixedDataMax + LowPages::PageSize() - 1) / LowPages::PageSize());
+  uint8_t profile[stress::kProfileBytes];
+  MixedMessage mixed;
+  for (uint32_t n = 0; n < count; ++n) {
+    BuildMixedMessage(writer, n, 0, mixed);
+    // The data block ends where readable memory ends.
+    uint8_t* block = data.End() - mixed.Data.size();
+    if (!mixed.Data.empty()) std::copy(mixed.Data.begin(), mixed.Data.end(), block);
+    SetDataAddress(mixed.Message, LowPages::Address(block));
+    void* message = mixed.Message.data();
+
+    const uint32_t result = capi.CAPI_PUT_MESSAGE(writer, message);
+    figures.Calls += 1;
+    if (result != stress::PutResult(message)) figures.WrongResults += 1;
+    if (GetsAfter(n)) {
+      void* got = nullptr;
+      const uint32_t getResult = capi.CAPI_GET_MESSAGE(writer, &got);
+      figures.Calls += 1;
+      const bool handedBack = result == 0 ? getResult == 0 && got == message
+                                          : getResult == stress::kQueueEmpty && got == nullptr;
+      if (!handedBack) figures.WrongResults += 1;
+    }
+    if (ProfilesAfter(n)) {
+      figures.Calls += 2;
+      if (capi.CAPI_GET_PROFILE(profile, writer) != 0) figures.WrongResults += 1;
+      if (capi.CAPI_INSTALLED() != 0) figures.WrongResults += 1;
+    }
+  }
+  return figures;
+}
+
+LoadExpectation AllWriters(uint32_t writers, uint32_t count) {
+  LoadExpectation expected;
+  expected.Calls.assign(writers, count);
+  return expected;
+}
+
+LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& expected) {
+  LoadFigures figures;
+  ProtocolReader reader(protocolPath, expected.From, expected.To);
+  BlockRenderer renderer(2);
+  const auto writers = static_cast<uint32_t>(expected.Calls.size());
+  figures.PerWriter.assign(writers, 0);
+  std::vector<std::unique_ptr<WriterExpectation>> plans;
+  uint64_t installedAtLeast = 0;
+  uint64_t installedAtMost = 0;
+  auto mayLose = [&](uint32_t w) { return w < expected.MayLose.size() && expected.MayLose[w]; };
+  for (uint32_t w = 0; w < writers; ++w) {
+    plans.push_back(std::make_unique<WriterExpectation>(w + 1, expected.Calls[w], renderer));
+    uint64_t pairs = 0;
+    for (uint32_t n = 0; n < expected.Calls[w]; ++n) pairs += ProfilesAfter(n) ? 1 : 0;
+    installedAtMost += pairs;
+    if (!mayLose(w)) installedAtLeast += pairs;
+  }
+  auto problem = [&](const std::string& what, std::string_view text) {
+    if (figures.FirstProblem.empty()) {
+      figures.FirstProblem =
+          what + " at byte " + std::to_string(reader.Offset()) + ": \"" + Excerpt(text) + "\"";
+    }
+  };
+  // The record where the part ends may be the start of any writer's next one.
+  auto cutShort = [&](std::string_view record) {
+    for (uint32_t w = 0; w < writers; ++w) {
+      const std::size_t window = mayLose(w) ? SIZE_MAX : 4;
+      for (std::size_t ahead = 0; ahead < window; ++ahead) {
+        const Item* item = plans[w]->Peek(ahead);
+        if (item == nullptr) break;
+        if (StartsButTime(record, item->Text, item->TimeAt)) return true;
+      }
+    }
+    return false;
+  };
+
+  uint64_t installed = 0, starts = 0, ends = 0;
+  uint32_t lastCallOf = 0;  // writer of the record before, if it was a call record
+  while (!reader.AtEnd()) {
+    const std::string_view record = reader.Next();
+    const bool last = reader.AtEnd();
+    const uint32_t callBefore = lastCallOf;
+    lastCallOf = 0;
+    if (record == kInstalled || record == kInstalledStart || record == kInstalledEnd) {
+      installed += record == kInstalled ? 1 : 0;
+      starts += record == kInstalledStart ? 1 : 0;
+      ends += record == kInstalledEnd ? 1 : 0;
+      if (record != kInstalled) problem("CAPI_INSTALLED line split by another record", record);
+      continue;
+    }
+    const uint32_t writer = WriterOf(record);
+    WriterExpectation* mine = writer >= 1 && writer <= writers ? plans[writer - 1].get() : nullptr;
+    // Records lost before this one show as a match further on.
+    const std::size_t window = mine == nullptr ? 0 : mayLose(writer - 1) ? SIZE_MAX : 4;
+    std::size_t ahead = 0;
+    const Item* item = nullptr;
+    for (; ahead < window; ++ahead) {
+      item = mine->Peek(ahead);
+      if (item == nullptr || SameButTime(record, item->Text, item->TimeAt)) break;
+    }
+    if (item == nullptr || ahead == window) {
+      if (last && expected.EndMayBeCut && cutShort(record)) {
+        figures.Cut = true;
+        break;
+      }
+      figures.Torn += 1;
+      problem("torn, mixed or invented record", record);
+      if (mine != nullptr && !mayLose(writer - 1)) mine->Drop(1);
+      continue;
+    }
+    if (mayLose(writer - 1)) {
+      figures.Dropped += ahead;
+    } else {
+      if (ahead != 0) problem(std::to_string(ahead) + " record(s) lost before", record);
+      figures.Lost += ahead;
+    }
+    if (item->Block && expected.BlocksFollowCalls && callBefore != writer) {
+      figures.Apart += 1;
+      problem("message block apart from its call record", record);
+    }
+    if (IsCallRecord(record)) lastCallOf = writer;
+    figures.Records += 1;
+    figures.PerWriter[writer - 1] += 1;
+    figures.LongBlocks += item->LongBlock ? 1 : 0;
+    mine->Drop(ahead + 1);
+  }
+  figures.Bytes = reader.Size() - expected.From;
+  for (uint32_t w = 0; w < writers; ++w) {
+    for (; plans[w]->Peek(0) != nullptr; plans[w]->Drop(1)) {
+      if (mayLose(w)) {
+        figures.Unreached += 1;
+        continue;
+      }
+      if (figures.FirstProblem.empty()) {
+        figures.FirstProblem = "records of writer " + std::to_string(w + 1) + " missing at the end";
+      }
+      figures.Lost += 1;
+    }
+  }
+  figures.Records += 2 * installed + starts + ends;
+  figures.Split = starts > ends ? starts : ends;
+  installed += starts < ends ? starts : ends;
+  if (installed < installedAtLeast) {
+    figures.Lost += installedAtLeast - installed;
+    if (figures.FirstProblem.empty()) figures.FirstProblem = "CAPI_INSTALLED pairs missing";
+  } else if (installed > installedAtMost) {
+    figures.Torn += installed - installedAtMost;
+    if (figures.FirstProblem.empty()) figures.FirstProblem = "CAPI_INSTALLED pairs invented";
+  }
+  if (!reader.Opened() && figures.FirstProblem.empty()) figures.FirstProblem = "no protocol file";
+  return figures;
+}

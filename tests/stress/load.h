@@ -1,0 +1,55 @@
+// The load of the thread and process runs: what each writer calls, and the check
+// that the protocol holds every record it must leave, once, whole and in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interposer/capi_tracer.h"
+
+// Per call n of writer w (ApplID w): CAPI_PUT_MESSAGE of the mixed message n; after
+// every tenth also CAPI_GET_MESSAGE (which hands the message back if it was
+// accepted); after every hundredth also CAPI_GET_PROFILE of controller w and
+// CAPI_INSTALLED. Counts the calls whose result is not the library's.
+struct WriterFigures {
+  uint64_t Calls = 0;
+  uint64_t WrongResults = 0;
+};
+WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t count);
+// The calls that RunWriter makes for `count`.
+uint64_t CallsOf(uint32_t count);
+
+// What a protocol (or a part of it) must hold: the records of writers 1, 2, ...
+// with TraceAll 1 and TraceData 2, each writer's in its order.
+struct LoadExpectation {
+  std::vector<uint32_t> Calls;  // at [w - 1] the calls that writer w made; 0: none
+  std::vector<bool> MayLose;    // writers whose records may be missing (a full disk)
+  uint64_t From = 0;            // the part of the file to check
+  uint64_t To = UINT64_MAX;
+  bool EndMayBeCut = false;  // the part may end inside a record (where the disk filled)
+  // Each message block right after its call record (true within one process).
+  bool BlocksFollowCalls = false;
+};
+LoadExpectation AllWriters(uint32_t writers, uint32_t count);
+
+// Lost: expected records not found; torn: text that is not the expected record
+// (cut, mixed, changed or invented).
+struct LoadFigures {
+  uint64_t Records = 0;             // call records and message blocks
+  std::vector<uint64_t> PerWriter;  // records found of each writer
+  uint64_t LongBlocks = 0;          // blocks longer than one ProtocolBuffer
+  uint64_t Bytes = 0;
+  uint64_t Lost = 0;
+  uint64_t Torn = 0;
+  uint64_t Dropped = 0;    // records missing between others, of writers that may lose them
+  uint64_t Unreached = 0;  // the same, missing after a writer's last record in the part
+  uint64_t Apart = 0;      // blocks not right after their call record, where they must be
+  uint64_t Split = 0;      // CAPI_INSTALLED lines with another record inside
+  bool Cut = false;        // the part ends inside a record
+  std::string FirstProblem;
+  bool Whole() const {
+    return Lost == 0 && Torn == 0 && Apart == 0 && Split == 0 && FirstProblem.empty();
+  }
+};
+LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& expected);

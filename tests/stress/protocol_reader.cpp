@@ -1,0 +1,102 @@
+#include "tests/stress/protocol_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+ProtocolReader::ProtocolReader(const std::string& path, uint64_t from, uint64_t to)
+    : file_(std::fopen(path.c_str(), "rb")),
+      base_(from),
+      position_(from),
+      last_(from),
+      keep_(from),
+      to_(to) {
+  if (file_ != nullptr && from != 0 && std::fseek(file_, static_cast<long>(from), SEEK_SET) != 0) {
+    eof_ = true;
+  }
+}
+
+ProtocolReader::~ProtocolReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool ProtocolReader::Fill() {
+  if (eof_ || file_ == nullptr) return false;
+  if (keep_ - base_ > kChunk) {
+    buffer_.erase(0, static_cast<std::size_t>(keep_ - base_));
+    base_ = keep_;
+  }
+  const std::size_t had = buffer_.size();
+  const uint64_t left = to_ - Size();
+  const std::size_t want = left < kChunk ? static_cast<std::size_t>(left) : kChunk;
+  buffer_.resize(had + want);
+  const std::size_t got = want == 0 ? 0 : std::fread(buffer_.data() + had, 1, want, file_);
+  buffer_.resize(had + got);
+  if (got == 0) eof_ = true;
+  return got != 0;
+}
+
+bool ProtocolReader::AtEnd() {
+  while (position_ >= Size()) {
+    if (!Fill()) return true;
+  }
+  return false;
+}
+
+uint64_t ProtocolReader::RecordEnd(uint64_t from) {
+  while (Size() < from + 25 && Fill()) {
+  }
+  // CAPI_INSTALLED writes its line as two records, the first without a line end.
+  if (StartsWith(At(from, 18), "\r\nCAPI_INSTALLED: ")) {
+    const std::string_view answer = At(from + 18, 7);
+    return from + 18 +
+           (StartsWith(answer, "TRUE\r\n")    ? 6
+            : StartsWith(answer, "FALSE\r\n") ? 7
+                                              : 0);
+  }
+  if (StartsWith(At(from, 6), "TRUE\r\n")) return from + 6;
+  if (StartsWith(At(from, 7), "FALSE\r\n")) return from + 7;
+  // The profile record ends with an empty line of its own.
+  const bool profile = StartsWith(At(from, 20), "\r\nCAPI_GET_PROFILE: ");
+  const uint64_t tail = profile ? 4 : 2;
+  uint64_t searchFrom = from + 2;
+  for (;;) {
+    const std::size_t found =
+        buffer_.find("\r\n\r\n", static_cast<std::size_t>(searchFrom - base_));
+    if (found != std::string::npos && (base_ + found + tail <= Size() || eof_)) {
+      return std::min(base_ + found + tail, Size());
+    }
+    if (found == std::string::npos) searchFrom = std::max(searchFrom, Size() < 3 ? 0 : Size() - 3);
+    if (!Fill())
+      return found != std::string::npos ? std::min(base_ + found + tail, Size()) : Size();
+  }
+}
+
+// The second record of CAPI_INSTALLED ends the record it lands in, when another
+// process wrote between the two.
+uint64_t ProtocolReader::BeforeAnswer(uint64_t from, uint64_t end) const {
+  const std::string_view record = At(from, static_cast<std::size_t>(end - from));
+  for (std::string_view answer : {"\r\nTRUE\r\n", "\r\nFALSE\r\n"}) {
+    const std::size_t at = record.find(answer, 2);
+    if (at != std::string_view::npos && from + at + 2 < end) end = from + at + 2;
+  }
+  return end;
+}
+
+std::string_view ProtocolReader::Next() {
+  AtEnd();
+  const uint64_t from = position_;
+  keep_ = from;
+  const uint64_t end = BeforeAnswer(from, RecordEnd(from));
+  position_ = end;
+  last_ = from;
+  return At(from, static_cast<std::size_t>(end - from));
+}

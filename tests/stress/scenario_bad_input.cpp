@@ -1,0 +1,4 @@
+#include "tests/stress/scenarios.h"
+bool RunBadInput(bool) {
+  return true;
+}

@@ -1,0 +1,96 @@
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "tests/stress/load.h"
+#include "tests/stress/process.h"
+#include "tests/stress/report.h"
+#include "tests/stress/scenarios.h"
+#include "tests/stress/tracer_target.h"
+
+namespace {
+
+std::string Count(uint64_t value) {
+  return std::to_string(value);
+}
+
+std::string Checked(const LoadFigures& check) {
+  return Count(check.Records) + " records (" + Count(check.LongBlocks) +
+         " blocks over 9215 characters, " + Count(check.Bytes / 1000000) +
+         " MB) whole and in order, " + Count(check.Torn) + " torn, " + Count(check.Split) +
+         " lines split";
+}
+
+ScenarioResult LoadResult(const std::string& name, const std::string& done, uint64_t wrong,
+                          const LoadFigures& check, const Stopwatch& watch) {
+  ScenarioResult result{name,           done, Checked(check), check.Lost, check.FirstProblem,
+                        watch.Seconds()};
+  if (wrong != 0 && result.Problem.empty()) {
+    result.Problem = Count(wrong) + " calls returned another result than the library's";
+  }
+  if (!check.Whole() && result.Problem.empty()) result.Problem = "torn records";
+  return result;
+}
+
+std::string Name(const char* what, uint8_t closeProt) {
+  return std::string(what) + " CloseProt=" + std::to_string(closeProt);
+}
+
+}  // namespace
+
+bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt) {
+  const Stopwatch watch;
+  const std::string name = Name("threads", closeProt);
+  SetProtocolPath(ScratchFolder("threads") + "/capi2032.prt");
+  RemoveProtocol();
+  TargetEntryPoints capi{};
+  if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) {
+    return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
+  }
+  std::vector<WriterFigures> figures(threads);
+  std::vector<std::thread> running;
+  for (uint32_t t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] { figures[t] = RunWriter(capi, t + 1, calls); });
+  }
+  for (std::thread& t : running) t.join();
+  UnloadTracer();
+
+  uint64_t made = 0, wrong = 0;
+  for (const WriterFigures& f : figures) {
+    made += f.Calls;
+    wrong += f.WrongResults;
+  }
+  LoadExpectation expected = AllWriters(threads, calls);
+  expected.BlocksFollowCalls = true;
+  const LoadFigures check = CheckLoad(ProtocolPath(), expected);
+  RemoveProtocol();
+  const std::string done = Count(threads) + " threads x " + Count(calls) + " CAPI_PUT_MESSAGE (" +
+                           Count(made) + " calls in all)";
+  return Report(LoadResult(name, done, wrong, check, watch));
+}
+
+bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt) {
+  const Stopwatch watch;
+  const std::string name = Name("processes", closeProt);
+  SetProtocolPath(ScratchFolder("processes") + "/capi2032.prt");
+  RemoveProtocol();
+  std::vector<uint32_t> writers;
+  for (uint32_t w = 1; w <= processes; ++w) writers.push_back(w);
+  const WriterProcessesResult run = RunWriterProcesses(writers, calls, closeProt);
+  const LoadFigures check = CheckLoad(ProtocolPath(), AllWriters(processes, calls));
+  RemoveProtocol();
+  const std::string done = Count(processes) + " processes x " + Count(calls) +
+                           " CAPI_PUT_MESSAGE (" + Count(run.Calls) + " calls in all)";
+  ScenarioResult result = LoadResult(name, done, run.WrongResults, check, watch);
+  if (!run.Problem.empty()) result.Problem = run.Problem;
+  return Report(result);
+}
+
+int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt) {
+  TargetEntryPoints capi{};
+  if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
+  WaitForStart();
+  const WriterFigures figures = RunWriter(capi, writer, calls);
+  UnloadTracer();
+  return figures.WrongResults == 0 ? 0 : 3;
+}

@@ -1,0 +1,20 @@
+// The stress scenarios. Each prints one report line per case and returns false
+// when one of them failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// 16 threads (say) of one process, each a writer of `calls` calls.
+bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt);
+// Several processes appending to one protocol file, each a writer.
+bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt);
+// One writer process of RunProcesses (Windows: started by it).
+int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt);
+// Unwritable, vanishing and full protocol files; libraries lacking names; a failed
+// allocation. `calls`: the calls of each writer phase.
+bool RunFaults(uint32_t calls);
+// Messages of every length, long structs, bad data addresses, null references.
+bool RunBadInput(bool full);
+// Random and broken lines through capi-decode (natively).
+bool RunDecodeFuzz(const std::string& decoder, uint64_t lines, uint32_t jobs, uint32_t seed);

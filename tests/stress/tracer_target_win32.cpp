@@ -1,0 +1,151 @@
+// On Windows the tracer is the built CAPI2032.dll, copied with the wanted option
+// bytes into a folder of its own beside the chosen stress C2032ORG.DLL.
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/stress/tracer_target.h"
+
+namespace {
+
+std::string tracerDll;
+std::string libraryFolder;
+HMODULE loaded = nullptr;
+
+const char kRoot[] = "c:\\capi-stress";
+
+// ctest hands over host paths; Wine shows the host's root as drive Z:.
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+const char* VariantName(TargetLibrary library) {
+  switch (library) {
+    case TargetLibrary::kFull:
+      return "full";
+    case TargetLibrary::kPartial:
+      return "partial";
+    case TargetLibrary::kNone:
+      return "none";
+    case TargetLibrary::kAbsent:
+      break;
+  }
+  return "absent";
+}
+
+std::vector<char> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Sets the value byte of the one option record that starts with `marker`.
+bool SetOption(std::vector<char>& module, const char* marker, uint8_t value) {
+  const std::size_t length = std::strlen(marker);
+  std::size_t found = 0;
+  char* at = nullptr;
+  for (std::size_t i = 0; i + length < module.size(); ++i) {
+    if (std::memcmp(module.data() + i, marker, length) == 0) {
+      at = module.data() + i + length;
+      found += 1;
+    }
+  }
+  if (found != 1) return false;
+  *at = static_cast<char>(value);
+  return true;
+}
+
+// The folder holding CAPI2032.dll with these options beside that library.
+std::string Stage(const TracerOptions& options, TargetLibrary library) {
+  const std::string folder = std::string(kRoot) + "\\stage-" + VariantName(library) + "-" +
+                             std::to_string(options.TraceAll) + std::to_string(options.TraceData) +
+                             std::to_string(options.CloseProt);
+  CreateDirectoryA(kRoot, nullptr);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string module = folder + "\\CAPI2032.dll";
+  const std::string target = folder + "\\C2032ORG.DLL";
+  // A process of a run that another one staged finds its folder ready.
+  if (GetEnvironmentVariableA("CAPI_STRESS_STAGED", nullptr, 0) != 0) return folder;
+
+  std::vector<char> bytes = ReadFile(tracerDll);
+  if (bytes.empty() || !SetOption(bytes, "[TraceAll=", options.TraceAll) ||
+      !SetOption(bytes, "[TraceData=", options.TraceData) ||
+      !SetOption(bytes, "[CloseProt=", options.CloseProt)) {
+    return "";
+  }
+  std::ofstream(module, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+  DeleteFileA(target.c_str());
+  if (library != TargetLibrary::kAbsent) {
+    const std::string from = libraryFolder + "\\" + VariantName(library) + "\\C2032ORG.DLL";
+    if (!CopyFileA(from.c_str(), target.c_str(), FALSE)) return "";
+  }
+  return folder;
+}
+
+template <typename Fn>
+void Resolve(Fn& slot, const char* name) {
+  FARPROC function = GetProcAddress(loaded, name);
+  static_assert(sizeof slot == sizeof function);
+  std::memcpy(&slot, &function, sizeof slot);
+}
+
+}  // namespace
+
+void SetBuildPaths(const std::string& tracer, const std::string& libraries) {
+  tracerDll = WindowsPath(tracer);
+  libraryFolder = WindowsPath(libraries);
+}
+
+std::string BuildPathArguments() {
+  return "--tracer \"" + tracerDll + "\" --libraries \"" + libraryFolder + "\"";
+}
+
+bool LoadTracer(const TracerOptions& options, TargetLibrary library, TargetEntryPoints& entry) {
+  const std::string folder = Stage(options, library);
+  if (folder.empty()) return false;
+  loaded = LoadLibraryA((folder + "\\CAPI2032.dll").c_str());
+  if (loaded == nullptr) return false;
+  Resolve(entry.CAPI_REGISTER, "CAPI_REGISTER");
+  Resolve(entry.CAPI_RELEASE, "CAPI_RELEASE");
+  Resolve(entry.CAPI_PUT_MESSAGE, "CAPI_PUT_MESSAGE");
+  Resolve(entry.CAPI_GET_MESSAGE, "CAPI_GET_MESSAGE");
+  Resolve(entry.CAPI_WAIT_FOR_SIGNAL, "CAPI_WAIT_FOR_SIGNAL");
+  Resolve(entry.CAPI_GET_MANUFACTURER, "CAPI_GET_MANUFACTURER");
+  Resolve(entry.CAPI_GET_VERSION, "CAPI_GET_VERSION");
+  Resolve(entry.CAPI_GET_SERIAL_NUMBER, "CAPI_GET_SERIAL_NUMBER");
+  Resolve(entry.CAPI_GET_PROFILE, "CAPI_GET_PROFILE");
+  Resolve(entry.CAPI_INSTALLED, "CAPI_INSTALLED");
+  Resolve(entry.CAPI_MANUFACTURER, "CAPI_MANUFACTURER");
+  return true;
+}
+
+void UnloadTracer() {
+  if (loaded != nullptr) FreeLibrary(loaded);
+  loaded = nullptr;
+}
+
+std::string ProtocolPath() {
+  return "c:\\capi2032.prt";
+}
+
+void SetProtocolPath(const std::string&) {}
+
+void RemoveProtocol() {
+  DeleteFileA(ProtocolPath().c_str());
+}
+
+std::string ScratchFolder(const std::string& name) {
+  CreateDirectoryA(kRoot, nullptr);
+  const std::string folder = std::string(kRoot) + "\\" + name;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+// The staged tracers stay for the writer processes and the next run.
+void RemoveScratch() {}
