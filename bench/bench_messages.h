@@ -20,6 +20,7 @@ class LowData {
   LowData& operator=(const LowData&) = delete;
 
   uint32_t Address() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bytes_)); }
+  const uint8_t* Bytes() const { return bytes_; }
   uint32_t Count() const { return count_; }
 
  private:

@@ -56,7 +56,8 @@ inline double Nanoseconds(std::chrono::steady_clock::duration d) {
 
 // Times `figure` and `floor` in alternating batches of `batch` records, `between`
 // outside both, and reports per record: figure_ns, floor_ns, ratio (figure divided
-// by floor) and target. The benchmark's own Time column covers one pair of batches.
+// by floor) and, when it is above 0, target. The benchmark's own Time column covers
+// one pair of batches.
 template <typename Figure, typename Floor, typename Between>
 void TimePaired(benchmark::State& state, int batch, double target, Figure figure, Floor floor,
                 Between between) {
@@ -78,5 +79,5 @@ void TimePaired(benchmark::State& state, int batch, double target, Figure figure
   state.counters["figure_ns"] = figureNs;
   state.counters["floor_ns"] = floorNs;
   state.counters["ratio"] = figureNs / floorNs;
-  state.counters["target"] = target;
+  if (target > 0) state.counters["target"] = target;
 }

@@ -47,7 +47,36 @@ void DataDumps(benchmark::State& state) {
   TimeBlocks(state, module, one, 32);
 }
 
+// Where a data dump's time goes: the same block with its data handed over without
+// the readability check of the caller's memory, and that check alone. No targets.
+constexpr double kNoTarget = 0;
+
+const uint8_t* Trusted(const void* context, uint32_t, uint32_t) {
+  return static_cast<const uint8_t*>(context);
+}
+
+void DataDumpsUnchecked(benchmark::State& state) {
+  AttachedModule module({1, 2, 0});
+  LowData data(kDumpBytes);
+  const capi::Message message = DataB3Ind(data.Address(), kDumpBytes);
+  CapiTracer* tracer = module.Tracer();
+  const DataSource source{Trusted, data.Bytes()};
+  TraceMessageBytes(tracer, message.data(), message.size(), 0, source);
+  const std::string text = LastRecord(tracer);
+  TimePaired(
+      state, 32, kNoTarget,
+      [&] { TraceMessageBytes(tracer, message.data(), message.size(), 0, source); },
+      [&] { WriteFinished(tracer, text); }, [&] { module.KeepSmall(); });
+}
+
+void ReadabilityCheck(benchmark::State& state) {
+  LowData data(kDumpBytes);
+  for (auto _ : state) benchmark::DoNotOptimize(PlatformReadable(data.Bytes(), kDumpBytes));
+}
+
 BENCHMARK(MessageBlocks)->Name("MessageBlocks/Mix");
 BENCHMARK(DataDumps)->Name("DataDumps/DATA_B3_IND_2048");
+BENCHMARK(DataDumpsUnchecked)->Name("Breakdown/DataDumps_without_read_check");
+BENCHMARK(ReadabilityCheck)->Name("Breakdown/PlatformReadable_2048");
 
 }  // namespace
