@@ -44,5 +44,5 @@ ScenarioResult CaseResult(const std::string& name, const LoadedTracer& tracer,
                           const std::string& done, const std::string& checked, uint64_t lost,
                           const std::string& found, const Stopwatch& watch);
 
-// The faults that only this platform can bring about.
-bool RunPlatformFaults(uint32_t calls);
+// The faults that only the native build can bring about.
+bool RunNativeFaults(uint32_t calls);

@@ -9,8 +9,11 @@
 bool FileExists(const std::string& path);
 uint64_t FileSize(const std::string& path);
 bool SetReadOnly(const std::string& path, bool readOnly);
+// True when this process could still open the file for appending (root, or Wine
+// run by root, pass over the read-only mode).
+bool AppendableAnyway(const std::string& path);
 bool RemoveFile(const std::string& path);
-bool MoveFile(const std::string& from, const std::string& to);
+bool RenameFile(const std::string& from, const std::string& to);
 bool MakeFolder(const std::string& path);
 bool RemoveFolder(const std::string& path);
 

@@ -27,11 +27,15 @@ bool SetReadOnly(const std::string& path, bool readOnly) {
   return chmod(path.c_str(), readOnly ? 0444 : 0644) == 0;
 }
 
+bool AppendableAnyway(const std::string& path) {
+  return access(path.c_str(), W_OK) == 0;
+}
+
 bool RemoveFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
-bool MoveFile(const std::string& from, const std::string& to) {
+bool RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -35,14 +35,16 @@ bool LowPages::TrailerIntact() const {
 }
 
 uint32_t LowPages::UnmappedAddress() {
-  void* page = VirtualAlloc(nullptr, PageSize(), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  VirtualFree(page, 0, MEM_RELEASE);
-  return Address(page);
+  // A freed page would be the next allocation's: the system allocates bottom-up.
+  static void* const reserved = VirtualAlloc(nullptr, PageSize(), MEM_RESERVE, PAGE_NOACCESS);
+  return Address(reserved);
 }
 
 #else
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 std::size_t LowPages::PageSize() {
   return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -70,10 +72,14 @@ bool LowPages::TrailerIntact() const {
   return base_ != nullptr;
 }
 
+// Mappings go far above the first pages after the lowest mappable address.
 uint32_t LowPages::UnmappedAddress() {
-  void* page = mmap(nullptr, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-  if (page == MAP_FAILED) return 0x1000;
-  munmap(page, PageSize());
-  return Address(page);
+  unsigned char resident;
+  for (uintptr_t at = 0x10000; at < 0x40000000; at += PageSize()) {
+    if (mincore(reinterpret_cast<void*>(at), PageSize(), &resident) != 0 && errno == ENOMEM) {
+      return static_cast<uint32_t>(at);
+    }
+  }
+  return 0;
 }
 #endif

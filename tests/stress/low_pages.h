@@ -27,7 +27,8 @@ class LowPages {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at));
   }
   static std::size_t PageSize();
-  // An address below 4 GiB where nothing is mapped (a page just given back).
+  // An address below 4 GiB with no memory behind it, and none to come: natively a
+  // page that nothing maps, on Windows a page reserved for good but never committed.
   static uint32_t UnmappedAddress();
 
  private:

@@ -207,6 +207,14 @@ bool ReadOnly(uint8_t closeProt, uint32_t calls) {
     LoadedTracer tracer(closeProt);
     tracer.Phase(1, calls);
     const bool made = SetReadOnly(path, true);
+    if (made && AppendableAnyway(path)) {
+      tracer.Unload();
+      SetReadOnly(path, false);
+      RemoveFile(path);
+      return Report(ScenarioResult{CaseName("read-only while open", closeProt), "skipped",
+                                   "nothing (this process may write read-only files)", 0, "",
+                                   watch.Seconds()});
+    }
     tracer.Phase(2, calls);
     SetReadOnly(path, false);
     tracer.Phase(3, calls);
@@ -233,8 +241,10 @@ bool Deleted(uint8_t closeProt, uint32_t calls) {
   tracer.Phase(1, calls);
   std::string found;
   LoadFigures old;
+  bool keptReadable = false;
   {
     const KeptFile kept(path);
+    keptReadable = !kept.Path().empty();
     if (!RemoveFile(path)) found = "the file could not be deleted";
     tracer.Phase(2, calls);
     tracer.Unload();
@@ -253,7 +263,8 @@ bool Deleted(uint8_t closeProt, uint32_t calls) {
   RemoveFile(path);
   return Report(CaseResult(
       CaseName("deleted while open", closeProt), tracer, "the file deleted halfway",
-      std::to_string(old.Records) + " records in the deleted file, " +
+      (keptReadable ? std::to_string(old.Records) + " records in the deleted file, "
+                    : std::string("the deleted file gone, ")) +
           (closeProt != 0 ? std::to_string(now.Records) + " in a new one" : "no new file"),
       old.Lost + now.Lost, found, watch));
 }
@@ -266,7 +277,7 @@ bool Renamed(uint8_t closeProt, uint32_t calls) {
   RemoveFile(moved);
   LoadedTracer tracer(closeProt);
   tracer.Phase(1, calls);
-  std::string found = MoveFile(path, moved) ? "" : "the file could not be renamed";
+  std::string found = RenameFile(path, moved) ? "" : "the file could not be renamed";
   tracer.Phase(2, calls);
   tracer.Unload();
   const LoadFigures old = CheckLoad(moved, Writers({calls, closeProt != 0 ? 0 : calls}));
@@ -289,6 +300,22 @@ bool Renamed(uint8_t closeProt, uint32_t calls) {
 
 }  // namespace
 
+bool RunFullDevice(uint32_t calls) {
+  bool passed = true;
+  for (uint8_t closeProt : {0, 1}) {
+    const Stopwatch watch;
+    SetProtocolPath("/dev/full");
+    LoadedTracer tracer(closeProt);
+    tracer.Phase(1, calls);
+    tracer.Unload();
+    passed = Report(CaseResult(CaseName("disk full (full device)", closeProt), tracer,
+                               "every write refused as the disk is full", "no hang", 0,
+                               tracer.Calls() != 0 ? "" : "the tracer did not load", watch)) &&
+             passed;
+  }
+  return passed;
+}
+
 bool RunFaults(uint32_t calls) {
   bool passed = true;
   passed = LibraryLacking(TargetLibrary::kPartial, "library lacking 4 names") && passed;
@@ -301,5 +328,9 @@ bool RunFaults(uint32_t calls) {
     passed = Deleted(closeProt, calls) && passed;
     passed = Renamed(closeProt, calls) && passed;
   }
-  return RunPlatformFaults(calls) && passed;
+#if !defined(_WIN32)
+  passed = RunFullDevice(calls) && passed;
+  passed = RunNativeFaults(calls) && passed;
+#endif
+  return passed;
 }

@@ -1,5 +1,5 @@
-// The faults that only the native build can bring about: a full disk (/dev/full,
-// a file size limit, a small tmpfs) and a failed allocation of the tracer.
+// The faults that only the native build can bring about: a disk that fills up (a
+// file size limit, a small tmpfs) and a failed allocation of the tracer.
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,19 +19,6 @@
 #include "tests/stress/fault_files.h"
 
 namespace {
-
-// Writes refused from the start: every call goes on, nothing hangs.
-bool DevFull(uint8_t closeProt, uint32_t calls) {
-  const Stopwatch watch;
-  SetProtocolPath("/dev/full");
-  LoadedTracer tracer(closeProt);
-  tracer.Phase(1, calls);
-  tracer.Unload();
-  return Report(CaseResult(CaseName("disk full (/dev/full)", closeProt), tracer,
-                           "every write refused with ENOSPC", "no hang", 0,
-                           tracer.Loaded() || tracer.Calls() != 0 ? "" : "the tracer did not load",
-                           watch));
-}
 
 // How a disk fills and frees again, in a process of its own.
 struct Disk {
@@ -169,10 +156,9 @@ bool AllocationFailure() {
 
 }  // namespace
 
-bool RunPlatformFaults(uint32_t calls) {
+bool RunNativeFaults(uint32_t calls) {
   bool passed = AllocationFailure();
   for (uint8_t closeProt : {0, 1}) {
-    passed = DevFull(closeProt, calls) && passed;
     passed = FillingDisk(SizeLimit(300ull * calls), closeProt, calls) && passed;
     passed = FillingDisk(SmallTmpfs(300ull * calls), closeProt, calls) && passed;
   }

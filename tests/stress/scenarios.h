@@ -14,6 +14,9 @@ int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt);
 // Unwritable, vanishing and full protocol files; libraries lacking names; a failed
 // allocation. `calls`: the calls of each writer phase.
 bool RunFaults(uint32_t calls);
+// The protocol file is a device that refuses every write as the disk is full
+// (natively /dev/full; under Wine the caller links c:\capi2032.prt to it).
+bool RunFullDevice(uint32_t calls);
 // Messages of every length, long structs, bad data addresses, null references.
 bool RunBadInput(bool full);
 // Random and broken lines through capi-decode (natively).

@@ -16,6 +16,7 @@ constexpr const char* kUsage =
     "  threads   [--threads N] [--calls N] [--close-prot 0|1|both]\n"
     "  processes [--processes N] [--calls N] [--close-prot 0|1|both]\n"
     "  faults    [--calls N]\n"
+    "  full-device [--calls N]\n"
     "  bad-input [--full]\n"
     "  decode-fuzz --decoder PATH [--lines N] [--jobs N] [--seed N]\n";
 
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
     }
   } else if (args.Scenario == "faults") {
     passed = RunFaults(Or(args.Calls, 300));
+  } else if (args.Scenario == "full-device") {
+    passed = RunFullDevice(Or(args.Calls, 300));
   } else if (args.Scenario == "bad-input") {
     passed = RunBadInput(args.Full);
 #if !defined(_WIN32)
