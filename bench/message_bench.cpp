@@ -8,22 +8,26 @@ namespace {
 
 constexpr double kBlockTarget = 3.0;
 constexpr uint32_t kDumpBytes = 2048;
+constexpr uint32_t kDumpBlocks = 16;
+// The breakdown figures have none.
+constexpr double kNoTarget = 0;
 
-// Traces each message once per record of a batch, and writes each one's block
-// text as its floor.
+// Traces the messages in turn, one per record of a batch, and writes each one's
+// block text as its floor.
+template <typename Trace>
 void TimeBlocks(benchmark::State& state, const AttachedModule& module,
-                std::vector<capi::Message>& messages, int batch) {
+                const std::vector<capi::Message>& messages, int batch, double target, Trace trace) {
   CapiTracer* tracer = module.Tracer();
   std::vector<std::string> texts;
-  for (capi::Message& m : messages) {
-    TraceMessage(tracer, m.get());
+  for (const capi::Message& m : messages) {
+    trace(tracer, m);
     texts.push_back(LastRecord(tracer));
   }
   std::size_t next = 0, nextFloor = 0;
   TimePaired(
-      state, batch, kBlockTarget,
+      state, batch, target,
       [&] {
-        TraceMessage(tracer, messages[next].get());
+        trace(tracer, messages[next]);
         next = next + 1 == messages.size() ? 0 : next + 1;
       },
       [&] {
@@ -33,40 +37,46 @@ void TimeBlocks(benchmark::State& state, const AttachedModule& module,
       [&] { module.KeepSmall(); });
 }
 
+void Trace(CapiTracer* tracer, const capi::Message& message) {
+  TraceMessage(tracer, message.data());
+}
+
 void MessageBlocks(benchmark::State& state) {
   AttachedModule module({1, 1, 0});
   LowData data(9);
-  std::vector<capi::Message> mix = MessageMix(data.Address());
-  TimeBlocks(state, module, mix, 8 * 32);
+  TimeBlocks(state, module, MessageMix(data.Address()), 8 * 32, kBlockTarget, Trace);
+}
+
+// Blocks of different data, as a connection's data would be: a renderer gets no
+// help from a branch history that has learnt one block.
+std::vector<capi::Message> DataMessages(const LowData& data) {
+  std::vector<capi::Message> messages;
+  for (uint32_t at = 0; at + kDumpBytes <= data.Count(); at += kDumpBytes) {
+    messages.push_back(DataB3Ind(data.Address() + at, kDumpBytes));
+  }
+  return messages;
 }
 
 void DataDumps(benchmark::State& state) {
   AttachedModule module({1, 2, 0});
-  LowData data(kDumpBytes);
-  std::vector<capi::Message> one{DataB3Ind(data.Address(), kDumpBytes)};
-  TimeBlocks(state, module, one, 32);
+  LowData data(kDumpBytes * kDumpBlocks);
+  TimeBlocks(state, module, DataMessages(data), 32, kBlockTarget, Trace);
 }
 
-// Where a data dump's time goes: the same block with its data handed over without
-// the readability check of the caller's memory, and that check alone. No targets.
-constexpr double kNoTarget = 0;
-
-const uint8_t* Trusted(const void* context, uint32_t, uint32_t) {
-  return static_cast<const uint8_t*>(context);
+// Where a data dump's time goes: the same blocks with their data handed over
+// without the readability check of the caller's memory, and that check alone.
+const uint8_t* Trusted(const void*, uint32_t address, uint32_t) {
+  return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
 }
 
 void DataDumpsUnchecked(benchmark::State& state) {
   AttachedModule module({1, 2, 0});
-  LowData data(kDumpBytes);
-  const capi::Message message = DataB3Ind(data.Address(), kDumpBytes);
-  CapiTracer* tracer = module.Tracer();
-  const DataSource source{Trusted, data.Bytes()};
-  TraceMessageBytes(tracer, message.data(), message.size(), 0, source);
-  const std::string text = LastRecord(tracer);
-  TimePaired(
-      state, 32, kNoTarget,
-      [&] { TraceMessageBytes(tracer, message.data(), message.size(), 0, source); },
-      [&] { WriteFinished(tracer, text); }, [&] { module.KeepSmall(); });
+  LowData data(kDumpBytes * kDumpBlocks);
+  TimeBlocks(state, module, DataMessages(data), 32, kNoTarget,
+             [](CapiTracer* tracer, const capi::Message& message) {
+               TraceMessageBytes(tracer, message.data(), static_cast<uint32_t>(message.size()),
+                                 PlatformTickCount(), DataSource{Trusted, nullptr});
+             });
 }
 
 void ReadabilityCheck(benchmark::State& state) {
