@@ -15,3 +15,9 @@ WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, u
 
 // In a writer process, after loading the tracer: waits until every writer is ready.
 void WaitForStart();
+
+// Empty when appends from several processes to one file stay whole on this system;
+// else what a probe without the tracer found.
+std::string AppendLimit();
+// One process of that probe.
+int RunAppendProbe(uint32_t writer);

@@ -53,3 +53,12 @@ WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, u
   result.Calls = CallsOf(calls) * children.size();
   return result;
 }
+
+// O_APPEND writes of a regular file are whole: the kernel holds the file for each.
+std::string AppendLimit() {
+  return "";
+}
+
+int RunAppendProbe(uint32_t) {
+  return 0;
+}

@@ -20,7 +20,7 @@ constexpr uint32_t kNotInstalled = 0x1009;
 constexpr uint32_t kExchangeNotInstalled = 0x1109;
 
 // A record as the file stores it.
-std::string Stored(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) std::string Stored(const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);

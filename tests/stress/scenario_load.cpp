@@ -72,6 +72,10 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt) {
 bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt) {
   const Stopwatch watch;
   const std::string name = Name("processes", closeProt);
+  const std::string limit = AppendLimit();
+  if (!limit.empty()) {
+    return Report(ScenarioResult{name, "skipped", "nothing: " + limit, 0, "", watch.Seconds()});
+  }
   SetProtocolPath(ScratchFolder("processes") + "/capi2032.prt");
   RemoveProtocol();
   std::vector<uint32_t> writers;

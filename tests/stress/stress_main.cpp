@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/stress/process.h"
 #include "tests/stress/scenarios.h"
 #include "tests/stress/tracer_target.h"
 
@@ -126,12 +127,16 @@ int main(int argc, char** argv) {
 #endif
   } else if (args.Scenario == "writer" && args.Rest.size() == 3) {
     uint64_t writer = 0, calls = 0, closeProt = 0;
-    if (!Number(args.Rest[0].c_str(), 255, writer) || !Number(args.Rest[1].c_str(), 65536, calls) ||
-        !Number(args.Rest[2].c_str(), 1, closeProt)) {
+    if (!Number(args.Rest[0].c_str(), 65536, calls) ||
+        !Number(args.Rest[1].c_str(), 1, closeProt) || !Number(args.Rest[2].c_str(), 255, writer)) {
       return 2;
     }
     return RunWriterProcess(static_cast<uint32_t>(writer), static_cast<uint32_t>(calls),
                             static_cast<uint8_t>(closeProt));
+  } else if (args.Scenario == "append-probe" && args.Rest.size() == 1) {
+    uint64_t writer = 0;
+    return Number(args.Rest[0].c_str(), 255, writer) ? RunAppendProbe(static_cast<uint32_t>(writer))
+                                                     : 2;
   } else {
     std::fputs(kUsage, stderr);
     return 2;
