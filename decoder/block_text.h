@@ -60,6 +60,13 @@ class BlockText {
   // "%0*u" with at most 10 digits, also for "%0*d" of a value that is never negative.
   void Decimal(uint32_t value, int digits = 1) { Number(value, 10, digits); }
 
+  // Room for `length` characters to be written directly; Commit says how many were.
+  char* Reserve(std::size_t length) {
+    Room(length);
+    return text_ + size_;
+  }
+  void Commit(std::size_t length) { size_ += length; }
+
   // Appends what is composed so far at the ProtocolCursor.
   void Flush() {
     if (size_ != 0) ProtAppendText(tracer_, text_, size_);

@@ -76,12 +76,13 @@ uint32_t CAPI_CALL CAPI_PUT_MESSAGE(uint32_t ApplID, void* pCAPIMessage) {
   CapiTracer* tracer = TracerInstance;
   const uint32_t result =
       Forward(tracer->Target.CAPI_PUT_MESSAGE, kExchangeNotInstalled, ApplID, pCAPIMessage);
+  const bool record = (result != 0 && result != kQueueFull) || tracer->TraceAll != 0;
+  const bool block = result == 0 && pCAPIMessage != nullptr;
+  if (!record && !block) return result;  // the routine case costs no lock
   // One hold, so that the message block follows its own call record.
   RecordGuard guard(tracer);
-  if ((result != 0 && result != kQueueFull) || tracer->TraceAll != 0) {
-    ProtPrint(tracer, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
-  }
-  if (result == 0 && pCAPIMessage != nullptr) TraceMessage(tracer, pCAPIMessage);
+  if (record) ProtPrint(tracer, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
+  if (block) TraceMessage(tracer, pCAPIMessage);
   return result;
 }
 
@@ -89,14 +90,13 @@ uint32_t CAPI_CALL CAPI_GET_MESSAGE(uint32_t ApplID, void** ppCAPIMessage) {
   CapiTracer* tracer = TracerInstance;
   const uint32_t result =
       Forward(tracer->Target.CAPI_GET_MESSAGE, kExchangeNotInstalled, ApplID, ppCAPIMessage);
-  RecordGuard guard(tracer);
-  if ((result != 0 && result != kQueueEmpty) || tracer->TraceAll != 0) {
-    ProtPrint(tracer, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
-  }
+  const bool record = (result != 0 && result != kQueueEmpty) || tracer->TraceAll != 0;
   // The message reference is read only after a successful call.
-  if (result == 0 && ppCAPIMessage != nullptr && *ppCAPIMessage != nullptr) {
-    TraceMessage(tracer, *ppCAPIMessage);
-  }
+  const bool block = result == 0 && ppCAPIMessage != nullptr && *ppCAPIMessage != nullptr;
+  if (!record && !block) return result;
+  RecordGuard guard(tracer);
+  if (record) ProtPrint(tracer, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
+  if (block) TraceMessage(tracer, *ppCAPIMessage);
   return result;
 }
 

@@ -5,9 +5,11 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -20,10 +22,24 @@ PlatformFile* FromDescriptor(int fd) {
   return reinterpret_cast<PlatformFile*>(static_cast<intptr_t>(fd) + 1);
 }
 
-pthread_mutex_t* Mutex(PlatformLock* lock) {
-  return reinterpret_cast<pthread_mutex_t*>(lock->Storage);
+// The recursive mutex, and beside it a flag that waiting threads can watch without
+// writing to the mutex's cache line, and the hold depth (touched by the owner only).
+struct SpinMutex {
+  pthread_mutex_t Mutex;
+  std::atomic<uint32_t> Held;
+  uint32_t Depth;
+};
+static_assert(sizeof(SpinMutex) <= sizeof(PlatformLock::Storage));
+
+SpinMutex* Spin(PlatformLock* lock) {
+  return reinterpret_cast<SpinMutex*>(lock->Storage);
 }
-static_assert(sizeof(pthread_mutex_t) <= sizeof(PlatformLock::Storage));
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
@@ -67,37 +83,79 @@ PlatformFile* PlatformStandardOutput() {
 }
 
 void PlatformLockInit(PlatformLock* lock) {
+  SpinMutex* m = new (lock->Storage) SpinMutex;
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(Mutex(lock), &attributes);
+  pthread_mutex_init(&m->Mutex, &attributes);
   pthread_mutexattr_destroy(&attributes);
-}
-void PlatformLockDestroy(PlatformLock* lock) {
-  pthread_mutex_destroy(Mutex(lock));
-}
-void PlatformLockEnter(PlatformLock* lock) {
-  pthread_mutex_lock(Mutex(lock));
-}
-void PlatformLockLeave(PlatformLock* lock) {
-  pthread_mutex_unlock(Mutex(lock));
+  m->Held.store(0, std::memory_order_relaxed);
+  m->Depth = 0;
 }
 
-// The kernel reads one byte of every page for us and reports a fault as EFAULT
-// instead of raising it.
+void PlatformLockDestroy(PlatformLock* lock) {
+  SpinMutex* m = Spin(lock);
+  pthread_mutex_destroy(&m->Mutex);
+  m->~SpinMutex();
+}
+
+// A record is written in microseconds: a short spin beats going to sleep at once.
+void PlatformLockEnter(PlatformLock* lock) {
+  SpinMutex* m = Spin(lock);
+  bool taken = false;
+  for (int spin = 0; spin < 2000 && !taken; ++spin) {
+    if (m->Held.load(std::memory_order_relaxed) == 0 || spin % 64 == 0) {
+      taken = pthread_mutex_trylock(&m->Mutex) == 0;
+    }
+    if (!taken) Pause();
+  }
+  if (!taken) pthread_mutex_lock(&m->Mutex);
+  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
+}
+
+void PlatformLockLeave(PlatformLock* lock) {
+  SpinMutex* m = Spin(lock);
+  if (--m->Depth == 0) m->Held.store(0, std::memory_order_relaxed);
+  pthread_mutex_unlock(&m->Mutex);
+}
+
+namespace {
+
+// getpid() is a system call; the probe asks for the pid on every data block.
+pid_t SelfPid() {
+  static pid_t pid = [] {
+    pthread_atfork(nullptr, nullptr, [] { pid = getpid(); });
+    return getpid();
+  }();
+  return pid;
+}
+
+}  // namespace
+
+// The kernel reads one byte of every page for us, in one call for up to 64 pages,
+// and reports a fault as a short read instead of raising it.
 bool PlatformReadable(const void* address, std::size_t length) {
   if (length == 0) return true;
   const uintptr_t start = reinterpret_cast<uintptr_t>(address);
   if (start == 0 || start + length < start) return false;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t last = start + length - 1;
-  char byte;
-  for (uintptr_t at = start;;) {
-    iovec local{&byte, 1};
-    iovec remote{reinterpret_cast<void*>(at), 1};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != 1) return false;
-    const uintptr_t next = (at & ~(page - 1)) + page;
-    if (next == 0 || next > last) return true;
-    at = next;
+  constexpr std::size_t kBatch = 64;
+  char sink[kBatch];
+  iovec remote[kBatch];
+  uintptr_t at = start;
+  for (bool done = false; !done;) {
+    std::size_t n = 0;
+    while (!done && n < kBatch) {
+      remote[n++] = iovec{reinterpret_cast<void*>(at), 1};
+      const uintptr_t next = (at & ~(page - 1)) + page;
+      done = next == 0 || next > last;
+      at = next;
+    }
+    iovec local{sink, n};
+    if (process_vm_readv(SelfPid(), &local, 1, remote, n, 0) != static_cast<ssize_t>(n)) {
+      return false;
+    }
   }
+  return true;
 }

@@ -111,8 +111,9 @@ PlatformFile* PlatformStandardOutput() {
   return reinterpret_cast<PlatformFile*>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+// A record is written in microseconds: a short spin beats going to sleep at once.
 void PlatformLockInit(PlatformLock* lock) {
-  InitializeCriticalSection(Section(lock));
+  InitializeCriticalSectionAndSpinCount(Section(lock), 4000);
 }
 void PlatformLockDestroy(PlatformLock* lock) {
   DeleteCriticalSection(Section(lock));
