@@ -55,7 +55,7 @@ class Output {
   std::size_t lost_ = 0;
 };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool zero = false;
   int width = 0;
@@ -100,12 +100,12 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
     if (*at == '\0') return text.Finish(out, size);
     ++at;
 
-    Spec spec;
+    Directive directive;
     for (;; ++at) {
       if (*at == '-') {
-        spec.left = true;
+        directive.left = true;
       } else if (*at == '0') {
-        spec.zero = true;
+        directive.zero = true;
       } else {
         break;
       }
@@ -114,9 +114,9 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
       ++at;
       const int width = va_arg(args, int);
       if (width < -kWidthLimit || width > kWidthLimit) return kFormatUnsupported;
-      if (width < 0) spec.left = true;
-      spec.width = width < 0 ? -width : width;
-    } else if (!ReadNumber(at, spec.width)) {
+      if (width < 0) directive.left = true;
+      directive.width = width < 0 ? -width : width;
+    } else if (!ReadNumber(at, directive.width)) {
       return kFormatUnsupported;
     }
     if (*at == '.') {
@@ -124,22 +124,22 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
       if (*at == '*') {
         ++at;
         const int precision = va_arg(args, int);
-        spec.precision = precision < 0 ? -1 : precision;
-      } else if (!ReadNumber(at, spec.precision)) {
+        directive.precision = precision < 0 ? -1 : precision;
+      } else if (!ReadNumber(at, directive.precision)) {
         return kFormatUnsupported;
       }
     }
     const bool isLong = *at == 'l';
     if (isLong) ++at;
-    if (spec.left) spec.zero = false;
+    if (directive.left) directive.zero = false;
 
     const char conversion = *at++;
     const bool numeric = conversion == 'd' || conversion == 'i' || conversion == 'u' ||
                          conversion == 'x' || conversion == 'X';
     // A precision other than that of "%s", '0' with text and 'l' with text are left
     // to vsnprintf.
-    if (numeric ? spec.precision >= 0 : spec.zero || isLong) return kFormatUnsupported;
-    if (conversion == 'c' && spec.precision >= 0) return kFormatUnsupported;
+    if (numeric ? directive.precision >= 0 : directive.zero || isLong) return kFormatUnsupported;
+    if (conversion == 'c' && directive.precision >= 0) return kFormatUnsupported;
 
     // The converted piece, and a sign that zero padding goes after.
     char digits[3 * sizeof(unsigned long) + 1];
@@ -175,7 +175,8 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
         if (piece == nullptr) return kFormatUnsupported;
         break;
       case '%':
-        if (spec.left || spec.width != 0 || spec.precision >= 0) return kFormatUnsupported;
+        if (directive.left || directive.width != 0 || directive.precision >= 0)
+          return kFormatUnsupported;
         piece = "%";
         break;
       default:
@@ -186,23 +187,23 @@ int FormatText(char* out, std::size_t size, const char* format, va_list args) {
       length = 1;
     } else if (conversion != 's') {
       length = static_cast<std::size_t>(end - piece);
-    } else if (spec.precision < 0) {
+    } else if (directive.precision < 0) {
       length = std::strlen(piece);
     } else {
       // Reads no further than the precision allows: the text may have no NUL.
       const auto* nul = static_cast<const char*>(
-          std::memchr(piece, '\0', static_cast<std::size_t>(spec.precision)));
+          std::memchr(piece, '\0', static_cast<std::size_t>(directive.precision)));
       length = nul != nullptr ? static_cast<std::size_t>(nul - piece)
-                              : static_cast<std::size_t>(spec.precision);
+                              : static_cast<std::size_t>(directive.precision);
     }
 
     const std::size_t used = length + (negative ? 1 : 0);
-    const std::size_t width = static_cast<std::size_t>(spec.width);
+    const std::size_t width = static_cast<std::size_t>(directive.width);
     const std::size_t pad = width > used ? width - used : 0;
-    if (pad != 0 && !spec.left && !spec.zero) text.Fill(' ', pad);
+    if (pad != 0 && !directive.left && !directive.zero) text.Fill(' ', pad);
     if (negative) text.Put('-');
-    if (pad != 0 && spec.zero) text.Fill('0', pad);
+    if (pad != 0 && directive.zero) text.Fill('0', pad);
     text.Put(piece, length);
-    if (pad != 0 && spec.left) text.Fill(' ', pad);
+    if (pad != 0 && directive.left) text.Fill(' ', pad);
   }
 }
