@@ -13,6 +13,9 @@
 class BlockText {
  public:
   explicit BlockText(CapiTracer* tracer) : tracer_(tracer) {}
+  ~BlockText() {
+    if (locked_) PlatformLockLeave(&tracer_->RecordLock);
+  }
   BlockText(const BlockText&) = delete;
   BlockText& operator=(const BlockText&) = delete;
 
@@ -67,8 +70,15 @@ class BlockText {
   }
   void Commit(std::size_t length) { size_ += length; }
 
-  // Appends what is composed so far at the ProtocolCursor.
+  // Appends what is composed so far at the ProtocolCursor. The first time, it takes
+  // the record lock, held until the block is gone, and starts the block: composing
+  // needs no lock, so other threads wait only for the copy and the write.
   void Flush() {
+    if (!locked_) {
+      PlatformLockEnter(&tracer_->RecordLock);
+      locked_ = true;
+      ProtBeginBlock(tracer_);
+    }
     if (size_ != 0) ProtAppendText(tracer_, text_, size_);
     size_ = 0;
   }
@@ -96,6 +106,7 @@ class BlockText {
   }
 
   CapiTracer* tracer_;
+  bool locked_ = false;
   std::size_t size_ = 0;
   char text_[kCapacity];
 };

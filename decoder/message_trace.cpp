@@ -249,7 +249,6 @@ void FormatBlock(CapiTracer* tracer, const uint8_t* message, uint32_t end, uint3
                  DataSource data) {
   MessageCursor cursor{message[4], message[5], 8, 0, nullptr, message, end, false, data};
   const bool catalogued = IsCatalogued(cursor.Command, cursor.Subcommand);
-  ProtBeginBlock(tracer);
   BlockText out(tracer);
   PrintHeader(out, message, catalogued, ticks);
   if (catalogued) {
@@ -272,7 +271,6 @@ const uint8_t* ReadCallerMemory(const void*, uint32_t address, uint32_t count) {
 void TraceMessage(CapiTracer* tracer, const void* message) {
   const auto* bytes = static_cast<const uint8_t*>(message);
   if (LeftOut(tracer, bytes)) return;
-  RecordGuard guard(tracer);
   FormatBlock(tracer, bytes, Word(bytes), PlatformTickCount(),
               DataSource{ReadCallerMemory, nullptr});
 }
@@ -280,6 +278,5 @@ void TraceMessage(CapiTracer* tracer, const void* message) {
 void TraceMessageBytes(CapiTracer* tracer, const uint8_t* message, uint32_t end, uint32_t ticks,
                        DataSource data) {
   if (LeftOut(tracer, message)) return;
-  RecordGuard guard(tracer);
   FormatBlock(tracer, message, end, ticks, data);
 }

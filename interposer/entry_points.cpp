@@ -78,11 +78,14 @@ uint32_t CAPI_CALL CAPI_PUT_MESSAGE(uint32_t ApplID, void* pCAPIMessage) {
       Forward(tracer->Target.CAPI_PUT_MESSAGE, kExchangeNotInstalled, ApplID, pCAPIMessage);
   const bool record = (result != 0 && result != kQueueFull) || tracer->TraceAll != 0;
   const bool block = result == 0 && pCAPIMessage != nullptr;
-  if (!record && !block) return result;  // the routine case costs no lock
-  // One hold, so that the message block follows its own call record.
-  RecordGuard guard(tracer);
-  if (record) ProtPrint(tracer, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
-  if (block) TraceMessage(tracer, pCAPIMessage);
+  if (record) {
+    // One hold, so that the message block follows its own call record.
+    RecordGuard guard(tracer);
+    ProtPrint(tracer, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
+    if (block) TraceMessage(tracer, pCAPIMessage);
+  } else if (block) {
+    TraceMessage(tracer, pCAPIMessage);  // takes the lock only to write the block
+  }
   return result;
 }
 
@@ -93,10 +96,13 @@ uint32_t CAPI_CALL CAPI_GET_MESSAGE(uint32_t ApplID, void** ppCAPIMessage) {
   const bool record = (result != 0 && result != kQueueEmpty) || tracer->TraceAll != 0;
   // The message reference is read only after a successful call.
   const bool block = result == 0 && ppCAPIMessage != nullptr && *ppCAPIMessage != nullptr;
-  if (!record && !block) return result;
-  RecordGuard guard(tracer);
-  if (record) ProtPrint(tracer, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
-  if (block) TraceMessage(tracer, *ppCAPIMessage);
+  if (record) {
+    RecordGuard guard(tracer);
+    ProtPrint(tracer, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID %u\n", result, ApplID);
+    if (block) TraceMessage(tracer, *ppCAPIMessage);
+  } else if (block) {
+    TraceMessage(tracer, *ppCAPIMessage);
+  }
   return result;
 }
 

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "interposer/entry_points.h"
 #include "interposer/option_block.h"
@@ -155,6 +158,51 @@ TEST_P(ThreadTest, ConcurrentCallsLeaveEveryRecordWhole) {
   ModuleEntry(kProcessDetach);
   ExpectWholeRecords(Protocol(), kThreads, kRounds);
 }
+// With TraceAll 0 a successful CAPI_PUT_MESSAGE writes its block alone, composed
+// before the record lock is taken; blocks longer than the composing buffer take it
+// half way. Every block must still arrive whole.
+TEST_P(ThreadTest, BlocksWithoutCallRecordsStayWhole) {
+  Attach(0, GetParam());
+  constexpr int kThreads = 4, kRounds = 300;
+  std::map<std::string, int> wanted;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kThreads; ++t) {
+    const auto id = static_cast<uint16_t>(t + 1);
+    const std::string data(t % 2 == 0 ? 12 : 1500, static_cast<char>('a' + t));
+    capi::Message info = capi::Members();
+    info.Empty().Empty().Struct(data).Empty();
+    auto message = std::make_shared<capi::Message>(id, capi::kDisconnect, capi::kReq, id);
+    message->Dword(id).Nested(info);
+    char header[128];
+    std::snprintf(header, sizeof header,
+                  "\nDISCONNECT_REQ             ID=%03u #0x%04x LEN=%04u     hh:mm:ss:cc\n", id, id,
+                  static_cast<unsigned>(message->size()));
+    wanted[Stored(
+        std::string(header) + "  Controller/PLCI/NCCI            = 0x" + std::to_string(id) +
+        "\n  AdditionalInfo                 \n   BChannelinformation            = default\n"
+        "   Keypadfacility                 = default\n   Useruserdata                   = " +
+        data + "\n   Facilitydataarray              = default\n")] = kRounds;
+    pool.emplace_back([this, id, message] {
+      for (int r = 0; r < kRounds; ++r) world_.capi.CAPI_PUT_MESSAGE(id, message->get());
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+  ModuleEntry(kProcessDetach);
+
+  const std::string text = MaskTimes(Protocol());
+  for (std::size_t at = 0; at < text.size();) {
+    auto match = wanted.end();
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+      if (text.compare(at, it->first.size(), it->first) == 0) match = it;
+    }
+    ASSERT_NE(match, wanted.end())
+        << "no whole block at byte " << at << ": " << text.substr(at, 80);
+    match->second -= 1;
+    at += match->first.size();
+  }
+  for (const auto& [block, left] : wanted) EXPECT_EQ(left, 0) << block;
+}
+
 std::string CloseProtName(const testing::TestParamInfo<uint8_t>& param) {
   return param.param != 0 ? "CloseProt1" : "CloseProt0";
 }
