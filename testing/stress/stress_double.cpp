@@ -1,12 +1,26 @@
 #include "testing/stress/stress_double.h"
 
-#include <cstring>
+#include <atomic>
 
 namespace stress {
 
 namespace {
 
-thread_local void* accepted = nullptr;
+// The message each ApplID had accepted last, by its low byte: each writer of the
+// stress runs has an ApplID of its own. Kept out of thread-local storage, whose
+// upkeep in the C runtime takes locks that a thread ended by ExitProcess may hold.
+std::atomic<void*> accepted[256];
+
+std::atomic<void*>& AcceptedOf(uint32_t applId) {
+  return accepted[applId & 0xFF];
+}
+
+// The DLLs of this library run without a C runtime: nothing of theirs can wait for
+// a lock of the runtime's at process exit.
+void CopyText(char* to, const char* text) {
+  while ((*to++ = *text++) != '\0') {
+  }
+}
 
 }  // namespace
 
@@ -20,9 +34,9 @@ uint32_t CAPI_CALL Release(uint32_t applId) {
   return applId == 0 ? 0x1101 : 0;
 }
 
-uint32_t CAPI_CALL PutMessage(uint32_t, void* message) {
+uint32_t CAPI_CALL PutMessage(uint32_t applId, void* message) {
   const uint32_t result = PutResult(message);
-  accepted = result == 0 ? message : nullptr;
+  AcceptedOf(applId).store(result == 0 ? message : nullptr, std::memory_order_relaxed);
   return result;
 }
 
@@ -32,9 +46,9 @@ uint32_t CAPI_CALL GetMessage(uint32_t applId, void** ppMessage) {
     *ppMessage = nullptr;
     return 0;
   }
-  if (accepted == nullptr) return kQueueEmpty;
-  *ppMessage = accepted;
-  accepted = nullptr;
+  void* message = AcceptedOf(applId).exchange(nullptr, std::memory_order_relaxed);
+  if (message == nullptr) return kQueueEmpty;
+  *ppMessage = message;
   return 0;
 }
 
@@ -43,7 +57,7 @@ uint32_t CAPI_CALL WaitForSignal(uint32_t applId) {
 }
 
 uint32_t CAPI_CALL GetManufacturer(char* buffer) {
-  if (buffer != nullptr) std::strcpy(buffer, "Stress CAPI");
+  if (buffer != nullptr) CopyText(buffer, "Stress CAPI");
   return 0;
 }
 
@@ -58,7 +72,7 @@ uint32_t CAPI_CALL GetVersion(uint32_t* capiMajor, uint32_t* capiMinor, uint32_t
 }
 
 uint32_t CAPI_CALL GetSerialNumber(char* buffer) {
-  if (buffer != nullptr) std::strcpy(buffer, "1234567");
+  if (buffer != nullptr) CopyText(buffer, "1234567");
   return 0;
 }
 

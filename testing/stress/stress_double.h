@@ -38,7 +38,7 @@ inline uint32_t ManufacturerResult(uint32_t a1, uint32_t a2, uint32_t a3, uint32
 constexpr uint32_t kNullMessageApplId = 0xFFFF;
 
 // The eleven entry points. CAPI_GET_MESSAGE hands out, once, the message of the
-// thread's last CAPI_PUT_MESSAGE if it was accepted, else returns 0x1104. CAPI_REGISTER
+// ApplID's last CAPI_PUT_MESSAGE if it was accepted, else returns 0x1104. CAPI_REGISTER
 // sets the ApplID to 1 + MessageBufferSize % 100; CAPI_GET_VERSION gives 2.0 and 1.7;
 // the texts are "Stress CAPI" and "1234567". A null reference is never written
 // through: the call returns 0 and leaves it, so the tracer's own care shows.

@@ -1,6 +1,11 @@
 // The exports of the stress C2032ORG.DLL; the .def file of each variant picks which
-// of the eleven names it carries.
+// of the eleven names it carries. The DLL has no C runtime: this is its entry.
 #include "testing/stress/stress_double.h"
+
+extern "C" int CAPI_CALL StressEntry(void* module, unsigned long reason, void* reserved) {
+  (void)module, (void)reason, (void)reserved;
+  return 1;
+}
 
 extern "C" {
 

@@ -74,6 +74,17 @@ class WriterExpectation {
   void Drop(std::size_t items) {
     for (std::size_t i = 0; i < items && !pending_.empty(); ++i) pending_.pop_front();
   }
+  // The records still to come, counted without rendering them.
+  uint64_t Remaining() const {
+    uint64_t records = pending_.size();
+    for (uint32_t n = next_; n < count_; ++n) {
+      const uint8_t header[8] = {
+          0, 0, 0, 0, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+      const uint32_t accepted = stress::PutResult(header) == 0 ? 1 : 0;
+      records += 1 + accepted + (GetsAfter(n) ? 1 + accepted : 0) + (ProfilesAfter(n) ? 1 : 0);
+    }
+    return records;
+  }
 
  private:
   void Expand(uint32_t n) {
@@ -139,19 +150,45 @@ std::string Excerpt(std::string_view text) {
   return out;
 }
 
+// The calls for message n, already built with its data in place.
+void Call(const TargetEntryPoints& capi, uint32_t writer, uint32_t n, void* message,
+          WriterFigures& figures) {
+  uint8_t profile[stress::kProfileBytes];
+  const uint32_t result = capi.CAPI_PUT_MESSAGE(writer, message);
+  figures.Calls += 1;
+  if (result != stress::PutResult(message)) figures.WrongResults += 1;
+  if (GetsAfter(n)) {
+    void* got = nullptr;
+    const uint32_t getResult = capi.CAPI_GET_MESSAGE(writer, &got);
+    figures.Calls += 1;
+    const bool handedBack = result == 0 ? getResult == 0 && got == message
+                                        : getResult == stress::kQueueEmpty && got == nullptr;
+    if (!handedBack) figures.WrongResults += 1;
+  }
+  if (ProfilesAfter(n)) {
+    figures.Calls += 2;
+    if (capi.CAPI_GET_PROFILE(profile, writer) != 0) figures.WrongResults += 1;
+    if (capi.CAPI_INSTALLED() != 0) figures.WrongResults += 1;
+  }
+}
+
+std::size_t PagesFor(std::size_t bytes) {
+  return (bytes + LowPages::PageSize() - 1) / LowPages::PageSize();
+}
+
 }  // namespace
 
 uint64_t CallsOf(uint32_t count) {
   uint64_t calls = 0;
-  for (uint32_t n = 0; n < count; ++n)
+  for (uint32_t n = 0; n < count; ++n) {
     calls += 1 + (GetsAfter(n) ? 1 : 0) + (ProfilesAfter(n) ? 2 : 0);
+  }
   return calls;
 }
 
 WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t count) {
   WriterFigures figures;
-  LowPages data((kMixedDataMax + LowPages::PageSize() - 1) / LowPages::PageSize());
-  uint8_t profile[stress::kProfileBytes];
+  LowPages data(PagesFor(kMixedDataMax));
   MixedMessage mixed;
   for (uint32_t n = 0; n < count; ++n) {
     BuildMixedMessage(writer, n, 0, mixed);
@@ -159,24 +196,35 @@ WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t
     uint8_t* block = data.End() - mixed.Data.size();
     if (!mixed.Data.empty()) std::copy(mixed.Data.begin(), mixed.Data.end(), block);
     SetDataAddress(mixed.Message, LowPages::Address(block));
-    void* message = mixed.Message.data();
+    Call(capi, writer, n, mixed.Message.data(), figures);
+  }
+  return figures;
+}
 
-    const uint32_t result = capi.CAPI_PUT_MESSAGE(writer, message);
-    figures.Calls += 1;
-    if (result != stress::PutResult(message)) figures.WrongResults += 1;
-    if (GetsAfter(n)) {
-      void* got = nullptr;
-      const uint32_t getResult = capi.CAPI_GET_MESSAGE(writer, &got);
-      figures.Calls += 1;
-      const bool handedBack = result == 0 ? getResult == 0 && got == message
-                                          : getResult == stress::kQueueEmpty && got == nullptr;
-      if (!handedBack) figures.WrongResults += 1;
-    }
-    if (ProfilesAfter(n)) {
-      figures.Calls += 2;
-      if (capi.CAPI_GET_PROFILE(profile, writer) != 0) figures.WrongResults += 1;
-      if (capi.CAPI_INSTALLED() != 0) figures.WrongResults += 1;
-    }
+PreparedWriter::PreparedWriter(uint32_t writer, uint32_t count) : writer_(writer) {
+  MixedMessage mixed;
+  std::size_t dataSize = 0;
+  for (uint32_t n = 0; n < count; ++n) {
+    BuildMixedMessage(writer, n, 0, mixed);
+    messages_.push_back(mixed.Message);
+    data_.push_back(mixed.Data);
+    dataSize += mixed.Data.size();
+  }
+  pages_ = std::make_unique<LowPages>(PagesFor(dataSize + 1));
+  uint8_t* at = pages_->Begin();
+  for (uint32_t n = 0; n < count; ++n) {
+    std::copy(data_[n].begin(), data_[n].end(), at);
+    SetDataAddress(messages_[n], LowPages::Address(at));
+    at += data_[n].size();
+  }
+}
+
+PreparedWriter::~PreparedWriter() = default;
+
+WriterFigures PreparedWriter::Run(const TargetEntryPoints& capi) {
+  WriterFigures figures;
+  for (uint32_t n = 0; n < messages_.size(); ++n) {
+    Call(capi, writer_, n, messages_[n].data(), figures);
   }
   return figures;
 }
@@ -227,7 +275,7 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
   uint32_t lastCallOf = 0;  // writer of the record before, if it was a call record
   while (!reader.AtEnd()) {
     const std::string_view record = reader.Next();
-    const bool last = reader.AtEnd();
+    const bool last = reader.Final();
     const uint32_t callBefore = lastCallOf;
     lastCallOf = 0;
     if (record == kInstalled || record == kInstalledStart || record == kInstalledEnd) {
@@ -275,11 +323,11 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
   }
   figures.Bytes = reader.Size() - expected.From;
   for (uint32_t w = 0; w < writers; ++w) {
+    if (mayLose(w)) {
+      figures.Unreached += plans[w]->Remaining();
+      continue;
+    }
     for (; plans[w]->Peek(0) != nullptr; plans[w]->Drop(1)) {
-      if (mayLose(w)) {
-        figures.Unreached += 1;
-        continue;
-      }
       if (figures.FirstProblem.empty()) {
         figures.FirstProblem = "records of writer " + std::to_string(w + 1) + " missing at the end";
       }

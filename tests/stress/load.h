@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,25 @@ struct WriterFigures {
 WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t count);
 // The calls that RunWriter makes for `count`.
 uint64_t CallsOf(uint32_t count);
+
+class LowPages;
+
+// The same calls with every message built beforehand, so that making them
+// allocates nothing (a thread ended in the middle holds no heap lock).
+class PreparedWriter {
+ public:
+  PreparedWriter(uint32_t writer, uint32_t count);
+  ~PreparedWriter();
+  PreparedWriter(const PreparedWriter&) = delete;
+  PreparedWriter& operator=(const PreparedWriter&) = delete;
+  WriterFigures Run(const TargetEntryPoints& capi);
+
+ private:
+  uint32_t writer_;
+  std::vector<std::vector<uint8_t>> messages_;
+  std::vector<std::vector<uint8_t>> data_;
+  std::unique_ptr<LowPages> pages_;
+};
 
 // What a protocol (or a part of it) must hold: the records of writers 1, 2, ...
 // with TraceAll 1 and TraceData 2, each writer's in its order.

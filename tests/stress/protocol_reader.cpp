@@ -96,6 +96,10 @@ std::string_view ProtocolReader::Next() {
   const uint64_t from = position_;
   keep_ = from;
   const uint64_t end = BeforeAnswer(from, RecordEnd(from));
+  // Whether more follows is known now, and not by a read that moves the buffer.
+  while (end >= Size() && Fill()) {
+  }
+  final_ = end >= Size();
   position_ = end;
   last_ = from;
   return At(from, static_cast<std::size_t>(end - from));

@@ -20,6 +20,8 @@ class ProtocolReader {
   bool AtEnd();
   // The next record, valid until the next call.
   std::string_view Next();
+  // True when the record that Next handed out last ends the file (or the part).
+  bool Final() const { return final_; }
   // File offset of the record that Next handed out last.
   uint64_t Offset() const { return last_; }
   uint64_t Size() const { return base_ + buffer_.size(); }
@@ -41,4 +43,5 @@ class ProtocolReader {
   uint64_t keep_ = 0;
   uint64_t to_;
   bool eof_ = false;
+  bool final_ = false;
 };

@@ -129,13 +129,14 @@ void FillParameters(MessageBuilder& m, const uint8_t* layout, std::size_t& at, u
   }
 }
 
+// Variants differ in which structs take the long form and how long they are.
 std::vector<uint8_t> RichMessage(uint8_t command, uint8_t subcommand, uint32_t data,
-                                 uint16_t dataLength) {
+                                 uint16_t dataLength, int variant) {
   MessageBuilder m;
   m.Start(1, command, subcommand, 1);
   if (IsCatalogued(command, subcommand)) {
     std::size_t at = 0;
-    int turn = 0;
+    int turn = variant;
     FillParameters(m, MessageLayoutTable[MessageIndex(command, subcommand)], at, data, dataLength,
                    turn);
   } else {
@@ -187,7 +188,7 @@ bool CutConsistently(const std::vector<uint8_t>& message, const std::vector<std:
   return true;
 }
 
-bool EveryLength(uint8_t traceData) {
+bool EveryLength(uint8_t traceData, int variants) {
   const Stopwatch watch;
   const std::string name = "bad input every length TraceData=" + std::to_string(traceData);
   const std::string path = FreshProtocol("lengths");
@@ -205,20 +206,21 @@ bool EveryLength(uint8_t traceData) {
   };
   std::vector<Sent> sent;
   uint64_t wrong = 0;
-  for (const auto& [command, subcommand] : Pairs()) {
-    const std::vector<uint8_t> whole = RichMessage(command, subcommand, dataAddress, 40);
-    for (uint32_t length = 0; length <= whole.size() + 8; ++length) {
-      // The bytes the Length field covers (at least the header), right before the
-      // page that cannot be read.
-      const std::size_t size = length < 8 ? 8 : length;
-      uint8_t* message = pages.End() - size;
-      for (std::size_t i = 0; i < size; ++i) message[i] = i < whole.size() ? whole[i] : 0xEE;
-      message[0] = static_cast<uint8_t>(length);
-      message[1] = static_cast<uint8_t>(length >> 8);
-      wrong += capi.CAPI_PUT_MESSAGE(1, message) != 0 ? 1 : 0;
-      sent.push_back(Sent{whole, length});
+  for (const auto& [command, subcommand] : Pairs())
+    for (int variant = 0; variant < variants; ++variant) {
+      const std::vector<uint8_t> whole = RichMessage(command, subcommand, dataAddress, 40, variant);
+      for (uint32_t length = 0; length <= whole.size() + 8; ++length) {
+        // The bytes the Length field covers (at least the header), right before the
+        // page that cannot be read.
+        const std::size_t size = length < 8 ? 8 : length;
+        uint8_t* message = pages.End() - size;
+        for (std::size_t i = 0; i < size; ++i) message[i] = i < whole.size() ? whole[i] : 0xEE;
+        message[0] = static_cast<uint8_t>(length);
+        message[1] = static_cast<uint8_t>(length >> 8);
+        wrong += capi.CAPI_PUT_MESSAGE(1, message) != 0 ? 1 : 0;
+        sent.push_back(Sent{whole, length});
+      }
     }
-  }
   UnloadTracer();
 
   ProtocolReader reader(path);
@@ -245,8 +247,9 @@ bool EveryLength(uint8_t traceData) {
   RemoveFile(path);
   return Report(ScenarioResult{
       name,
-      std::to_string(sent.size()) + " messages (" + std::to_string(Pairs().size()) +
-          " pairs, each Length from 0 to 8 past its layout) ending at unreadable memory",
+      std::to_string(sent.size()) + " messages (" + std::to_string(Pairs().size()) + " pairs x " +
+          std::to_string(variants) + ", each Length from 0 to 8 past its layout) ending at " +
+          "unreadable memory",
       std::to_string(blocks) + " blocks: the whole block's lines up to the end, which is shown", 0,
       problem, watch.Seconds()});
 }
@@ -501,9 +504,9 @@ bool NullReferences() {
 
 }  // namespace
 
-bool RunBadInput(bool) {
+bool RunBadInput(bool full) {
   bool passed = true;
-  for (uint8_t traceData : {0, 1, 2}) passed = EveryLength(traceData) && passed;
+  for (uint8_t traceData : {0, 1, 2}) passed = EveryLength(traceData, full ? 8 : 1) && passed;
   for (uint8_t closeProt : {0, 1}) passed = LongStructs(closeProt) && passed;
   passed = DataAddresses() && passed;
   return NullReferences() && passed;

@@ -20,6 +20,13 @@
 
 namespace {
 
+// Room left on the disk: more than one write buffer, far less than the first
+// phase writes.
+constexpr uint64_t kRoom = 150000;
+uint32_t FillingCalls(uint32_t calls) {
+  return calls < 1000 ? 1000 : calls;
+}
+
 // How a disk fills and frees again, in a process of its own.
 struct Disk {
   const char* Name;
@@ -47,24 +54,24 @@ bool FillingDisk(const Disk& disk, uint8_t closeProt, uint32_t calls) {
     }
     SetProtocolPath(path);
     LoadedTracer tracer(closeProt);
-    tracer.Phase(1, calls);
+    tracer.Phase(1, FillingCalls(calls));
     const uint64_t full = FileSize(path);
     disk.Free();
     tracer.Phase(2, calls);
     tracer.Unload();
 
-    LoadExpectation before = Writers({calls});
+    LoadExpectation before = Writers({FillingCalls(calls)});
     before.MayLose = {true};
     before.To = full;
     before.EndMayBeCut = true;
     const LoadFigures first = CheckLoad(path, before);
-    LoadExpectation after = Writers({calls, calls});
+    LoadExpectation after = Writers({FillingCalls(calls), calls});
     after.MayLose = {true, false};
     after.From = full;
     const LoadFigures second = CheckLoad(path, after);
     const uint64_t dropped = first.Unreached - second.PerWriter[0] - (first.Cut ? 1 : 0);
     std::string found;
-    if (first.Unreached == 0) found = "the disk never filled";
+    if (first.Unreached == 0 || first.Records == 0) found = "the disk filled too late or too early";
     if (!first.Whole() || first.Dropped != 0)
       found = "before the disk filled: " + first.FirstProblem;
     if (!second.Whole()) found = "after: " + second.FirstProblem;
@@ -159,8 +166,8 @@ bool AllocationFailure() {
 bool RunNativeFaults(uint32_t calls) {
   bool passed = AllocationFailure();
   for (uint8_t closeProt : {0, 1}) {
-    passed = FillingDisk(SizeLimit(300ull * calls), closeProt, calls) && passed;
-    passed = FillingDisk(SmallTmpfs(300ull * calls), closeProt, calls) && passed;
+    passed = FillingDisk(SizeLimit(kRoom), closeProt, calls) && passed;
+    passed = FillingDisk(SmallTmpfs(kRoom), closeProt, calls) && passed;
   }
   return passed;
 }

@@ -14,6 +14,10 @@ int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt);
 // Unwritable, vanishing and full protocol files; libraries lacking names; a failed
 // allocation. `calls`: the calls of each writer phase.
 bool RunFaults(uint32_t calls);
+// Windows: applications that end with ExitProcess while their threads are inside
+// the tracer; RunExitChild is one of them.
+bool RunExitWhileBusy(uint32_t rounds);
+int RunExitChild(uint8_t closeProt, uint32_t waitMs, bool allocating);
 // The protocol file is a device that refuses every write as the disk is full
 // (natively /dev/full; under Wine the caller links c:\capi2032.prt to it).
 bool RunFullDevice(uint32_t calls);

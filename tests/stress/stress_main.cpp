@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/stress/load.h"
 #include "tests/stress/process.h"
 #include "tests/stress/scenarios.h"
 #include "tests/stress/tracer_target.h"
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "  faults    [--calls N]\n"
     "  full-device [--calls N]\n"
     "  bad-input [--full]\n"
-    "  decode-fuzz --decoder PATH [--lines N] [--jobs N] [--seed N]\n";
+    "  decode-fuzz --decoder PATH [--lines N] [--jobs N] [--seed N]\n"
+    "  check FILE [--threads N] [--calls N]   (a protocol kept with CAPI_STRESS_KEEP)\n";
 
 struct Arguments {
   std::string Scenario;
@@ -121,7 +123,19 @@ int main(int argc, char** argv) {
     passed = RunFullDevice(Or(args.Calls, 300));
   } else if (args.Scenario == "bad-input") {
     passed = RunBadInput(args.Full);
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  } else if (args.Scenario == "exit-while-busy") {
+    passed = RunExitWhileBusy(Or(args.Calls, 3));
+  } else if (args.Scenario == "exit-child" && args.Rest.size() == 3) {
+    uint64_t closeProt = 0, waitMs = 0, allocating = 0;
+    if (!Number(args.Rest[0].c_str(), 1, closeProt) ||
+        !Number(args.Rest[1].c_str(), 60000, waitMs) ||
+        !Number(args.Rest[2].c_str(), 1, allocating)) {
+      return 2;
+    }
+    return RunExitChild(static_cast<uint8_t>(closeProt), static_cast<uint32_t>(waitMs),
+                        allocating != 0);
+#else
   } else if (args.Scenario == "decode-fuzz" && !args.Decoder.empty()) {
     passed = RunDecodeFuzz(args.Decoder, args.Lines, args.Jobs, args.Seed);
 #endif
@@ -133,6 +147,17 @@ int main(int argc, char** argv) {
     }
     return RunWriterProcess(static_cast<uint32_t>(writer), static_cast<uint32_t>(calls),
                             static_cast<uint8_t>(closeProt));
+  } else if (args.Scenario == "check" && args.Rest.size() == 1) {
+    // A protocol kept with CAPI_STRESS_KEEP: the records of --threads writers of
+    // --calls calls each, any of them cut short.
+    LoadExpectation expected = AllWriters(args.Threads, Or(args.Calls, 2000));
+    expected.MayLose.assign(args.Threads, true);
+    const LoadFigures check = CheckLoad(args.Rest[0], expected);
+    std::printf("%llu records, %llu torn, %llu missing in between: %s\n",
+                static_cast<unsigned long long>(check.Records),
+                static_cast<unsigned long long>(check.Torn),
+                static_cast<unsigned long long>(check.Dropped), check.FirstProblem.c_str());
+    return check.Whole() && check.Dropped == 0 ? 0 : 1;
   } else if (args.Scenario == "append-probe" && args.Rest.size() == 1) {
     uint64_t writer = 0;
     return Number(args.Rest[0].c_str(), 255, writer) ? RunAppendProbe(static_cast<uint32_t>(writer))
