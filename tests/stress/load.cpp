@@ -56,15 +56,39 @@ constexpr std::string_view kInstalledEnd = "TRUE\r\n";
 struct Item {
   std::string Text;
   std::size_t TimeAt = std::string::npos;
-  bool Block = false;  // a message block, which follows its call record
+  bool Block = false;  // a message block, which follows its call record if it has one
+  bool AfterCall = false;
   bool LongBlock = false;
 };
+
+// What call n of a writer leaves: TraceAll 0 leaves out the call records of the
+// routine results.
+struct CallRecords {
+  uint32_t PutResult;
+  bool PutRecord;
+  bool Get;
+  uint32_t GetResult;
+  bool GetRecord;
+  bool Profile;
+};
+CallRecords RecordsOf(uint32_t n, bool traceAll) {
+  const uint8_t header[8] = {
+      0, 0, 0, 0, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+  CallRecords c{};
+  c.PutResult = stress::PutResult(header);
+  c.PutRecord = traceAll || (c.PutResult != 0 && c.PutResult != stress::kQueueFull);
+  c.Get = GetsAfter(n);
+  c.GetResult = c.PutResult == 0 ? 0 : stress::kQueueEmpty;
+  c.GetRecord = c.Get && (traceAll || (c.GetResult != 0 && c.GetResult != stress::kQueueEmpty));
+  c.Profile = ProfilesAfter(n);
+  return c;
+}
 
 // The records that one writer must leave, in its order.
 class WriterExpectation {
  public:
-  WriterExpectation(uint32_t writer, uint32_t count, BlockRenderer& renderer)
-      : writer_(writer), count_(count), renderer_(renderer) {}
+  WriterExpectation(uint32_t writer, uint32_t count, bool traceAll, BlockRenderer& renderer)
+      : writer_(writer), count_(count), traceAll_(traceAll), renderer_(renderer) {}
 
   // The record `ahead` places after the next one (0: the next), null past the last.
   const Item* Peek(std::size_t ahead) {
@@ -78,28 +102,31 @@ class WriterExpectation {
   uint64_t Remaining() const {
     uint64_t records = pending_.size();
     for (uint32_t n = next_; n < count_; ++n) {
-      const uint8_t header[8] = {
-          0, 0, 0, 0, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-      const uint32_t accepted = stress::PutResult(header) == 0 ? 1 : 0;
-      records += 1 + accepted + (GetsAfter(n) ? 1 + accepted : 0) + (ProfilesAfter(n) ? 1 : 0);
+      const CallRecords c = RecordsOf(n, traceAll_);
+      const uint32_t block = c.PutResult == 0 ? 1 : 0;
+      records += c.PutRecord + block + c.GetRecord + (c.Get ? block : 0) + c.Profile;
     }
     return records;
   }
 
  private:
   void Expand(uint32_t n) {
-    BuildMixedMessage(writer_, n, 0, mixed_);
-    const uint32_t result = stress::PutResult(mixed_.Message.data());
+    const CallRecords c = RecordsOf(n, traceAll_);
     Item block;
-    if (result == 0) block = BlockItem(renderer_.Render(mixed_.Message, mixed_.Data));
-    pending_.push_back(Item{CallRecord("CAPI_PUT_MESSAGE", result, writer_)});
-    if (result == 0) pending_.push_back(block);
-    if (GetsAfter(n)) {
-      pending_.push_back(
-          Item{CallRecord("CAPI_GET_MESSAGE", result == 0 ? 0 : stress::kQueueEmpty, writer_)});
-      if (result == 0) pending_.push_back(block);
+    if (c.PutResult == 0) {
+      BuildMixedMessage(writer_, n, 0, mixed_);
+      block = BlockItem(renderer_.Render(mixed_.Message, mixed_.Data));
     }
-    if (ProfilesAfter(n)) pending_.push_back(Item{ProfileRecord(writer_)});
+    if (c.PutRecord) pending_.push_back(Item{CallRecord("CAPI_PUT_MESSAGE", c.PutResult, writer_)});
+    if (c.PutResult == 0) pending_.push_back(After(block, c.PutRecord));
+    if (c.GetRecord) pending_.push_back(Item{CallRecord("CAPI_GET_MESSAGE", c.GetResult, writer_)});
+    if (c.Get && c.GetResult == 0) pending_.push_back(After(block, c.GetRecord));
+    if (c.Profile) pending_.push_back(Item{ProfileRecord(writer_)});
+  }
+
+  static Item After(Item block, bool afterCall) {
+    block.AfterCall = afterCall;
+    return block;
   }
 
   static Item BlockItem(std::string text) {
@@ -115,6 +142,7 @@ class WriterExpectation {
 
   uint32_t writer_;
   uint32_t count_;
+  bool traceAll_;
   uint32_t next_ = 0;
   BlockRenderer& renderer_;
   MixedMessage mixed_;
@@ -246,7 +274,8 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
   uint64_t installedAtMost = 0;
   auto mayLose = [&](uint32_t w) { return w < expected.MayLose.size() && expected.MayLose[w]; };
   for (uint32_t w = 0; w < writers; ++w) {
-    plans.push_back(std::make_unique<WriterExpectation>(w + 1, expected.Calls[w], renderer));
+    plans.push_back(
+        std::make_unique<WriterExpectation>(w + 1, expected.Calls[w], expected.TraceAll, renderer));
     uint64_t pairs = 0;
     for (uint32_t n = 0; n < expected.Calls[w]; ++n) pairs += ProfilesAfter(n) ? 1 : 0;
     installedAtMost += pairs;
@@ -311,7 +340,7 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
       if (ahead != 0) problem(std::to_string(ahead) + " record(s) lost before", record);
       figures.Lost += ahead;
     }
-    if (item->Block && expected.BlocksFollowCalls && callBefore != writer) {
+    if (item->AfterCall && expected.BlocksFollowCalls && callBefore != writer) {
       figures.Apart += 1;
       problem("message block apart from its call record", record);
     }

@@ -41,8 +41,9 @@ class PreparedWriter {
 };
 
 // What a protocol (or a part of it) must hold: the records of writers 1, 2, ...
-// with TraceAll 1 and TraceData 2, each writer's in its order.
+// with TraceData 2, each writer's in its order.
 struct LoadExpectation {
+  bool TraceAll = true;
   std::vector<uint32_t> Calls;  // at [w - 1] the calls that writer w made; 0: none
   std::vector<bool> MayLose;    // writers whose records may be missing (a full disk)
   uint64_t From = 0;            // the part of the file to check

@@ -11,7 +11,7 @@ struct WriterProcessesResult {
   std::string Problem;        // a process that failed to start or crashed
 };
 WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, uint32_t calls,
-                                         uint8_t closeProt);
+                                         uint8_t closeProt, uint8_t traceAll);
 
 // In a writer process, after loading the tracer: waits until every writer is ready.
 void WaitForStart();

@@ -21,7 +21,7 @@ void WaitForStart() {
 }
 
 WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, uint32_t calls,
-                                         uint8_t closeProt) {
+                                         uint8_t closeProt, uint8_t traceAll) {
   WriterProcessesResult result;
   if (pipe(startPipe) != 0) {
     result.Problem = "no pipe";
@@ -32,7 +32,7 @@ WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, u
     const pid_t pid = fork();
     if (pid == 0) {
       close(startPipe[1]);
-      _exit(RunWriterProcess(writer, calls, closeProt));
+      _exit(RunWriterProcess(writer, calls, closeProt, traceAll));
     }
     if (pid < 0) result.Problem = "fork failed";
     if (pid > 0) children.push_back(pid);

@@ -52,11 +52,11 @@ void WaitForStart() {
 }
 
 WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, uint32_t calls,
-                                         uint8_t closeProt) {
+                                         uint8_t closeProt, uint8_t traceAll) {
   WriterProcessesResult result;
   // Stages the tracer for the writers; its load creates the file, which goes again.
   TargetEntryPoints capi{};
-  if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) {
+  if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) {
     result.Problem = "the tracer did not load";
     return result;
   }
@@ -65,8 +65,11 @@ WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, u
 
   HANDLE start = CreateEventA(nullptr, TRUE, FALSE, kStartEvent);
   SetEnvironmentVariableA("CAPI_STRESS_STAGED", "1");
-  const std::vector<PROCESS_INFORMATION> children = StartWriters(
-      writers, "writer " + std::to_string(calls) + " " + std::to_string(closeProt), result.Problem);
+  const std::vector<PROCESS_INFORMATION> children =
+      StartWriters(writers,
+                   "writer " + std::to_string(calls) + " " + std::to_string(closeProt) + " " +
+                       std::to_string(traceAll),
+                   result.Problem);
   SetEnvironmentVariableA("CAPI_STRESS_STAGED", nullptr);
   // Lets them load first, so that all of them write at the same time.
   Sleep(500 + 100 * static_cast<DWORD>(children.size()));

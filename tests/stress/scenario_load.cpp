@@ -32,19 +32,20 @@ ScenarioResult LoadResult(const std::string& name, const std::string& done, uint
   return result;
 }
 
-std::string Name(const char* what, uint8_t closeProt) {
-  return std::string(what) + " CloseProt=" + std::to_string(closeProt);
+std::string Name(const char* what, uint8_t closeProt, uint8_t traceAll) {
+  return std::string(what) + " CloseProt=" + std::to_string(closeProt) +
+         " TraceAll=" + std::to_string(traceAll);
 }
 
 }  // namespace
 
-bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt) {
+bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
   const Stopwatch watch;
-  const std::string name = Name("threads", closeProt);
+  const std::string name = Name("threads", closeProt, traceAll);
   SetProtocolPath(ScratchFolder("threads") + "/capi2032.prt");
   RemoveProtocol();
   TargetEntryPoints capi{};
-  if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) {
+  if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) {
     return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
   }
   std::vector<WriterFigures> figures(threads);
@@ -61,6 +62,7 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt) {
     wrong += f.WrongResults;
   }
   LoadExpectation expected = AllWriters(threads, calls);
+  expected.TraceAll = traceAll != 0;
   expected.BlocksFollowCalls = true;
   const LoadFigures check = CheckLoad(ProtocolPath(), expected);
   RemoveProtocol();
@@ -69,9 +71,9 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt) {
   return Report(LoadResult(name, done, wrong, check, watch));
 }
 
-bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt) {
+bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
   const Stopwatch watch;
-  const std::string name = Name("processes", closeProt);
+  const std::string name = Name("processes", closeProt, traceAll);
   const std::string limit = AppendLimit();
   if (!limit.empty()) {
     return Report(ScenarioResult{name, "skipped", "nothing: " + limit, 0, "", watch.Seconds()});
@@ -80,8 +82,10 @@ bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt) {
   RemoveProtocol();
   std::vector<uint32_t> writers;
   for (uint32_t w = 1; w <= processes; ++w) writers.push_back(w);
-  const WriterProcessesResult run = RunWriterProcesses(writers, calls, closeProt);
-  const LoadFigures check = CheckLoad(ProtocolPath(), AllWriters(processes, calls));
+  const WriterProcessesResult run = RunWriterProcesses(writers, calls, closeProt, traceAll);
+  LoadExpectation expected = AllWriters(processes, calls);
+  expected.TraceAll = traceAll != 0;
+  const LoadFigures check = CheckLoad(ProtocolPath(), expected);
   RemoveProtocol();
   const std::string done = Count(processes) + " processes x " + Count(calls) +
                            " CAPI_PUT_MESSAGE (" + Count(run.Calls) + " calls in all)";
@@ -90,9 +94,9 @@ bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt) {
   return Report(result);
 }
 
-int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt) {
+int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
   TargetEntryPoints capi{};
-  if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
+  if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
   WaitForStart();
   const WriterFigures figures = RunWriter(capi, writer, calls);
   UnloadTracer();

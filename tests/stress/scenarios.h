@@ -6,11 +6,11 @@
 #include <string>
 
 // 16 threads (say) of one process, each a writer of `calls` calls.
-bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt);
+bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t traceAll);
 // Several processes appending to one protocol file, each a writer.
-bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt);
+bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t traceAll);
 // One writer process of RunProcesses (Windows: started by it).
-int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt);
+int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt, uint8_t traceAll);
 // Unwritable, vanishing and full protocol files; libraries lacking names; a failed
 // allocation. `calls`: the calls of each writer phase.
 bool RunFaults(uint32_t calls);

@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: capi-stress [--tracer DLL --libraries DIR] SCENARIO [OPTIONS]\n"
-    "  threads   [--threads N] [--calls N] [--close-prot 0|1|both]\n"
-    "  processes [--processes N] [--calls N] [--close-prot 0|1|both]\n"
+    "  threads   [--threads N] [--calls N] [--close-prot 0|1|both] [--trace-all 0|1|both]\n"
+    "  processes [--processes N] [--calls N] [--close-prot 0|1|both] [--trace-all 0|1|both]\n"
     "  faults    [--calls N]\n"
     "  full-device [--calls N]\n"
     "  bad-input [--full]\n"
@@ -29,6 +29,7 @@ struct Arguments {
   uint32_t Processes = 4;
   uint32_t Calls = 0;  // 0: the scenario's own default
   std::vector<uint8_t> CloseProt{0, 1};
+  std::vector<uint8_t> TraceAll{1, 0};
   bool Full = false;
   std::string Decoder;
   uint64_t Lines = 100000;
@@ -73,12 +74,13 @@ bool Parse(int argc, char** argv, Arguments& args) {
       if (!number(256, args.Jobs) || args.Jobs == 0) return false;
     } else if (arg == "--seed") {
       if (!number(UINT32_MAX, args.Seed)) return false;
-    } else if (arg == "--close-prot" && hasValue) {
+    } else if ((arg == "--close-prot" || arg == "--trace-all") && hasValue) {
       const std::string which = argv[++i];
+      std::vector<uint8_t>& values = arg == "--close-prot" ? args.CloseProt : args.TraceAll;
       if (which == "both") {
-        args.CloseProt = {0, 1};
+        values = {0, 1};
       } else if (which == "0" || which == "1") {
-        args.CloseProt = {static_cast<uint8_t>(which[0] - '0')};
+        values = {static_cast<uint8_t>(which[0] - '0')};
       } else {
         return false;
       }
@@ -110,12 +112,16 @@ int main(int argc, char** argv) {
   }
   bool passed = true;
   if (args.Scenario == "threads") {
-    for (uint8_t closeProt : args.CloseProt) {
-      passed = RunThreads(args.Threads, Or(args.Calls, 2000), closeProt) && passed;
+    for (uint8_t traceAll : args.TraceAll) {
+      for (uint8_t closeProt : args.CloseProt) {
+        passed = RunThreads(args.Threads, Or(args.Calls, 2000), closeProt, traceAll) && passed;
+      }
     }
   } else if (args.Scenario == "processes") {
-    for (uint8_t closeProt : args.CloseProt) {
-      passed = RunProcesses(args.Processes, Or(args.Calls, 2000), closeProt) && passed;
+    for (uint8_t traceAll : args.TraceAll) {
+      for (uint8_t closeProt : args.CloseProt) {
+        passed = RunProcesses(args.Processes, Or(args.Calls, 2000), closeProt, traceAll) && passed;
+      }
     }
   } else if (args.Scenario == "faults") {
     passed = RunFaults(Or(args.Calls, 300));
@@ -139,14 +145,15 @@ int main(int argc, char** argv) {
   } else if (args.Scenario == "decode-fuzz" && !args.Decoder.empty()) {
     passed = RunDecodeFuzz(args.Decoder, args.Lines, args.Jobs, args.Seed);
 #endif
-  } else if (args.Scenario == "writer" && args.Rest.size() == 3) {
-    uint64_t writer = 0, calls = 0, closeProt = 0;
+  } else if (args.Scenario == "writer" && args.Rest.size() == 4) {
+    uint64_t writer = 0, calls = 0, closeProt = 0, traceAll = 0;
     if (!Number(args.Rest[0].c_str(), 65536, calls) ||
-        !Number(args.Rest[1].c_str(), 1, closeProt) || !Number(args.Rest[2].c_str(), 255, writer)) {
+        !Number(args.Rest[1].c_str(), 1, closeProt) || !Number(args.Rest[2].c_str(), 1, traceAll) ||
+        !Number(args.Rest[3].c_str(), 255, writer)) {
       return 2;
     }
     return RunWriterProcess(static_cast<uint32_t>(writer), static_cast<uint32_t>(calls),
-                            static_cast<uint8_t>(closeProt));
+                            static_cast<uint8_t>(closeProt), static_cast<uint8_t>(traceAll));
   } else if (args.Scenario == "check" && args.Rest.size() == 1) {
     // A protocol kept with CAPI_STRESS_KEEP: the records of --threads writers of
     // --calls calls each, any of them cut short.
