@@ -191,7 +191,11 @@ void CloseProtocolAfterWrite(CapiTracer* tracer) {
 }
 
 void CloseProtocol(CapiTracer* tracer) {
-  WritePending(tracer, tracer->WriteUsed);
+  // Whole records only: a process that ends with ExitProcess stops its other threads
+  // wherever they are, perhaps half way through a record.
+  WritePending(tracer, tracer->RecordStart);
+  tracer->WriteUsed = 0;
+  tracer->RecordStart = 0;
   if (tracer->ProtocolStream == nullptr) return;
   PlatformClose(tracer->ProtocolStream);
   tracer->ProtocolStream = nullptr;

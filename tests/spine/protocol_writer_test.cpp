@@ -123,6 +123,18 @@ TEST_F(ProtocolWriterTest, OpenFileGetsOnlyWholeRecordsWhenTheBufferFills) {
   EXPECT_EQ(Protocol(), Stored(all));
 }
 
+// ExitProcess stops a thread wherever it is; the close at detachment then finds the
+// start of its record in the write buffer and must leave it out.
+TEST_F(ProtocolWriterTest, CloseWritesOnlyWholeRecords) {
+  CapiTracer* tracer = Attach(0);
+  ProtPrint(tracer, "\nwhole\n");
+  ProtBeginBlock(tracer);
+  for (int i = 0; i < 2000; ++i) ProtAppend(tracer, "%s", "piece of a record cut short\n");
+  ASSERT_GT(tracer->WriteUsed, tracer->RecordStart);  // its start went on to the write buffer
+  Detach();
+  EXPECT_EQ(Protocol(), "\r\nwhole\r\n");
+}
+
 TEST_F(ProtocolWriterTest, ClosingTwiceAndClosingAfterWriteWithoutCloseProtChangeNothing) {
   CapiTracer* tracer = Attach(0);
   CloseProtocolAfterWrite(tracer);
