@@ -311,7 +311,9 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
       installed += record == kInstalled ? 1 : 0;
       starts += record == kInstalledStart ? 1 : 0;
       ends += record == kInstalledEnd ? 1 : 0;
-      if (record != kInstalled) problem("CAPI_INSTALLED line split by another record", record);
+      if (record != kInstalled && !expected.InstalledMaySplit) {
+        problem("CAPI_INSTALLED line split by another record", record);
+      }
       continue;
     }
     const uint32_t writer = WriterOf(record);

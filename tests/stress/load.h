@@ -51,6 +51,9 @@ struct LoadExpectation {
   bool EndMayBeCut = false;  // the part may end inside a record (where the disk filled)
   // Each message block right after its call record (true within one process).
   bool BlocksFollowCalls = false;
+  // CAPI_INSTALLED's two records apart: they are two writes, and another process may
+  // append between them.
+  bool InstalledMaySplit = false;
 };
 LoadExpectation AllWriters(uint32_t writers, uint32_t count);
 
@@ -69,8 +72,7 @@ struct LoadFigures {
   uint64_t Split = 0;      // CAPI_INSTALLED lines with another record inside
   bool Cut = false;        // the part ends inside a record
   std::string FirstProblem;
-  bool Whole() const {
-    return Lost == 0 && Torn == 0 && Apart == 0 && Split == 0 && FirstProblem.empty();
-  }
+  // A split CAPI_INSTALLED pair is a problem unless the expectation allows it.
+  bool Whole() const { return Lost == 0 && Torn == 0 && Apart == 0 && FirstProblem.empty(); }
 };
 LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& expected);

@@ -85,6 +85,7 @@ bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t
   const WriterProcessesResult run = RunWriterProcesses(writers, calls, closeProt, traceAll);
   LoadExpectation expected = AllWriters(processes, calls);
   expected.TraceAll = traceAll != 0;
+  expected.InstalledMaySplit = true;
   const LoadFigures check = CheckLoad(ProtocolPath(), expected);
   RemoveProtocol();
   const std::string done = Count(processes) + " processes x " + Count(calls) +
