@@ -51,6 +51,13 @@ void DestroyTracer(CapiTracer* tracer) {
   PlatformLockDestroy(&tracer->RecordLock);
 }
 
+void AbandonTracer(CapiTracer* tracer) {
+  if (!PlatformLockEnterWithin(&tracer->RecordLock, 100)) return;
+  CloseProtocol(tracer);
+  tracer->CloseProt = 0;  // a thread not yet stopped has its records dropped
+  PlatformLockLeave(&tracer->RecordLock);
+}
+
 int32_t BindTarget(CapiTracer* tracer) {
   if (tracer->WantBound != 0) {
     if (tracer->Bound == 1) return 1;

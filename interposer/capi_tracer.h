@@ -77,6 +77,10 @@ struct CapiTracer {
 // library could not be loaded. The object always exists afterwards.
 void ConstructTracer(CapiTracer* tracer, int32_t* failed);
 void DestroyTracer(CapiTracer* tracer);
+// The process is ending and its other threads were stopped wherever they were,
+// perhaps inside a record or the heap: writes the whole records if no thread holds
+// the record lock, closes the file, and leaves the rest to the system.
+void AbandonTracer(CapiTracer* tracer);
 // Binds or unbinds according to WantBound: 1 on success or nothing to do, 0 when
 // the underlying library could not be loaded.
 int32_t BindTarget(CapiTracer* tracer);
@@ -100,4 +104,5 @@ enum : uint32_t {
   kThreadDetach = 3,
 };
 // The platform-independent body of DllMain: 1 accepts, 0 refuses a process attachment.
-int32_t ModuleEntry(uint32_t reason);
+// processEnding: the detachment comes from the end of the process, not from an unload.
+int32_t ModuleEntry(uint32_t reason, bool processEnding = false);

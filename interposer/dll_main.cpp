@@ -3,6 +3,8 @@
 
 #include "interposer/capi_tracer.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  return ModuleEntry(reason) != 0 ? TRUE : FALSE;
+// A non-null reserved value at the process detachment: the process is ending.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  return ModuleEntry(reason, reason == DLL_PROCESS_DETACH && reserved != nullptr) != 0 ? TRUE
+                                                                                       : FALSE;
 }

@@ -48,6 +48,8 @@ void PlatformLockInit(PlatformLock* lock);
 void PlatformLockDestroy(PlatformLock* lock);
 void PlatformLockEnter(PlatformLock* lock);
 void PlatformLockLeave(PlatformLock* lock);
+// Enters the lock if it comes free within the time; false otherwise.
+bool PlatformLockEnterWithin(PlatformLock* lock, uint32_t milliseconds);
 
 // True when every byte of [address, address + length) can be read without a fault.
 bool PlatformReadable(const void* address, std::size_t length);

@@ -119,6 +119,18 @@ void PlatformLockLeave(PlatformLock* lock) {
   pthread_mutex_unlock(&m->Mutex);
 }
 
+bool PlatformLockEnterWithin(PlatformLock* lock, uint32_t milliseconds) {
+  SpinMutex* m = Spin(lock);
+  const uint32_t start = PlatformTickCount();
+  while (pthread_mutex_trylock(&m->Mutex) != 0) {
+    if (PlatformTickCount() - start >= milliseconds) return false;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
+  return true;
+}
+
 namespace {
 
 // getpid() is a system call; the probe asks for the pid on every data block.

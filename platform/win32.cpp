@@ -124,6 +124,14 @@ void PlatformLockEnter(PlatformLock* lock) {
 void PlatformLockLeave(PlatformLock* lock) {
   LeaveCriticalSection(Section(lock));
 }
+bool PlatformLockEnterWithin(PlatformLock* lock, uint32_t milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!TryEnterCriticalSection(Section(lock))) {
+    if (GetTickCount() - start >= milliseconds) return false;
+    Sleep(1);
+  }
+  return true;
+}
 
 bool PlatformReadable(const void* address, std::size_t length) {
   if (length == 0) return true;

@@ -1,4 +1,8 @@
+#include <atomic>
+#include <thread>
 #include <vector>
+
+#include "protocol/protocol_writer.h"
 
 #include "spine_fixture.h"
 
@@ -92,6 +96,53 @@ TEST_F(ModuleEntryTest, MissingExportLeavesItsSlotNull) {
   EXPECT_EQ(TracerInstance->Target.CAPI_GET_PROFILE, nullptr);
   EXPECT_NE(TracerInstance->Target.CAPI_GET_SERIAL_NUMBER, nullptr);
   EXPECT_NE(TracerInstance->Target.CAPI_INSTALLED, nullptr);
+}
+
+// At the end of the process the other threads were stopped wherever they were; the
+// tracer and what it holds are left to the system.
+class ProcessEndTest : public ModuleEntryTest {
+ protected:
+  void TearDown() override {
+    if (TracerInstance != nullptr) {  // what the system would reclaim
+      DestroyTracer(TracerInstance);
+      TracerInstance->~CapiTracer();
+      PlatformFree(TracerInstance);
+      TracerInstance = nullptr;
+    }
+    ModuleEntryTest::TearDown();
+  }
+};
+
+TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
+  SetOptions(1, 1, 0);
+  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  CapiTracer* tracer = TracerInstance;
+  ProtPrint(tracer, "\nkept\n");
+  fake::ClearEvents();
+  ModuleEntry(kProcessDetach, true);
+  EXPECT_EQ(Protocol(), "\r\nkept\r\n");
+  EXPECT_TRUE(fake::Events().empty());  // neither released nor freed
+  EXPECT_EQ(TracerInstance, tracer);
+  ProtPrint(tracer, "\nfrom a thread not yet stopped\n");
+  EXPECT_EQ(Protocol(), "\r\nkept\r\n");
+}
+
+TEST_F(ProcessEndTest, WritesNothingWhileAStoppedThreadHoldsTheRecordLock) {
+  SetOptions(1, 1, 0);
+  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  CapiTracer* tracer = TracerInstance;
+  ProtPrint(tracer, "\nwaiting in the write buffer\n");
+  std::atomic<bool> holding{false}, release{false};
+  std::thread stopped([&] {
+    RecordGuard guard(tracer);  // stands for a thread stopped inside a record
+    holding = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  ModuleEntry(kProcessDetach, true);
+  EXPECT_EQ(Protocol(), "");  // its buffer may be half written: nothing rather than twice
+  release = true;
+  stopped.join();
 }
 
 // At the first resolve the library is loaded and the file open, but the tracer is
