@@ -40,13 +40,14 @@ int RunExitChild(uint8_t closeProt, uint32_t waitMs, bool allocating) {
   ExitProcess(0);
 }
 
-bool RunExitWhileBusy(uint32_t rounds) {
+bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
   bool passed = true;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
   // Threads that allocate as they go may be ended inside the C runtime's heap.
   for (const bool allocating : {false, true})
     for (uint8_t closeProt : {0, 1}) {
+      if (allocating && !withHeap) continue;
       const Stopwatch watch;
       uint64_t records = 0, torn = 0;
       std::string problem;
@@ -74,6 +75,7 @@ bool RunExitWhileBusy(uint32_t rounds) {
         LoadExpectation expected = AllWriters(kWriters, kCalls);
         expected.MayLose.assign(kWriters, true);
         expected.BlocksFollowCalls = true;
+        expected.InstalledMaySplit = true;  // the end may come between its two writes
         const LoadFigures check = CheckLoad(ProtocolPath(), expected);
         records += check.Records;
         torn += check.Torn;

@@ -16,7 +16,8 @@ int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt, uint8_t
 bool RunFaults(uint32_t calls);
 // Windows: applications that end with ExitProcess while their threads are inside
 // the tracer; RunExitChild is one of them.
-bool RunExitWhileBusy(uint32_t rounds);
+// withHeap: also threads that allocate, which ExitProcess may stop inside the heap.
+bool RunExitWhileBusy(uint32_t rounds, bool withHeap);
 int RunExitChild(uint8_t closeProt, uint32_t waitMs, bool allocating);
 // The protocol file is a device that refuses every write as the disk is full
 // (natively /dev/full; under Wine the caller links c:\capi2032.prt to it).

@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "  faults    [--calls N]\n"
     "  full-device [--calls N]\n"
     "  bad-input [--full]\n"
+    "  exit-while-busy [--calls ROUNDS]   (Windows; exit-while-busy-no-heap: without allocating "
+    "threads)\n"
     "  decode-fuzz --decoder PATH [--lines N] [--jobs N] [--seed N]\n"
     "  check FILE [--threads N] [--calls N]   (a protocol kept with CAPI_STRESS_KEEP)\n";
 
@@ -131,7 +133,9 @@ int main(int argc, char** argv) {
     passed = RunBadInput(args.Full);
 #if defined(_WIN32)
   } else if (args.Scenario == "exit-while-busy") {
-    passed = RunExitWhileBusy(Or(args.Calls, 3));
+    passed = RunExitWhileBusy(Or(args.Calls, 3), true);
+  } else if (args.Scenario == "exit-while-busy-no-heap") {
+    passed = RunExitWhileBusy(Or(args.Calls, 3), false);
   } else if (args.Scenario == "exit-child" && args.Rest.size() == 3) {
     uint64_t closeProt = 0, waitMs = 0, allocating = 0;
     if (!Number(args.Rest[0].c_str(), 1, closeProt) ||
