@@ -64,25 +64,27 @@ inline capi::Message ConnectReq() {
       .Empty()
       .Empty();
 }
-inline constexpr char kConnectReqBlock[] =
-    "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     hh:mm:ss:cc\n"
-    "  Controller/PLCI/NCCI            = 0x1\n"
-    "  CIPValue                        = 0x2\n"
-    "  CalledPartyNumber               = <80>1234\n"
-    "  CallingPartyNumber              = <00 81>5678\n"
-    "  CalledPartySubaddress           = default\n"
-    "  CallingPartySubaddress          = default\n"
-    "  BProtocol                      \n"
-    "   B1protocol                     = 0x0\n"
-    "   B2protocol                     = 0x1\n"
-    "   B3protocol                     = 0x0\n"
-    "   B1configuration                = default\n"
-    "   B2configuration                = default\n"
-    "   B3configuration                = default\n"
-    "  BC                              = default\n"
-    "  LLC                             = default\n"
-    "  HLC                             = default\n"
-    "  AdditionalInfo                  = default\n";
+// Its block, as a literal so that records can be joined to it.
+#define CONNECT_REQ_BLOCK                                                  \
+  "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     hh:mm:ss:cc\n" \
+  "  Controller/PLCI/NCCI            = 0x1\n"                              \
+  "  CIPValue                        = 0x2\n"                              \
+  "  CalledPartyNumber               = <80>1234\n"                         \
+  "  CallingPartyNumber              = <00 81>5678\n"                      \
+  "  CalledPartySubaddress           = default\n"                          \
+  "  CallingPartySubaddress          = default\n"                          \
+  "  BProtocol                      \n"                                    \
+  "   B1protocol                     = 0x0\n"                              \
+  "   B2protocol                     = 0x1\n"                              \
+  "   B3protocol                     = 0x0\n"                              \
+  "   B1configuration                = default\n"                          \
+  "   B2configuration                = default\n"                          \
+  "   B3configuration                = default\n"                          \
+  "  BC                              = default\n"                          \
+  "  LLC                             = default\n"                          \
+  "  HLC                             = default\n"                          \
+  "  AdditionalInfo                  = default\n"
+inline constexpr char kConnectReqBlock[] = CONNECT_REQ_BLOCK;
 
 // A DISCONNECT_IND for ApplID 1, as CAPI_GET_MESSAGE hands it out, and its block.
 inline capi::Message DisconnectInd() {
@@ -150,26 +152,7 @@ inline const RecordCase kRecordCases[] = {
        EXPECT_EQ(w.script->Args[kSimPutMessage][1], Address(m.get()));
        return result;
      },
-     0,
-     "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n"
-     "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     hh:mm:ss:cc\n"
-     "  Controller/PLCI/NCCI            = 0x1\n"
-     "  CIPValue                        = 0x2\n"
-     "  CalledPartyNumber               = <80>1234\n"
-     "  CallingPartyNumber              = <00 81>5678\n"
-     "  CalledPartySubaddress           = default\n"
-     "  CallingPartySubaddress          = default\n"
-     "  BProtocol                      \n"
-     "   B1protocol                     = 0x0\n"
-     "   B2protocol                     = 0x1\n"
-     "   B3protocol                     = 0x0\n"
-     "   B1configuration                = default\n"
-     "   B2configuration                = default\n"
-     "   B3configuration                = default\n"
-     "  BC                              = default\n"
-     "  LLC                             = default\n"
-     "  HLC                             = default\n"
-     "  AdditionalInfo                  = default\n"},
+     0, "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
     {"PutMessageFailedHasNoBlock",
      [](const World& w) {
        w.script->Result[kSimPutMessage] = 0x1101;
