@@ -14,6 +14,7 @@
 #include "interposer/entry_points.h"
 #include "interposer/option_block.h"
 #include "testing/fake_platform/fake_platform.h"
+#include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
 #include "tests/entry/entry_cases.h"
 
@@ -27,10 +28,6 @@ const TargetEntryPoints kExported = {
     &CAPI_GET_PROFILE,     &CAPI_INSTALLED,        &CAPI_MANUFACTURER,
 };
 
-void* Function(auto* f) {
-  return reinterpret_cast<void*>(f);
-}
-
 class EntryTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -38,18 +35,7 @@ class EntryTest : public testing::Test {
     folder_ = mkdtemp(pattern);
     path_ = folder_ + "/capi2032.prt";
     setenv("CAPI2032_PRT", path_.c_str(), 1);
-    fake::Reset();
-    fake::SetExport("CAPI_REGISTER", Function(&sim::CapiRegister));
-    fake::SetExport("CAPI_RELEASE", Function(&sim::CapiRelease));
-    fake::SetExport("CAPI_PUT_MESSAGE", Function(&sim::CapiPutMessage));
-    fake::SetExport("CAPI_GET_MESSAGE", Function(&sim::CapiGetMessage));
-    fake::SetExport("CAPI_WAIT_FOR_SIGNAL", Function(&sim::CapiWaitForSignal));
-    fake::SetExport("CAPI_GET_MANUFACTURER", Function(&sim::CapiGetManufacturer));
-    fake::SetExport("CAPI_GET_VERSION", Function(&sim::CapiGetVersion));
-    fake::SetExport("CAPI_GET_SERIAL_NUMBER", Function(&sim::CapiGetSerialNumber));
-    fake::SetExport("CAPI_GET_PROFILE", Function(&sim::CapiGetProfile));
-    fake::SetExport("CAPI_INSTALLED", Function(&sim::CapiInstalled));
-    fake::SetExport("CAPI_MANUFACTURER", Function(&sim::CapiManufacturer));
+    sim::InstallAsFakeTarget();
     TracerInstance = nullptr;
     TracerCreated = 0;
     AttachCount = 0;

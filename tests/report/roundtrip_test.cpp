@@ -19,6 +19,7 @@
 #include "interposer/option_block.h"
 #include "testing/fake_platform/fake_platform.h"
 #include "testing/sim_capi/capi_message.h"
+#include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
 #include "tests/report/report_test_support.h"
 
@@ -239,27 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- call records through the entry points ---------------------------------------------
 
-void* Function(auto* f) {
-  return reinterpret_cast<void*>(f);
-}
-
 class CallRoundTrip : public ScratchFolder {
  protected:
   void SetUp() override {
     ScratchFolder::SetUp();
     setenv("CAPI2032_PRT", path_.c_str(), 1);
-    fake::Reset();
-    fake::SetExport("CAPI_REGISTER", Function(&sim::CapiRegister));
-    fake::SetExport("CAPI_RELEASE", Function(&sim::CapiRelease));
-    fake::SetExport("CAPI_PUT_MESSAGE", Function(&sim::CapiPutMessage));
-    fake::SetExport("CAPI_GET_MESSAGE", Function(&sim::CapiGetMessage));
-    fake::SetExport("CAPI_WAIT_FOR_SIGNAL", Function(&sim::CapiWaitForSignal));
-    fake::SetExport("CAPI_GET_MANUFACTURER", Function(&sim::CapiGetManufacturer));
-    fake::SetExport("CAPI_GET_VERSION", Function(&sim::CapiGetVersion));
-    fake::SetExport("CAPI_GET_SERIAL_NUMBER", Function(&sim::CapiGetSerialNumber));
-    fake::SetExport("CAPI_GET_PROFILE", Function(&sim::CapiGetProfile));
-    fake::SetExport("CAPI_INSTALLED", Function(&sim::CapiInstalled));
-    fake::SetExport("CAPI_MANUFACTURER", Function(&sim::CapiManufacturer));
+    sim::InstallAsFakeTarget();
     script_ = sim::Reset();
     TracerInstance = nullptr;
     TracerCreated = 0;
