@@ -3,8 +3,22 @@
 
 #include "interposer/capi_tracer.h"
 
-// A non-null reserved value at the process detachment: the process is ending.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-  return ModuleEntry(reason, reason == DLL_PROCESS_DETACH && reserved != nullptr) != 0 ? TRUE
-                                                                                       : FALSE;
+extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE instance, DWORD reason, LPVOID reserved);
+
+// Called by the C runtime's start code for every notification but the one at the end
+// of the process (see CapiDllEntry).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  return ModuleEntry(reason) != 0 ? TRUE : FALSE;
+}
+
+// The DLL's entry point. A non-null reserved value at the process detachment means the
+// process is ending: the system has stopped the other threads wherever they were, maybe
+// inside the C runtime's heap. The C runtime's exit code frees memory, so it is left
+// out and the tracer only writes what it holds; the system reclaims the rest.
+extern "C" BOOL WINAPI CapiDllEntry(HANDLE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
+    ModuleEntry(reason, true);
+    return TRUE;
+  }
+  return DllMainCRTStartup(instance, reason, reserved);
 }

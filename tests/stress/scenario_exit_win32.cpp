@@ -1,9 +1,12 @@
 // An application that ends while its threads are inside the tracer: ExitProcess
 // ends them wherever they are, then the system detaches the DLL, which writes out
 // what it holds. What reaches the file must still be whole records, each writer's
-// in order with none missing before its last one.
+// in order with none missing before its last one, and the tracer's detachment must
+// return even when a stopped thread holds the C runtime's heap.
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -19,15 +22,139 @@ constexpr uint32_t kWriters = 8;
 constexpr uint32_t kCalls = 6000;
 // Far longer than an application needs to end.
 constexpr DWORD kExitLimitMs = 20000;
+// How long an application may go on after ExitMarker.dll was detached.
+constexpr DWORD kAfterMarkerMs = 3000;
+
+const char* KindText(ExitKind kind) {
+  switch (kind) {
+    case ExitKind::kPrepared:
+      break;
+    case ExitKind::kAllocating:
+      return " and allocate";
+    case ExitKind::kHeapHeld:
+      return " and the heap is held at the end";
+  }
+  return "";
+}
+
+// The heap functions CAPI2032.dll imports, redirected so that once `heapHeld` is set a
+// call never returns: the tracer then meets what a thread stopped inside the heap
+// leaves behind, on every round.
+std::atomic<bool> heapHeld{false};
+
+void* (*realMalloc)(size_t);
+void* (*realCalloc)(size_t, size_t);
+void* (*realRealloc)(void*, size_t);
+void (*realFree)(void*);
+LPVOID(WINAPI* realHeapAlloc)(HANDLE, DWORD, SIZE_T);
+LPVOID(WINAPI* realHeapReAlloc)(HANDLE, DWORD, LPVOID, SIZE_T);
+BOOL(WINAPI* realHeapFree)(HANDLE, DWORD, LPVOID);
+
+void WaitIfHeld() {
+  while (heapHeld) Sleep(INFINITE);
+}
+void* GatedMalloc(size_t size) {
+  WaitIfHeld();
+  return realMalloc(size);
+}
+void* GatedCalloc(size_t count, size_t size) {
+  WaitIfHeld();
+  return realCalloc(count, size);
+}
+void* GatedRealloc(void* block, size_t size) {
+  WaitIfHeld();
+  return realRealloc(block, size);
+}
+void GatedFree(void* block) {
+  WaitIfHeld();
+  realFree(block);
+}
+LPVOID WINAPI GatedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+  WaitIfHeld();
+  return realHeapAlloc(heap, flags, size);
+}
+LPVOID WINAPI GatedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+  WaitIfHeld();
+  return realHeapReAlloc(heap, flags, block, size);
+}
+BOOL WINAPI GatedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+  WaitIfHeld();
+  return realHeapFree(heap, flags, block);
+}
+
+template <typename Fn>
+bool Redirect(const char* name, const char* wanted, ULONG_PTR& slot, Fn& real, Fn gated) {
+  if (std::strcmp(name, wanted) != 0) return false;
+  DWORD protection = 0;
+  if (!VirtualProtect(&slot, sizeof slot, PAGE_READWRITE, &protection)) return false;
+  real = reinterpret_cast<Fn>(slot);
+  slot = reinterpret_cast<ULONG_PTR>(gated);
+  VirtualProtect(&slot, sizeof slot, protection, &protection);
+  return true;
+}
+
+// Returns how many imports were redirected.
+int GateHeapOf(HMODULE module) {
+  if (module == nullptr) return 0;
+  auto* base = reinterpret_cast<uint8_t*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  int gated = 0;
+  for (auto* library =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       library->Name != 0; ++library) {
+    const auto* names =
+        reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      ULONG_PTR& slot = slots->u1.Function;
+      gated += Redirect(name, "malloc", slot, realMalloc, &GatedMalloc) ||
+               Redirect(name, "calloc", slot, realCalloc, &GatedCalloc) ||
+               Redirect(name, "realloc", slot, realRealloc, &GatedRealloc) ||
+               Redirect(name, "free", slot, realFree, &GatedFree) ||
+               Redirect(name, "HeapAlloc", slot, realHeapAlloc, &GatedHeapAlloc) ||
+               Redirect(name, "HeapReAlloc", slot, realHeapReAlloc, &GatedHeapReAlloc) ||
+               Redirect(name, "HeapFree", slot, realHeapFree, &GatedHeapFree);
+    }
+  }
+  return gated;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+enum class Ending { kEnded, kHeldAfterTracer, kHung };
+
+// Waits for the application; one that is still there after ExitMarker.dll (detached
+// after the tracer) left its file is held in a later DLL's exit code, not the tracer's.
+Ending AwaitEnd(HANDLE process, const std::string& marker) {
+  DWORD markerSeen = 0;
+  for (DWORD waited = 0; waited < kExitLimitMs; waited += 50) {
+    if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return Ending::kEnded;
+    if (markerSeen == 0 && Exists(marker)) markerSeen = waited + 1;
+    if (markerSeen != 0 && waited - markerSeen >= kAfterMarkerMs) break;
+  }
+  TerminateProcess(process, 9);
+  WaitForSingleObject(process, INFINITE);
+  return Exists(marker) ? Ending::kHeldAfterTracer : Ending::kHung;
+}
 
 }  // namespace
 
-int RunExitChild(uint8_t closeProt, uint32_t waitMs, bool allocating) {
+int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
+  if (LoadLibraryA((LibraryFolder() + "\\ExitMarker.dll").c_str()) == nullptr) return 2;
   TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
+  if (kind == ExitKind::kHeapHeld && GateHeapOf(GetModuleHandleA("CAPI2032.dll")) == 0) return 2;
   std::vector<std::unique_ptr<PreparedWriter>> writers;
   for (uint32_t w = 1; w <= kWriters; ++w) {
-    if (allocating) {
+    if (kind == ExitKind::kAllocating) {
       std::thread([capi, w] { RunWriter(capi, w, kCalls); }).detach();
     } else {
       writers.push_back(std::make_unique<PreparedWriter>(w, kCalls));
@@ -37,6 +164,8 @@ int RunExitChild(uint8_t closeProt, uint32_t waitMs, bool allocating) {
     std::thread([capi, &writer] { writer->Run(capi); }).detach();
   }
   Sleep(waitMs);
+  // As if a thread stopped inside the heap held its lock.
+  if (kind == ExitKind::kHeapHeld) heapHeld = true;
   ExitProcess(0);
 }
 
@@ -44,18 +173,23 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
   bool passed = true;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  // Threads that allocate as they go may be ended inside the C runtime's heap.
-  for (const bool allocating : {false, true})
+  const std::string marker = ScratchFolder("exit") + "\\detached";
+  SetEnvironmentVariableA("CAPI_STRESS_DETACHED", marker.c_str());
+  // Threads that allocate as they go may be stopped inside the C runtime's heap; the
+  // held heap makes that certain.
+  for (const ExitKind kind : {ExitKind::kPrepared, ExitKind::kHeapHeld, ExitKind::kAllocating})
     for (uint8_t closeProt : {0, 1}) {
-      if (allocating && !withHeap) continue;
+      if (kind == ExitKind::kAllocating && !withHeap) continue;
       const Stopwatch watch;
-      uint64_t records = 0, torn = 0;
+      uint64_t records = 0, torn = 0, heldAfter = 0;
       std::string problem;
       for (uint32_t round = 0; round < rounds; ++round) {
         RemoveProtocol();
+        DeleteFileA(marker.c_str());
         std::string command = std::string("\"") + self + "\" exit-child " +
                               std::to_string(closeProt) + " " + std::to_string(150 + 37 * round) +
-                              (allocating ? " 1 " : " 0 ") + BuildPathArguments();
+                              " " + std::to_string(static_cast<int>(kind)) + " " +
+                              BuildPathArguments();
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
@@ -64,14 +198,22 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
           problem = "the application did not start";
           break;
         }
-        const bool ended = WaitForSingleObject(process.hProcess, kExitLimitMs) == WAIT_OBJECT_0;
-        if (!ended) TerminateProcess(process.hProcess, 9);
+        const Ending ending = AwaitEnd(process.hProcess, marker);
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
-        if (!ended) {
-          problem = "round " + std::to_string(round + 1) + ": the application hung in ExitProcess";
+        if (ending == Ending::kHung) {
+          problem = "round " + std::to_string(round + 1) +
+                    ": the application hung before the tracer's detachment returned";
           break;
         }
+        if (ending == Ending::kEnded && exitCode != 0) {
+          problem = "round " + std::to_string(round + 1) + ": the application ended with " +
+                    std::to_string(exitCode);
+          break;
+        }
+        if (ending == Ending::kHeldAfterTracer) heldAfter += 1;
         LoadExpectation expected = AllWriters(kWriters, kCalls);
         expected.MayLose.assign(kWriters, true);
         expected.BlocksFollowCalls = true;
@@ -91,15 +233,20 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
         }
       }
       RemoveProtocol();
-      passed = Report(ScenarioResult{"exit while busy CloseProt=" + std::to_string(closeProt),
-                                     std::to_string(rounds) +
-                                         " applications ending with ExitProcess while " +
-                                         std::to_string(kWriters) + " threads call the tracer" +
-                                         (allocating ? " and allocate" : ""),
-                                     std::to_string(records) + " records whole and in order, " +
-                                         std::to_string(torn) + " torn",
-                                     0, problem, watch.Seconds()}) &&
+      std::string checked = std::to_string(records) + " records whole and in order, " +
+                            std::to_string(torn) + " torn, every detachment of the tracer returned";
+      if (heldAfter != 0) {
+        checked += " (" + std::to_string(heldAfter) +
+                   " applications then held in a later DLL's exit code)";
+      }
+      passed = Report(ScenarioResult{
+                   "exit while busy CloseProt=" + std::to_string(closeProt),
+                   std::to_string(rounds) + " applications ending with ExitProcess while " +
+                       std::to_string(kWriters) + " threads call the tracer" + KindText(kind),
+                   checked, 0, problem, watch.Seconds()}) &&
                passed;
     }
+  SetEnvironmentVariableA("CAPI_STRESS_DETACHED", nullptr);
+  DeleteFileA(marker.c_str());
   return passed;
 }

@@ -18,7 +18,12 @@ bool RunFaults(uint32_t calls);
 // the tracer; RunExitChild is one of them.
 // withHeap: also threads that allocate, which ExitProcess may stop inside the heap.
 bool RunExitWhileBusy(uint32_t rounds, bool withHeap);
-int RunExitChild(uint8_t closeProt, uint32_t waitMs, bool allocating);
+enum class ExitKind {
+  kPrepared,    // the writers allocate nothing
+  kAllocating,  // the writers allocate as they go
+  kHeapHeld,    // the writers allocate nothing; at the end the tracer's heap calls never return
+};
+int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind);
 // The protocol file is a device that refuses every write as the disk is full
 // (natively /dev/full; under Wine the caller links c:\capi2032.prt to it).
 bool RunFullDevice(uint32_t calls);

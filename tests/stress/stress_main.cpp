@@ -137,14 +137,13 @@ int main(int argc, char** argv) {
   } else if (args.Scenario == "exit-while-busy-no-heap") {
     passed = RunExitWhileBusy(Or(args.Calls, 3), false);
   } else if (args.Scenario == "exit-child" && args.Rest.size() == 3) {
-    uint64_t closeProt = 0, waitMs = 0, allocating = 0;
+    uint64_t closeProt = 0, waitMs = 0, kind = 0;
     if (!Number(args.Rest[0].c_str(), 1, closeProt) ||
-        !Number(args.Rest[1].c_str(), 60000, waitMs) ||
-        !Number(args.Rest[2].c_str(), 1, allocating)) {
+        !Number(args.Rest[1].c_str(), 60000, waitMs) || !Number(args.Rest[2].c_str(), 2, kind)) {
       return 2;
     }
     return RunExitChild(static_cast<uint8_t>(closeProt), static_cast<uint32_t>(waitMs),
-                        allocating != 0);
+                        static_cast<ExitKind>(kind));
 #else
   } else if (args.Scenario == "decode-fuzz" && !args.Decoder.empty()) {
     passed = RunDecodeFuzz(args.Decoder, args.Lines, args.Jobs, args.Seed);

@@ -25,6 +25,8 @@ enum class TargetLibrary {
 // Where the built files are (Windows: the tracer DLL and the folder holding the
 // full/, partial/ and none/ variants of the stress library); unused natively.
 void SetBuildPaths(const std::string& tracerDll, const std::string& libraryFolder);
+// Windows: the folder holding the stress library's variants and ExitMarker.dll.
+std::string LibraryFolder();
 // The same paths as command-line arguments for a child process.
 std::string BuildPathArguments();
 

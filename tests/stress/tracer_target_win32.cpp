@@ -102,6 +102,10 @@ void SetBuildPaths(const std::string& tracer, const std::string& libraries) {
   libraryFolder = WindowsPath(libraries);
 }
 
+std::string LibraryFolder() {
+  return libraryFolder;
+}
+
 std::string BuildPathArguments() {
   return "--tracer \"" + tracerDll + "\" --libraries \"" + libraryFolder + "\"";
 }
