@@ -1,13 +1,7 @@
 // The exported entry points called directly: the simulated library stands behind
 // the fake platform, and the protocol goes to a scratch file.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -17,6 +11,7 @@
 #include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
 #include "tests/entry/entry_cases.h"
+#include "tests/spine/spine_fixture.h"
 
 namespace {
 
@@ -28,31 +23,13 @@ const TargetEntryPoints kExported = {
     &CAPI_GET_PROFILE,     &CAPI_INSTALLED,        &CAPI_MANUFACTURER,
 };
 
-class EntryTest : public testing::Test {
+// The spine's fixture with the simulated library as C2032ORG.DLL.
+class EntryTest : public SpineTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/capi-entry-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    path_ = folder_ + "/capi2032.prt";
-    setenv("CAPI2032_PRT", path_.c_str(), 1);
+    SpineTest::SetUp();
     sim::InstallAsFakeTarget();
-    TracerInstance = nullptr;
-    TracerCreated = 0;
-    AttachCount = 0;
     world_ = {kExported, sim::Reset(), &sim::QueueMessage};
-  }
-
-  void TearDown() override {
-    while (AttachCount > 0) ModuleEntry(kProcessDetach);
-    SetOptions(1, 1, 1);
-    unsetenv("CAPI2032_PRT");
-    std::filesystem::remove_all(folder_);
-  }
-
-  static void SetOptions(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) {
-    OptionTraceAll[10] = static_cast<char>(traceAll);
-    OptionTraceData[11] = static_cast<char>(traceData);
-    OptionCloseProt[11] = static_cast<char>(closeProt);
   }
 
   void Attach(uint8_t traceAll = 1, uint8_t closeProt = 1) {
@@ -60,15 +37,6 @@ class EntryTest : public testing::Test {
     ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
   }
 
-  std::string Protocol() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string folder_;
-  std::string path_;
   World world_{};
 };
 

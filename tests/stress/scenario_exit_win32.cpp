@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/stress/fault_files.h"
 #include "tests/stress/load.h"
 #include "tests/stress/report.h"
 #include "tests/stress/scenarios.h"
@@ -125,24 +126,20 @@ int GateHeapOf(HMODULE module) {
   return gated;
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 enum class Ending { kEnded, kHeldAfterTracer, kHung };
 
 // Waits for the application; one that is still there after ExitMarker.dll (detached
 // after the tracer) left its file is held in a later DLL's exit code, not the tracer's.
 Ending AwaitEnd(HANDLE process, const std::string& marker) {
-  DWORD markerSeen = 0;
+  DWORD markerSince = kExitLimitMs;  // when the marker file was first seen
   for (DWORD waited = 0; waited < kExitLimitMs; waited += 50) {
     if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return Ending::kEnded;
-    if (markerSeen == 0 && Exists(marker)) markerSeen = waited + 1;
-    if (markerSeen != 0 && waited - markerSeen >= kAfterMarkerMs) break;
+    if (markerSince == kExitLimitMs && FileExists(marker)) markerSince = waited;
+    if (waited >= markerSince + kAfterMarkerMs) break;
   }
   TerminateProcess(process, 9);
   WaitForSingleObject(process, INFINITE);
-  return Exists(marker) ? Ending::kHeldAfterTracer : Ending::kHung;
+  return FileExists(marker) ? Ending::kHeldAfterTracer : Ending::kHung;
 }
 
 }  // namespace
