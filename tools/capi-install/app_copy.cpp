@@ -75,18 +75,24 @@ int CopyForPrograms(InstallSystem& system, const std::string& folder, std::ostre
   if (!refusals.empty()) return Refuse(err, refusals);
 
   for (std::size_t done = 0; done < copies.size(); ++done) {
-    const Outcome written = system.WriteNew(copies[done].Path, copies[done].Contents);
-    if (written.Ok()) continue;
-    err << "capi-install: " << copies[done].Path << ": cannot write it: " << written.Reason << "\n";
-    int status = ExitRefused;
-    for (std::size_t i = done; i-- > 0;) {
+    const Copy& copy = copies[done];
+    const Outcome written = system.WriteNew(copy.Path, copy.Contents);
+    Bytes back;
+    if (written.Ok() && system.Read(copy.Path, back).Ok() && back == copy.Contents) continue;
+    const std::string failure = written.Ok() ? copy.Path + ": does not read back as written"
+                                             : copy.Path + ": cannot write it: " + written.Reason;
+    // Takes back the copies made, the one that does not read back included.
+    std::vector<std::string> left;
+    for (std::size_t i = written.Ok() ? done + 1 : done; i-- > 0;) {
       const Outcome removed = system.Remove(copies[i].Path);
-      if (removed.Ok()) continue;
-      err << "capi-install: could not undo: " << copies[i].Path
-          << ": is a copy of the trace module; delete it: " << removed.Reason << "\n";
-      status = ExitNotUndone;
+      if (!removed.Ok()) {
+        left.push_back(copies[i].Path +
+                       ": is a copy of the trace module; delete it: " + removed.Reason);
+      }
     }
-    return status;
+    err << "capi-install: " << failure << (left.empty() ? "; undone, nothing changed" : "") << "\n";
+    for (const std::string& line : left) err << "capi-install: could not undo: " << line << "\n";
+    return left.empty() ? ExitRefused : ExitNotUndone;
   }
   for (const Copy& copy : copies) {
     out << copy.Kind->Label << ": " << copy.Path

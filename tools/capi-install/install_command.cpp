@@ -65,7 +65,7 @@ std::string ParseSelection(std::span<const std::string_view> arguments, bool set
   return CheckOptionSettings(selection.Settings);
 }
 
-// The slots named on the command line, or by DEFAULTED those for which PICK holds.
+// The slots named on the command line or, when none is named, those for which PICK holds.
 template <typename Pick>
 std::vector<CapiSlot> Choose(std::vector<CapiSlot>& slots, const Selection& selection, Pick pick,
                              std::vector<std::string>& refusals) {
@@ -160,6 +160,7 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
     return BadUsage(err, error);
   }
   std::vector<CapiSlot> slots = ExamineSlots(system);
+  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
       slots, selection, [](const CapiSlot& s) { return s.State() != SlotState::NoLibrary; },
@@ -223,6 +224,7 @@ int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments
     return BadUsage(err, error);
   }
   std::vector<CapiSlot> slots = ExamineSlots(system);
+  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
       slots, selection, [](const CapiSlot& s) { return s.Library.Ours || s.Original.Present; },

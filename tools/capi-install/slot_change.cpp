@@ -36,6 +36,10 @@ class Install : public SlotChange {
       return Line(slot_.Folder.Shown, "cannot write the trace module into it", outcome);
     }
     step_ = Step::Written;
+    // Read back before it takes the library's place, which must stay a working library.
+    if (!ReadsAs(system, temporary_, module_)) {
+      return Shown(slot_, temporary_) + ": does not read back as written";
+    }
     outcome = system.Link(library.Path, original_);
     if (!outcome.Ok()) {
       return Line(originalShown_, "cannot give the CAPI library this name", outcome);
