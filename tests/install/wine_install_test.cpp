@@ -113,7 +113,8 @@ TEST_F(WineInstallTest, InstallTraceUninstallLeavesTheSystemFoldersAsTheyWere) {
 TEST_F(WineInstallTest, TheInstalledModuleHasTheOptionsCapiOptionsWouldSet) {
   const std::string expected = App + "\\expected.dll";
   Copy(Built.Module32, expected);
-  const Ran set = RunProgram("\"" + Built.Options + "\" \"" + expected + "\" TraceAll=0 CloseProt=0");
+  const Ran set =
+      RunProgram("\"" + Built.Options + "\" \"" + expected + "\" TraceAll=0 CloseProt=0");
   ASSERT_EQ(set.Status, 0u) << set.Err;
   const Ran installed = Install("install --32 traceall=0 CloseProt=0");
   ASSERT_EQ(installed.Status, 0u) << installed.Err;
@@ -338,6 +339,14 @@ TEST_F(Wine64Test, InstallTraceUninstall) {
   EXPECT_EQ(traced.Status, 0u) << traced.Out;
   const std::string protocol = ReadFile(Slot64().Protocol);
   for (const char* record : CallRecords) EXPECT_EQ(Count(protocol, record), 1u) << protocol;
+  const Ran status = Install("status");
+  EXPECT_NE(status.Out.find("64-bit CAPI in C:\\windows\\System32: traced\n"
+                            "  CAPI2064.DLL     trace module "),
+            std::string::npos)
+      << status.Out;
+  EXPECT_NE(status.Out.find("  c:\\capi2064.prt  " + std::to_string(protocol.size()) + " bytes\n"),
+            std::string::npos)
+      << status.Out;
   ASSERT_EQ(Install("uninstall").Status, 0u);
   EXPECT_EQ(Differences(before, SnapshotSystem()), "");
 }

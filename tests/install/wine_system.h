@@ -66,7 +66,7 @@ struct Ran {
 };
 // Runs COMMAND (a whole command line) in FOLDER and waits for it.
 Ran RunProgram(const std::string& command, const std::string& folder = Root,
-        Rights rights = Rights::Elevated);
+               Rights rights = Rights::Elevated);
 // capi-install with ARGUMENTS.
 Ran Install(const std::string& arguments, Rights rights = Rights::Elevated);
 
