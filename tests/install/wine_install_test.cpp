@@ -142,6 +142,12 @@ TEST_F(WineInstallTest, StatusReadsEachLibrarysVersionResource) {
   EXPECT_EQ(status.Out.find("64-bit") != std::string::npos, SixtyFourBit()) << status.Out;
 }
 
+// Missing rights and files in use, with the tests run as root: Wine starts a program with an
+// administrator's elevated token whoever runs it, so capi-install is started here with that
+// administrator's limited token (a prompt not opened with "Run as administrator") or with a
+// token whose Administrators group serves only for denying. A file is in use while another
+// process has it loaded or holds it open sharing only reading: Windows, and Wine, then
+// refuse to open it for writing, and that is capi-install's check.
 struct Refusal {
   const char* Name;
   // Arranges the case; what it returns holds files for the time of the command.

@@ -67,11 +67,11 @@ std::string ParseSelection(std::span<const std::string_view> arguments, bool set
 
 // The slots named on the command line or, when none is named, those for which PICK holds.
 template <typename Pick>
-std::vector<CapiSlot> Choose(std::vector<CapiSlot>& slots, const Selection& selection, Pick pick,
-                             std::vector<std::string>& refusals) {
+std::vector<CapiSlot> Choose(const std::vector<CapiSlot>& slots, const Selection& selection,
+                             Pick pick, std::vector<std::string>& refusals) {
   std::vector<CapiSlot> chosen;
   if (selection.Kinds.empty()) {
-    for (CapiSlot& slot : slots) {
+    for (const CapiSlot& slot : slots) {
       if (pick(slot)) chosen.push_back(slot);
     }
     return chosen;
@@ -159,7 +159,7 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
   if (std::string error = ParseSelection(arguments, true, selection); !error.empty()) {
     return BadUsage(err, error);
   }
-  std::vector<CapiSlot> slots = ExamineSlots(system);
+  const std::vector<CapiSlot> slots = ExamineSlots(system);
   if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
@@ -223,7 +223,7 @@ int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments
   if (std::string error = ParseSelection(arguments, false, selection); !error.empty()) {
     return BadUsage(err, error);
   }
-  std::vector<CapiSlot> slots = ExamineSlots(system);
+  const std::vector<CapiSlot> slots = ExamineSlots(system);
   if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
