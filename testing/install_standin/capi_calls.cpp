@@ -1,4 +1,4 @@
-// A CAPI application of either kind: loads the CAPI library under the name that
+// A CAPI application, built as a 64-bit program: loads the CAPI library under the name that
 // applications of its kind use, asks whether CAPI is installed, names the manufacturer,
 // registers and releases. Exit status 0 when every call succeeded.
 #include <windows.h>
