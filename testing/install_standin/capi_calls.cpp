@@ -1,6 +1,6 @@
-// A CAPI application, built as a 64-bit program: loads the CAPI library under the name that
-// applications of its kind use, asks whether CAPI is installed, names the manufacturer,
-// registers and releases. Exit status 0 when every call succeeded.
+// A 64-bit CAPI application: loads CAPI2064.DLL as such applications do, asks whether CAPI is
+// installed, names the manufacturer, registers and releases. Exit status 0 when every call
+// succeeded.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,11 +9,8 @@
 
 namespace {
 
-#ifdef _WIN64
+static_assert(sizeof(void*) == 8, "a 64-bit program");
 const char Library[] = "CAPI2064.DLL";
-#else
-const char Library[] = "CAPI2032.DLL";
-#endif
 
 using InstalledFn = DWORD(WINAPI*)();
 using ManufacturerFn = DWORD(WINAPI*)(char*);
