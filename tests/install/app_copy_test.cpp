@@ -1,0 +1,176 @@
+// capi-install app DIR on a fake Windows: the trace module of each kind of program in the
+// folder, nothing in the system folders, and the refusals.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/install/case_name.h"
+#include "tests/install/install_world.h"
+#include "tools/capi-install/pe_machine.h"
+
+namespace {
+
+const std::string App = "C:\\Fax";
+
+Bytes Program(uint16_t machine) {
+  Bytes bytes(0x80, 0);
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;
+  bytes[0x40] = 'P';
+  bytes[0x41] = 'E';
+  bytes[0x44] = static_cast<uint8_t>(machine);
+  bytes[0x45] = static_cast<uint8_t>(machine >> 8);
+  return bytes;
+}
+
+struct Folder {
+  const char* Name;
+  std::vector<std::pair<std::string, Bytes>> Files;
+  std::vector<std::string> Copied;  // names of the trace modules put beside them
+};
+
+class AppCopyTest : public testing::TestWithParam<Folder> {};
+
+TEST_P(AppCopyTest, CopiesTheModuleOfEachKindOfProgram) {
+  InstallWorld world;
+  world.InstallVendor(Kind32);
+  world.Ship();
+  world.System.AddFolder(App);
+  for (const auto& [name, contents] : GetParam().Files)
+    world.System.Put(App + "\\" + name, contents);
+  const std::string system = world.Run({"status"}).Out;
+
+  const CommandRun run = world.Run({"app", App});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  for (const std::string& name : GetParam().Copied) {
+    const std::string path = App + "\\" + name;
+    EXPECT_EQ(world.System.Contents(path),
+              name == "CAPI2032.dll" ? world.Module32 : world.Module64);
+    EXPECT_NE(run.Out.find("to remove it, delete " + path + "."), std::string::npos) << run.Out;
+  }
+  EXPECT_EQ(world.System.FileNames(App)->size(),
+            GetParam().Files.size() + GetParam().Copied.size());
+  EXPECT_EQ(world.Run({"status"}).Out, system);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, AppCopyTest,
+    testing::Values(Folder{"A32BitProgram", {{"fax.exe", Program(0x014C)}}, {"CAPI2032.dll"}},
+                    Folder{"A64BitProgram", {{"FAX64.EXE", Program(0x8664)}}, {"CAPI2064.dll"}},
+                    Folder{"BothKinds",
+                           {{"fax.exe", Program(0x014C)},
+                            {"fax64.exe", Program(0x8664)},
+                            {"readme.txt", Bytes(10, 'x')}},
+                           {"CAPI2032.dll", "CAPI2064.dll"}},
+                    Folder{"OtherFilesAside",
+                           {{"fax.exe", Program(0x014C)},
+                            {"arm.exe", Program(0xAA64)},
+                            {"notes.exe", Bytes(10, 'x')},
+                            {"helper.dll", Program(0x8664)}},
+                           {"CAPI2032.dll"}}),
+    CaseName());
+
+TEST(AppCopyTest, SaysItNeedsAnOriginalUntilTheModuleForwardsToTheSystem) {
+  InstallWorld world;
+  world.Ship();
+  world.System.AddFolder(App);
+  world.System.Put(App + "\\fax.exe", Program(0x014C));
+  const CommandRun run = world.Run({"app", App});
+  EXPECT_EQ(run.Out,
+            "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
+            "alone (TraceAll=1 TraceData=1 CloseProt=1); the protocol goes to c:\\capi2032.prt\n"
+            "  Until the trace module can forward to the system's CAPI2032.DLL itself, it needs a "
+            "C2032ORG.DLL beside it or the trace module installed (capi-install install).\n"
+            "  capi-options C:\\Fax\\CAPI2032.dll NAME=VALUE sets its options; to remove it, "
+            "delete C:\\Fax\\CAPI2032.dll.\n");
+}
+
+struct AppRefusal {
+  const char* Name;
+  std::function<void(InstallWorld&)> Arrange;
+  std::string Expected;
+  std::string Folder = App;
+};
+
+class AppRefusalTest : public testing::TestWithParam<AppRefusal> {};
+
+TEST_P(AppRefusalTest, NamesTheFileAndChangesNothing) {
+  InstallWorld world;
+  world.Ship();
+  world.System.AddFolder(App);
+  GetParam().Arrange(world);
+  const std::string before = world.System.Snapshot();
+  const CommandRun run = world.Run({"app", GetParam().Folder});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "capi-install: " + GetParam().Expected + "; nothing changed\n");
+  EXPECT_EQ(world.System.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppRefusalTest,
+    testing::Values(
+        AppRefusal{"NoProgram", [](InstallWorld& w) { w.System.Put(App + "\\a.txt", {}); },
+                   App + ": holds no 32-bit or 64-bit Windows program"},
+        AppRefusal{"NotAFolder",
+                   [](InstallWorld& w) { w.System.Put("C:\\Fax.exe", Program(0x014C)); },
+                   "C:\\Fax.exe: not a folder", "C:\\Fax.exe"},
+        AppRefusal{"TheModuleAlreadyThere",
+                   [](InstallWorld& w) {
+                     w.System.Put(App + "\\fax.exe", Program(0x014C));
+                     w.System.Put(App + "\\capi2032.dll", w.Module32);
+                   },
+                   App + "\\capi2032.dll: the trace module is already there"},
+        AppRefusal{"TheProgramsOwnLibrary",
+                   [](InstallWorld& w) {
+                     w.System.Put(App + "\\fax.exe", Program(0x014C));
+                     w.System.Put(App + "\\CAPI2032.DLL", w.Vendor32);
+                   },
+                   App + "\\CAPI2032.DLL: the programs' own CAPI library is there"},
+        AppRefusal{"No64BitModuleShipped",
+                   [](InstallWorld& w) {
+                     w.System.Put(App + "\\fax64.exe", Program(0x8664));
+                     w.System.Remove("C:\\dist\\win64\\CAPI2064.dll");
+                   },
+                   "C:\\dist\\win32\\CAPI2064.dll: missing: capi-install takes the 64-bit trace "
+                   "module from beside itself or from C:\\dist\\win64\\CAPI2064.dll"}),
+    CaseName());
+
+struct Header {
+  const char* Name;
+  Bytes Start;
+  std::optional<uint16_t> Machine;
+};
+
+Bytes Changed(Bytes bytes, std::size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+Bytes Cut(Bytes bytes, std::size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+class PeMachineTest : public testing::TestWithParam<Header> {};
+
+TEST_P(PeMachineTest, ReadsTheMachineOfAWholeHeaderOnly) {
+  EXPECT_EQ(PeMachine(GetParam().Start), GetParam().Machine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, PeMachineTest,
+    testing::Values(Header{"I386", Program(0x014C), 0x014C},
+                    Header{"Amd64", Program(0x8664), 0x8664},
+                    Header{"NoMz", Changed(Program(0x014C), 0, 'X'), std::nullopt},
+                    Header{"NoPe", Changed(Program(0x014C), 0x41, 'X'), std::nullopt},
+                    Header{"HeaderBeyondTheBytes", Changed(Program(0x014C), 0x3D, 1), std::nullopt},
+                    Header{"HeaderOffsetFarOut", Changed(Program(0x014C), 0x3F, 0xFF),
+                           std::nullopt},
+                    Header{"CutInTheMachine", Cut(Program(0x014C), 0x45), std::nullopt},
+                    Header{"CutBeforeTheOffset", Bytes{'M', 'Z', 0, 0}, std::nullopt}),
+    CaseName());
+
+}  // namespace

@@ -1,0 +1,271 @@
+// capi-install install and uninstall on a fake Windows: the main ways, every refusal, and
+// the command line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "tests/install/case_name.h"
+#include "tests/install/install_world.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct RoundTrip {
+  const char* Name;
+  bool SixtyFourBit;
+  std::vector<std::string> Flags;
+  bool Vendor64;
+  std::vector<const ModuleKind*> Installed;
+};
+
+class RoundTripTest : public testing::TestWithParam<RoundTrip> {};
+
+// The vendor's library is spelled in lower case, as some setups leave it: uninstall gives it
+// back that name, and the very file it was.
+TEST_P(RoundTripTest, InstallThenUninstallLeavesEveryFileAsItWas) {
+  const RoundTrip& trip = GetParam();
+  InstallWorld world(trip.SixtyFourBit);
+  world.InstallVendor(Kind32, "capi2032.dll");
+  if (trip.Vendor64) world.InstallVendor(Kind64, "Capi2064.Dll");
+  world.Ship();
+  world.WatchCapi();
+  const std::string before = world.System.Snapshot();
+
+  std::vector<std::string> install = {"install"};
+  install.insert(install.end(), trip.Flags.begin(), trip.Flags.end());
+  const CommandRun installed = world.Run(install);
+  ASSERT_EQ(installed.Status, 0) << installed.Err;
+  EXPECT_EQ(installed.Err, "");
+  EXPECT_EQ(Lines(installed.Out).size(), trip.Installed.size()) << installed.Out;
+  for (const ModuleKind* kind : trip.Installed) {
+    const bool is64 = kind->Bits == 64;
+    EXPECT_EQ(world.System.Contents(world.Library(*kind)), is64 ? world.Module64 : world.Module32);
+    EXPECT_EQ(world.System.Contents(world.Original(*kind)), is64 ? world.Vendor64 : world.Vendor32);
+  }
+  EXPECT_NE(world.System.Snapshot(), before);
+
+  const CommandRun uninstalled = world.Run({"uninstall"});
+  EXPECT_EQ(uninstalled.Status, 0) << uninstalled.Err;
+  EXPECT_EQ(uninstalled.Err, "");
+  EXPECT_EQ(Lines(uninstalled.Out).size(), trip.Installed.size()) << uninstalled.Out;
+  EXPECT_EQ(world.System.Snapshot(), before);
+  EXPECT_EQ(world.Broken, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RoundTripTest,
+    testing::Values(RoundTrip{"EveryLibraryOf64BitWindows", true, {}, true, {&Kind32, &Kind64}},
+                    RoundTrip{"The32BitOneAlone", true, {"--32"}, true, {&Kind32}},
+                    RoundTrip{"The64BitOneAlone", true, {"--64"}, true, {&Kind64}},
+                    RoundTrip{"ThePresentOneByDefault", true, {}, false, {&Kind32}},
+                    RoundTrip{"On32BitWindows", false, {}, false, {&Kind32}}),
+    CaseName());
+
+TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
+  InstallWorld world;
+  world.InstallVendor(Kind32);
+  world.InstallVendor(Kind64);
+  world.Ship();
+  const CommandRun run = world.Run({"install", "traceall=0", "TraceData=2"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), TraceModuleFile("32", 0, 2, 1));
+  EXPECT_EQ(world.System.Contents(world.Library(Kind64)), TraceModuleFile("64", 0, 2, 1));
+  EXPECT_EQ(run.Out,
+            "32-bit: C:\\Windows\\SysWOW64\\CAPI2032.DLL is the trace module (TraceAll=0 "
+            "TraceData=2 CloseProt=1), in front of the CAPI library, now "
+            "C:\\Windows\\SysWOW64\\C2032ORG.DLL; the protocol goes to c:\\capi2032.prt\n"
+            "64-bit: C:\\Windows\\System32\\CAPI2064.DLL is the trace module (TraceAll=0 "
+            "TraceData=2 CloseProt=1), in front of the CAPI library, now "
+            "C:\\Windows\\System32\\C2064ORG.DLL; the protocol goes to c:\\capi2064.prt\n");
+  // The shipped modules themselves stay as they are.
+  EXPECT_EQ(world.System.Contents("C:\\dist\\win32\\CAPI2032.dll"), world.Module32);
+}
+
+TEST(InstallTest, TakesTheModuleBesideItselfBeforeTheDistributionsFolder) {
+  InstallWorld world;
+  world.InstallVendor(Kind64);
+  world.Ship();
+  const Bytes beside = TraceModuleFile("64 beside");
+  world.System.Put("C:\\dist\\win32\\CAPI2064.dll", beside);
+  ASSERT_EQ(world.Run({"install", "--64"}).Status, 0);
+  EXPECT_EQ(world.System.Contents(world.Library(Kind64)), beside);
+}
+
+struct Refusal {
+  const char* Name;
+  std::function<void(InstallWorld&)> Arrange;
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Expected;  // one per line of the error output, each a part of it
+};
+
+class RefusalTest : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalTest, NamesTheFileInOneLineAndChangesNothing) {
+  const Refusal& refusal = GetParam();
+  InstallWorld world;
+  world.InstallVendor(Kind32);
+  world.Ship();
+  refusal.Arrange(world);
+  const std::string before = world.System.Snapshot();
+  const int changesBefore = world.System.Changes;
+  const CommandRun run = world.Run(refusal.Arguments);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  const std::vector<std::string> lines = Lines(run.Err);
+  ASSERT_EQ(lines.size(), refusal.Expected.size()) << run.Err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(refusal.Expected[i]), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].rfind("capi-install: ", 0), 0u) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with("; nothing changed")) << lines[i];
+  }
+  EXPECT_EQ(world.System.Changes, changesBefore);
+  EXPECT_EQ(world.System.Snapshot(), before);
+}
+
+void Installed(InstallWorld& world) {
+  ASSERT_EQ(world.Run({"install"}).Status, 0);
+}
+
+const char Library32[] = "C:\\Windows\\SysWOW64\\CAPI2032.DLL";
+const char Original32[] = "C:\\Windows\\SysWOW64\\C2032ORG.DLL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    testing::Values(
+        Refusal{"InstallWithoutAdministratorRights",
+                [](InstallWorld& w) { w.System.Administrator = false; },
+                {"install"},
+                {std::string(Library32) + ": changing it needs administrator rights"}},
+        Refusal{"UninstallWithoutAdministratorRights",
+                [](InstallWorld& w) {
+                  Installed(w);
+                  w.System.Administrator = false;
+                },
+                {"uninstall"},
+                {std::string(Library32) + ": changing it needs administrator rights"}},
+        Refusal{"NoCapiLibraryAtAll",
+                [](InstallWorld& w) { w.System.Remove(Library32); },
+                {"install"},
+                {std::string(Library32) + ": missing: there is no CAPI library to trace",
+                 "C:\\Windows\\System32\\CAPI2064.DLL: missing: there is no CAPI library"}},
+        Refusal{"The64BitLibraryAsked",
+                [](InstallWorld&) {},
+                {"install", "--64"},
+                {"C:\\Windows\\System32\\CAPI2064.DLL: missing: there is no CAPI library"}},
+        Refusal{"TheLibraryIsAlreadyTheTraceModule",
+                [](InstallWorld& w) { w.System.Put(Library32, w.Module32); },
+                {"install"},
+                {std::string(Library32) +
+                 ": is already the trace module, and no original C2032ORG.DLL is beside it"}},
+        Refusal{"InstallOverAnInstall",
+                Installed,
+                {"install", "TraceAll=0"},
+                {std::string(Library32) + ": the trace module is already installed"}},
+        Refusal{"AnOriginalNameAlreadyTaken",
+                [](InstallWorld& w) { w.System.Put(Original32, VendorLibrary("old")); },
+                {"install"},
+                {std::string(Original32) + ": is there already"}},
+        Refusal{
+            "TheLibraryInUse",
+            [](InstallWorld& w) { w.System.InUse.insert("c:\\windows\\syswow64\\capi2032.dll"); },
+            {"install"},
+            {std::string(Library32) + ": in use by a running program"}},
+        Refusal{"TheOriginalInUse",
+                [](InstallWorld& w) {
+                  Installed(w);
+                  w.System.InUse.insert(Original32);
+                },
+                {"uninstall"},
+                {std::string(Original32) + ": in use by a running program"}},
+        Refusal{"UninstallWithoutAnInstall",
+                [](InstallWorld&) {},
+                {"uninstall"},
+                {std::string(Library32) + ": the trace module is not installed"}},
+        Refusal{"UninstallOfAModuleNotInstalled",
+                Installed,
+                {"uninstall", "--64"},
+                {"C:\\Windows\\System32\\CAPI2064.DLL: missing: there is no CAPI library"}},
+        Refusal{"TheOriginalIsTheTraceModule",
+                [](InstallWorld& w) {
+                  Installed(w);
+                  w.System.Put(Original32, w.Module32);
+                },
+                {"uninstall"},
+                {std::string(Original32) + ": is the trace module, not the original"}},
+        Refusal{"TheOriginalIsGone",
+                [](InstallWorld& w) {
+                  Installed(w);
+                  w.System.Remove(Original32);
+                },
+                {"uninstall"},
+                {std::string(Original32) + ": missing: the original CAPI library cannot be"}},
+        Refusal{"The64BitModuleNotShipped",
+                [](InstallWorld& w) {
+                  w.InstallVendor(Kind64);
+                  w.System.Remove("C:\\dist\\win64\\CAPI2064.dll");
+                },
+                {"install"},
+                {"C:\\dist\\win32\\CAPI2064.dll: missing: capi-install takes the 64-bit trace "
+                 "module from beside itself or from C:\\dist\\win64\\CAPI2064.dll"}},
+        Refusal{"AShippedModuleThatIsNoTraceModule",
+                [](InstallWorld& w) { w.System.Put("C:\\dist\\win32\\CAPI2032.dll", w.Vendor32); },
+                {"install"},
+                {"C:\\dist\\win32\\CAPI2032.dll: is not the trace module"}}),
+    CaseName());
+
+TEST(RefusalOn32BitWindowsTest, The64BitModuleHasNoFolder) {
+  InstallWorld world(false);
+  world.InstallVendor(Kind32);
+  world.Ship();
+  const std::string before = world.System.Snapshot();
+  for (const char* command : {"install", "uninstall"}) {
+    const CommandRun run = world.Run({command, "--64"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              "capi-install: --64: this Windows has no 64-bit system folder; nothing changed\n");
+  }
+  EXPECT_EQ(world.System.Snapshot(), before);
+}
+
+TEST(CommandLineTest, BadUsageChangesNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"status", "--32"},
+      {"install", "TraceData=3"},
+      {"install", "Trace=1"},
+      {"install", "TraceAll=1", "traceall=0"},
+      {"install", "--48"},
+      {"uninstall", "TraceAll=0"},
+      {"app"},
+      {"app", "C:\\a", "C:\\b"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    InstallWorld world;
+    world.InstallVendor(Kind32);
+    world.Ship();
+    const std::string before = world.System.Snapshot();
+    const CommandRun run = world.Run(arguments);
+    EXPECT_EQ(run.Status, 2) << testing::PrintToString(arguments);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("capi-install"), std::string::npos);
+    EXPECT_EQ(world.System.Snapshot(), before);
+  }
+}
+
+TEST(CommandLineTest, HelpShowsTheCommands) {
+  InstallWorld world;
+  const CommandRun run = world.Run({"install", "--help"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out.rfind("usage: capi-install status\n", 0), 0u);
+  EXPECT_NE(run.Out.find("capi-install app DIR"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "tests/install/install_world.h"
+
+#include <sstream>
+#include <string_view>
+
+#include "tools/capi-install/install_command.h"
+#include "tools/capi-install/module_options.h"
+
+namespace {
+
+void Append(Bytes& bytes, std::string_view text) {
+  bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+void AppendRecord(Bytes& bytes, std::string_view marker, uint8_t value) {
+  Append(bytes, marker);
+  bytes.push_back(value);
+  bytes.push_back(']');
+  bytes.push_back(0);
+}
+
+}  // namespace
+
+Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll, uint8_t traceData,
+                      uint8_t closeProt) {
+  Bytes bytes;
+  Append(bytes, "MZ trace module " + tag + " {version 1.0.0.1 Halvyn} ");
+  AppendRecord(bytes, "[TraceAll=", traceAll);
+  AppendRecord(bytes, "[TraceData=", traceData);
+  AppendRecord(bytes, "[CloseProt=", closeProt);
+  return bytes;
+}
+
+Bytes VendorLibrary(const std::string& tag, const std::string& version) {
+  Bytes bytes;
+  Append(bytes, "MZ vendor CAPI library " + tag);
+  if (!version.empty()) Append(bytes, " {version " + version + " Vendor GmbH}");
+  return bytes;
+}
+
+InstallWorld::InstallWorld(bool sixtyFourBit) : System(sixtyFourBit) {
+  System.AddFolder("C:\\dist\\win64");
+}
+
+std::string InstallWorld::Library(const ModuleKind& kind) const {
+  return std::string(kind.Bits == 64 ? FakeSystem::Folder64 : System.CapiFolder32()) + "\\" +
+         std::string(kind.LibraryName);
+}
+
+std::string InstallWorld::Original(const ModuleKind& kind) const {
+  return std::string(kind.Bits == 64 ? FakeSystem::Folder64 : System.CapiFolder32()) + "\\" +
+         std::string(kind.OriginalName);
+}
+
+void InstallWorld::InstallVendor(const ModuleKind& kind, const std::string& spelled) {
+  const std::string library = Library(kind);
+  const std::string path =
+      spelled.empty() ? library : library.substr(0, library.rfind('\\') + 1) + spelled;
+  System.Put(path, kind.Bits == 64 ? Vendor64 : Vendor32);
+  vendors_.push_back(&kind);
+}
+
+void InstallWorld::Ship(bool with64) {
+  System.Put("C:\\dist\\win32\\CAPI2032.dll", Module32);
+  if (with64) System.Put("C:\\dist\\win64\\CAPI2064.dll", Module64);
+}
+
+CommandRun InstallWorld::Run(const std::vector<std::string>& arguments) {
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  std::ostringstream out, err;
+  const int status = RunInstallCommand(views, System, out, err);
+  return {status, out.str(), err.str()};
+}
+
+void InstallWorld::WatchCapi() {
+  System.Checked = [this] {
+    for (const ModuleKind* kind : vendors_) {
+      const Bytes& vendor = kind->Bits == 64 ? Vendor64 : Vendor32;
+      const Bytes library = System.Contents(Library(*kind));
+      const bool vendorsOwn = System.Exists(Library(*kind)) && library == vendor;
+      const bool traced = IsTraceModule(library) && System.Exists(Original(*kind)) &&
+                          System.Contents(Original(*kind)) == vendor;
+      if (!vendorsOwn && !traced) {
+        Broken.push_back(std::string(kind->Label) + " after change " +
+                         std::to_string(System.Changes));
+      }
+    }
+  };
+}

@@ -1,0 +1,91 @@
+// capi-install status on a fake Windows: each file's version and company, the trace module's
+// option values, the protocol files, and what each combination of files means.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/install/case_name.h"
+#include "tests/install/install_world.h"
+
+namespace {
+
+std::string Status(InstallWorld& world) {
+  const CommandRun run = world.Run({"status"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  return run.Out;
+}
+
+TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
+  InstallWorld world;
+  world.InstallVendor(Kind32);
+  world.InstallVendor(Kind64, "capi2064.dll");
+  world.Ship();
+  ASSERT_EQ(world.Run({"install", "--32", "TraceData=0"}).Status, 0);
+  world.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
+  EXPECT_EQ(Status(world),
+            "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
+            "  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: TraceAll=1 TraceData=0 CloseProt=1\n"
+            "  C2032ORG.DLL     CAPI library 2.0.3.32, Vendor GmbH\n"
+            "  c:\\capi2032.prt  1234 bytes\n"
+            "64-bit CAPI in C:\\Windows\\System32: not traced\n"
+            "  capi2064.dll     CAPI library 2.0.3.64, Vendor GmbH\n"
+            "  C2064ORG.DLL     none\n"
+            "  c:\\capi2064.prt  none\n");
+}
+
+TEST(StatusTest, On32BitWindowsThereIsOneModule) {
+  InstallWorld world(false);
+  world.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", VendorLibrary("32"));
+  EXPECT_EQ(Status(world),
+            "32-bit CAPI in C:\\Windows\\System32: not traced\n"
+            "  CAPI2032.DLL     CAPI library without version information\n"
+            "  C2032ORG.DLL     none\n"
+            "  c:\\capi2032.prt  none\n");
+}
+
+struct Combination {
+  const char* Name;
+  std::function<void(InstallWorld&)> Arrange;
+  const char* Header;
+};
+
+class CombinationTest : public testing::TestWithParam<Combination> {};
+
+TEST_P(CombinationTest, TheHeaderSaysWhatTheFilesMean) {
+  InstallWorld world;
+  GetParam().Arrange(world);
+  const std::string status = Status(world);
+  EXPECT_EQ(status.substr(0, status.find('\n')), GetParam().Header);
+}
+
+const std::string Library = "C:\\Windows\\SysWOW64\\CAPI2032.DLL";
+const std::string Original = "C:\\Windows\\SysWOW64\\C2032ORG.DLL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CombinationTest,
+    testing::Values(
+        Combination{"Neither", [](InstallWorld&) {},
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: no CAPI library"},
+        Combination{"TheModuleAlone", [](InstallWorld& w) { w.System.Put(Library, w.Module32); },
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: the trace module without "
+                    "C2032ORG.DLL: applications find no CAPI"},
+        Combination{"TheModuleTwice",
+                    [](InstallWorld& w) {
+                      w.System.Put(Library, w.Module32);
+                      w.System.Put(Original, w.Module32);
+                    },
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL is the trace module, "
+                    "not a CAPI library"},
+        Combination{"TheOriginalAlone", [](InstallWorld& w) { w.System.Put(Original, w.Vendor32); },
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL without CAPI2032.DLL"},
+        Combination{"TwoLibraries",
+                    [](InstallWorld& w) {
+                      w.System.Put(Library, w.Vendor32);
+                      w.System.Put(Original, VendorLibrary("old"));
+                    },
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL beside a CAPI2032.DLL "
+                    "that is not the trace module"}),
+    CaseName());
+
+}  // namespace

@@ -1,0 +1,431 @@
+// capi-install as a user runs it, under Wine, in a 32-bit or a 64-bit prefix whose system
+// folders hold a vendor's CAPI library: install, a traced run, uninstall leaving every file
+// of the system folders as it was; each refusal; the copy beside one application.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "tests/install/wine_system.h"
+
+namespace wine_install {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+const std::string App = std::string(Root) + "\\app";
+
+// What the demo application's call leaves in the protocol: each call and message of it.
+const char* const DemoRecords[] = {
+    "\r\nCAPI_REGISTER: 0x0000\r\n",
+    "\r\nCAPI_RELEASE: 0x0000\r\n",
+    "\r\nLISTEN_REQ ",
+    "\r\nCONNECT_IND ",
+    "\r\nCONNECT_RESP ",
+    "\r\nCONNECT_B3_ACTIVE_IND ",
+    "\r\nDATA_B3_IND ",
+    "\r\nDATA_B3_REQ ",
+    "\r\nDISCONNECT_IND ",
+};
+
+class WineInstallTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const Slot& slot : Slots()) {
+      RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
+      RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
+      RemoveAll(slot.Folder, "capi-install-*.tmp");
+      Copy(slot.Vendor, slot.Library);
+      DeleteFileA(slot.Protocol.c_str());
+    }
+    RemoveTree(App);
+    CreateDirectoryA(App.c_str(), nullptr);
+  }
+
+  static const Slot& Slot32() { return Slots().front(); }
+
+  // The demo application, run from FOLDER, plays its call through whatever CAPI2032.DLL it
+  // finds there or in the system folder.
+  static Ran Demo(const std::string& folder) {
+    Copy(Built.Demo, folder + "\\capi_demo.exe");
+    return RunProgram("\"" + folder + "\\capi_demo.exe\"", folder);
+  }
+
+  static void ExpectEveryDemoRecordOnce(const std::string& protocol) {
+    for (const char* record : DemoRecords) {
+      EXPECT_EQ(Count(protocol, record), 1u) << record << "\n" << protocol;
+    }
+  }
+};
+
+TEST_F(WineInstallTest, InstallTraceUninstallLeavesTheSystemFoldersAsTheyWere) {
+  const auto before = SnapshotSystem();
+  const Ran original = Demo(Root);
+  EXPECT_EQ(original.Status, 0u) << original.Out << original.Err;
+  EXPECT_FALSE(Exists(Slot32().Protocol));
+
+  const Ran installed = Install("install");
+  ASSERT_EQ(installed.Status, 0u) << installed.Err;
+  EXPECT_EQ(installed.Err, "");
+  EXPECT_EQ(Lines(installed.Out).size(), Slots().size()) << installed.Out;
+  for (const Slot& slot : Slots()) {
+    EXPECT_EQ(ReadFile(slot.Original), ReadFile(slot.Vendor)) << slot.Original;
+  }
+  EXPECT_EQ(ReadFile(Slot32().Library), ReadFile(Built.Module32));
+
+  const Ran traced = Demo(Root);
+  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
+  const std::string protocol = ReadFile(Slot32().Protocol);
+  ExpectEveryDemoRecordOnce(protocol);
+
+  const Ran status = Install("status");
+  EXPECT_EQ(status.Status, 0u);
+  EXPECT_NE(status.Out.find(": traced\n  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: "
+                            "TraceAll=1 TraceData=1 CloseProt=1\n"
+                            "  C2032ORG.DLL     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
+                            "  c:\\capi2032.prt  " +
+                            std::to_string(protocol.size()) + " bytes\n"),
+            std::string::npos)
+      << status.Out;
+
+  const Ran uninstalled = Install("uninstall");
+  EXPECT_EQ(uninstalled.Status, 0u) << uninstalled.Err;
+  EXPECT_EQ(uninstalled.Err, "");
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+  const Ran untraced = Demo(Root);
+  EXPECT_EQ(untraced.Status, 0u) << untraced.Out << untraced.Err;
+  EXPECT_EQ(ReadFile(Slot32().Protocol), protocol);
+}
+
+TEST_F(WineInstallTest, TheInstalledModuleHasTheOptionsCapiOptionsWouldSet) {
+  const std::string expected = App + "\\expected.dll";
+  Copy(Built.Module32, expected);
+  const Ran set =
+      RunProgram("\"" + Built.Options + "\" \"" + expected + "\" TraceAll=0 CloseProt=0");
+  ASSERT_EQ(set.Status, 0u) << set.Err;
+  const Ran installed = Install("install --32 traceall=0 CloseProt=0");
+  ASSERT_EQ(installed.Status, 0u) << installed.Err;
+  EXPECT_EQ(ReadFile(Slot32().Library), ReadFile(expected));
+  const Ran status = Install("status");
+  EXPECT_NE(status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0\n"), std::string::npos)
+      << status.Out;
+}
+
+TEST_F(WineInstallTest, StatusReadsEachLibrarysVersionResource) {
+  Ran status = Install("status");
+  EXPECT_EQ(status.Status, 0u);
+  for (const Slot& slot : Slots()) {
+    EXPECT_NE(status.Out.find(std::string(slot.Bits == 32 ? "  CAPI2032.DLL" : "  CAPI2064.DLL") +
+                              "     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"),
+              std::string::npos)
+        << status.Out;
+  }
+  Copy(Built.Plain32, Slot32().Library);
+  status = Install("status");
+  EXPECT_NE(status.Out.find(": not traced\n  CAPI2032.DLL     CAPI library without version "
+                            "information\n  C2032ORG.DLL     none\n  c:\\capi2032.prt  none\n"),
+            std::string::npos)
+      << status.Out;
+  EXPECT_EQ(status.Out.find("64-bit") != std::string::npos, SixtyFourBit()) << status.Out;
+}
+
+// Missing rights and files in use, with the tests run as root: Wine starts a program with an
+// administrator's elevated token whoever runs it, so capi-install is started here with that
+// administrator's limited token (a prompt not opened with "Run as administrator") or with a
+// token whose Administrators group serves only for denying. A file is in use while another
+// process has it loaded or holds it open sharing only reading: Windows, and Wine, then
+// refuse to open it for writing, and that is capi-install's check.
+struct Refusal {
+  const char* Name;
+  // Arranges the case; what it returns holds files for the time of the command.
+  std::function<std::vector<std::unique_ptr<Holder>>()> Arrange;
+  std::string Arguments;
+  Rights As;
+  std::vector<std::string> Expected;  // a part of each line of the error output, in order
+};
+
+std::vector<std::unique_ptr<Holder>> Nothing() {
+  return {};
+}
+
+std::vector<std::unique_ptr<Holder>> Installed() {
+  const Ran installed = Install("install --32");
+  EXPECT_EQ(installed.Status, 0u) << installed.Err;
+  return {};
+}
+
+std::vector<std::unique_ptr<Holder>> Held(const std::string& mode, const std::string& path) {
+  std::vector<std::unique_ptr<Holder>> held;
+  held.push_back(std::make_unique<Holder>(mode, path));
+  EXPECT_TRUE(held.back()->Holding()) << mode << " " << path;
+  return held;
+}
+
+const std::string Library32 = "\\CAPI2032.DLL";
+
+class RefusalTest : public WineInstallTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTest, NamesTheFileInOneLineAndChangesNothing) {
+  const Refusal& refusal = GetParam();
+  const std::vector<std::unique_ptr<Holder>> held = refusal.Arrange();
+  const auto before = SnapshotSystem();
+  const Ran ran = Install(refusal.Arguments, refusal.As);
+  EXPECT_EQ(ran.Status, 1u);
+  EXPECT_EQ(ran.Out, "");
+  const std::vector<std::string> lines = Lines(ran.Err);
+  ASSERT_EQ(lines.size(), refusal.Expected.size()) << ran.Err;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(refusal.Expected[i]), std::string::npos) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with("; nothing changed")) << lines[i];
+  }
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+const std::string& Folder32() {
+  return Slots().front().Folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    testing::Values(Refusal{"FromAPromptNotRunAsAdministrator",
+                            Nothing,
+                            "install",
+                            Rights::Limited,
+                            {"CAPI2032.DLL: changing it needs administrator rights"}},
+                    Refusal{"WithAdministratorsOnlyForDenying",
+                            Installed,
+                            "uninstall",
+                            Rights::AdministratorsDenied,
+                            {"CAPI2032.DLL: changing it needs administrator rights"}},
+                    Refusal{"TheLibraryLoadedByARunningProgram",
+                            [] { return Held("load", Folder32() + Library32); },
+                            "install --32",
+                            Rights::Elevated,
+                            {Library32 + ": in use by a running program"}},
+                    Refusal{"TheLibraryHeldOpen",
+                            [] { return Held("open", Folder32() + Library32); },
+                            "install --32",
+                            Rights::Elevated,
+                            {Library32 + ": in use by a running program"}},
+                    Refusal{"TheTraceModuleInUse",
+                            [] {
+                              Installed();
+                              return Held("load", Folder32() + Library32);
+                            },
+                            "uninstall --32",
+                            Rights::Elevated,
+                            {Library32 + ": in use by a running program",
+                             "\\C2032ORG.DLL: in use by a running program"}},
+                    Refusal{"NoOriginal",
+                            [] {
+                              RemoveAll(Folder32(), "CAPI2032.DLL");
+                              return Nothing();
+                            },
+                            "install --32",
+                            Rights::Elevated,
+                            {Library32 + ": missing: there is no CAPI library to trace"}},
+                    Refusal{"TheOriginalIsAlreadyTheTraceModule",
+                            [] {
+                              Copy(Built.Module32, Folder32() + Library32);
+                              return Nothing();
+                            },
+                            "install --32",
+                            Rights::Elevated,
+                            {Library32 +
+                             ": is already the trace module, and no original C2032ORG.DLL"}},
+                    Refusal{"InstallOverAnInstall",
+                            Installed,
+                            "install --32",
+                            Rights::Elevated,
+                            {Library32 + ": the trace module is already installed"}},
+                    Refusal{"UninstallWithoutAnInstall",
+                            Nothing,
+                            "uninstall --32",
+                            Rights::Elevated,
+                            {Library32 + ": the trace module is not installed"}},
+                    Refusal{"AnotherC2032OrgBesideTheLibrary",
+                            [] {
+                              Copy(Built.Plain32, Folder32() + "\\C2032ORG.DLL");
+                              return Nothing();
+                            },
+                            "install --32",
+                            Rights::Elevated,
+                            {"\\C2032ORG.DLL: is there already"}}),
+    [](const testing::TestParamInfo<Refusal>& tested) { return tested.param.Name; });
+
+TEST_F(WineInstallTest, The64BitModuleWhereThereIsNone) {
+  const auto before = SnapshotSystem();
+  if (!SixtyFourBit()) {
+    const Ran ran = Install("install --64");
+    EXPECT_EQ(ran.Status, 1u);
+    EXPECT_EQ(ran.Err,
+              "capi-install: --64: this Windows has no 64-bit system folder; nothing changed\n");
+  } else {
+    // A distribution without its win64 folder.
+    const std::string aside = Dist64() + ".aside";
+    ASSERT_TRUE(MoveFileA(Dist64().c_str(), aside.c_str()));
+    const Ran ran = Install("install");
+    MoveFileA(aside.c_str(), Dist64().c_str());
+    EXPECT_EQ(ran.Status, 1u);
+    EXPECT_EQ(ran.Err, "capi-install: " + Dist32() +
+                           "\\CAPI2064.dll: missing: capi-install takes the 64-bit trace module "
+                           "from beside itself or from " +
+                           Dist64() + "\\CAPI2064.dll; nothing changed\n");
+  }
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+TEST_F(WineInstallTest, TheCopyBesideAProgramLeavesTheSystemFoldersAlone) {
+  const auto before = SnapshotSystem();
+  Copy(Built.Demo, App + "\\capi_demo.exe");
+  if (SixtyFourBit()) Copy(Built.Calls64, App + "\\capi_calls64.exe");
+  const Ran ran = Install("app " + App);
+  ASSERT_EQ(ran.Status, 0u) << ran.Err;
+  EXPECT_EQ(ReadFile(App + "\\CAPI2032.dll"), ReadFile(Built.Module32));
+  EXPECT_NE(ran.Out.find("to remove it, delete " + App + "\\CAPI2032.dll."), std::string::npos)
+      << ran.Out;
+  EXPECT_EQ(Exists(App + "\\CAPI2064.dll"), SixtyFourBit());
+  if (SixtyFourBit()) {
+    EXPECT_EQ(ReadFile(App + "\\CAPI2064.dll"), ReadFile(Built.Module64));
+  }
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+// The copy beside the program forwards to the original that the installed module put aside,
+// so that the call is recorded once, not once by each module.
+TEST_F(WineInstallTest, TheCopyBesideAProgramWithTheModuleInstalledRecordsOnce) {
+  const auto before = SnapshotSystem();
+  ASSERT_EQ(Install("install --32").Status, 0u);
+  Copy(Built.Demo, App + "\\capi_demo.exe");
+  ASSERT_EQ(Install("app " + App).Status, 0u);
+  const Ran traced = Demo(App);
+  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
+  ExpectEveryDemoRecordOnce(ReadFile(Slot32().Protocol));
+  ASSERT_TRUE(DeleteFileA((App + "\\CAPI2032.dll").c_str()));
+  ASSERT_EQ(Install("uninstall").Status, 0u);
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+// These need the real 64-bit trace module; until it is built they are skipped.
+class Wine64Test : public WineInstallTest {
+ protected:
+  void SetUp() override {
+    if (!SixtyFourBit()) GTEST_SKIP() << "a 32-bit prefix";
+    if (!Built.Real64) GTEST_SKIP() << "no 64-bit trace module built yet";
+    WineInstallTest::SetUp();
+  }
+  static const Slot& Slot64() { return Slots().back(); }
+  static Ran Calls(const std::string& folder) {
+    Copy(Built.Calls64, folder + "\\capi_calls64.exe");
+    return RunProgram("\"" + folder + "\\capi_calls64.exe\"", folder);
+  }
+};
+
+const char* const CallRecords[] = {"\r\nCAPI_INSTALLED: TRUE\r\n",
+                                   "\r\nCAPI_GET_MANUFACTURER: 0x0000\r\n",
+                                   "\r\nCAPI_REGISTER: 0x0000\r\n", "\r\nCAPI_RELEASE: 0x0000\r\n"};
+
+TEST_F(Wine64Test, InstallTraceUninstall) {
+  const auto before = SnapshotSystem();
+  ASSERT_EQ(Install("install --64").Status, 0u);
+  const Ran traced = Calls(Root);
+  EXPECT_EQ(traced.Status, 0u) << traced.Out;
+  const std::string protocol = ReadFile(Slot64().Protocol);
+  for (const char* record : CallRecords) EXPECT_EQ(Count(protocol, record), 1u) << protocol;
+  const Ran status = Install("status");
+  EXPECT_NE(status.Out.find("64-bit CAPI in C:\\windows\\System32: traced\n"
+                            "  CAPI2064.DLL     trace module "),
+            std::string::npos)
+      << status.Out;
+  EXPECT_NE(status.Out.find("  c:\\capi2064.prt  " + std::to_string(protocol.size()) + " bytes\n"),
+            std::string::npos)
+      << status.Out;
+  ASSERT_EQ(Install("uninstall").Status, 0u);
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+TEST_F(Wine64Test, TheCopyBesideAProgramWithTheModuleInstalledRecordsOnce) {
+  ASSERT_EQ(Install("install --64").Status, 0u);
+  Copy(Built.Calls64, App + "\\capi_calls64.exe");
+  ASSERT_EQ(Install("app " + App).Status, 0u);
+  const Ran traced = Calls(App);
+  EXPECT_EQ(traced.Status, 0u) << traced.Out;
+  const std::string protocol = ReadFile(Slot64().Protocol);
+  for (const char* record : CallRecords) EXPECT_EQ(Count(protocol, record), 1u) << protocol;
+  ASSERT_EQ(Install("uninstall").Status, 0u);
+}
+
+// ctest hands over host paths; Wine shows the host's root as drive Z:.
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// The distribution as a user unpacks it: capi-install with the 32-bit module beside it, the
+// 64-bit module in the win64 folder beside.
+void LayOutDistribution() {
+  RemoveTree(Root);
+  CreateDirectoryA(Root, nullptr);
+  CreateDirectoryA((std::string(Root) + "\\dist").c_str(), nullptr);
+  CreateDirectoryA(Dist32().c_str(), nullptr);
+  CreateDirectoryA(Dist64().c_str(), nullptr);
+  Copy(Built.Tool, Dist32() + "\\capi-install.exe");
+  Copy(Built.Module32, Dist32() + "\\CAPI2032.dll");
+  Copy(Built.Module64, Dist64() + "\\CAPI2064.dll");
+}
+
+}  // namespace
+}  // namespace wine_install
+
+int main(int argc, char** argv) {
+  using namespace wine_install;
+  testing::InitGoogleTest(&argc, argv);
+  std::map<std::string, std::string*> named = {
+      {"--tool", &Built.Tool},         {"--options", &Built.Options},
+      {"--module32", &Built.Module32}, {"--module64", &Built.Module64},
+      {"--vendor32", &Built.Vendor32}, {"--vendor64", &Built.Vendor64},
+      {"--plain32", &Built.Plain32},   {"--demo", &Built.Demo},
+      {"--calls64", &Built.Calls64},   {"--helper", &Built.Helper}};
+  std::string standin64;
+  named["--standin64"] = &standin64;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const auto found = named.find(argv[i]);
+    if (found == named.end()) {
+      std::fprintf(stderr, "wine_install_tests: unknown argument %s\n", argv[i]);
+      return 2;
+    }
+    *found->second = WindowsPath(argv[i + 1]);
+  }
+  for (const auto& [name, value] : named) {
+    if (value->empty()) {
+      std::fprintf(stderr, "wine_install_tests: %s is missing\n", name.c_str());
+      return 2;
+    }
+  }
+  Built.Real64 = Exists(Built.Module64);
+  if (!Built.Real64) Built.Module64 = standin64;
+  LayOutDistribution();
+  const int status = RUN_ALL_TESTS();
+  for (const Slot& slot : Slots()) {
+    RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
+    RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
+  }
+  RemoveTree(Root);
+  return status;
+}

@@ -1,0 +1,45 @@
+// What a system folder holds for one kind of module: the CAPI library under the name that
+// applications load, and the library renamed for the trace module in front of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/capi-install/install_system.h"
+#include "tools/capi-install/module_kinds.h"
+
+struct ModuleFile {
+  // The file as it is spelled in the folder, or under its usual name if absent.
+  std::string Path;   // as this process reaches it
+  std::string Shown;  // as the user knows it, for messages
+  bool Present = false;
+  bool Ours = false;      // it is the trace module
+  std::string ReadError;  // why a present file could not be read
+  Bytes Contents;
+};
+
+enum class SlotState {
+  NoLibrary,  // neither file
+  Untraced,   // the CAPI library alone
+  Traced,     // the trace module in front of the CAPI library
+  Unusual,    // any other combination; Describe says which
+};
+
+struct CapiSlot {
+  const ModuleKind* Kind = nullptr;
+  SystemFolder Folder;
+  ModuleFile Library;   // CAPI2032.DLL
+  ModuleFile Original;  // C2032ORG.DLL
+  // The first file that could not be read, with the reason; empty when both were read.
+  std::string Error;
+
+  SlotState State() const;
+  // "traced", "not traced", ... for the status.
+  std::string Describe() const;
+};
+
+// Reads both files of KIND in FOLDER.
+CapiSlot ExamineSlot(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder);
+
+// Every kind whose folder this Windows has, in the order of ModuleKinds.
+std::vector<CapiSlot> ExamineSlots(InstallSystem& system);

@@ -1,0 +1,275 @@
+#include "tools/capi-install/install_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/capi-install/app_copy.h"
+#include "tools/capi-install/capi_slot.h"
+#include "tools/capi-install/exit_status.h"
+#include "tools/capi-install/module_options.h"
+#include "tools/capi-install/slot_change.h"
+#include "tools/capi-install/status_report.h"
+#include "tools/capi-install/trace_module.h"
+
+namespace {
+
+constexpr std::string_view Usage =
+    "usage: capi-install status\n"
+    "       capi-install install [--32|--64] [NAME=VALUE...]\n"
+    "       capi-install uninstall [--32|--64]\n"
+    "       capi-install app DIR\n"
+    "Puts the CAPI trace module in front of the installed CAPI library, or takes it away.\n"
+    "  status     what the system folder holds for the 32-bit CAPI (CAPI2032.DLL) and, on\n"
+    "             64-bit Windows, the 64-bit CAPI (CAPI2064.DLL); the protocol files\n"
+    "  install    renames the CAPI library to C2032ORG.DLL (C2064ORG.DLL) and puts the trace\n"
+    "             module in its place, for every CAPI library present or the one of --32 or\n"
+    "             --64; NAME=VALUE sets the module's options as capi-options does\n"
+    "  uninstall  puts the CAPI library back exactly as it was\n"
+    "  app DIR    copies the trace module beside the programs in DIR, for them alone\n"
+    "install and uninstall need administrator rights. Every step is checked and undone on\n"
+    "failure; a refusal changes nothing.\n"
+    "Exit status 0 when done, 1 when refused or failed (nothing changed), 2 on bad usage,\n"
+    "3 when a failure could not be undone in full (the messages say what is left to do).\n";
+
+int BadUsage(std::ostream& err, const std::string& message) {
+  err << "capi-install: " << message << "\n"
+      << "Try: capi-install --help\n";
+  return ExitUsage;
+}
+
+struct Selection {
+  std::vector<const ModuleKind*> Kinds;  // given with --32 or --64; empty: the default
+  std::vector<std::string_view> Settings;
+};
+
+// Flags and, where allowed, settings; empty on success, else the usage error.
+std::string ParseSelection(std::span<const std::string_view> arguments, bool settingsAllowed,
+                           Selection& selection) {
+  for (std::string_view argument : arguments) {
+    const auto kind = std::find_if(ModuleKinds.begin(), ModuleKinds.end(),
+                                   [&](const ModuleKind& k) { return k.Flag == argument; });
+    if (kind != ModuleKinds.end()) {
+      if (std::find(selection.Kinds.begin(), selection.Kinds.end(), &*kind) ==
+          selection.Kinds.end()) {
+        selection.Kinds.push_back(&*kind);
+      }
+    } else if (settingsAllowed && argument.find('=') != std::string_view::npos) {
+      selection.Settings.push_back(argument);
+    } else {
+      return "unexpected argument \"" + std::string(argument) + "\"";
+    }
+  }
+  if (!settingsAllowed) return {};
+  return CheckOptionSettings(selection.Settings);
+}
+
+// The slots named on the command line or, when none is named, those for which PICK holds.
+template <typename Pick>
+std::vector<CapiSlot> Choose(const std::vector<CapiSlot>& slots, const Selection& selection,
+                             Pick pick, std::vector<std::string>& refusals) {
+  std::vector<CapiSlot> chosen;
+  if (selection.Kinds.empty()) {
+    for (const CapiSlot& slot : slots) {
+      if (pick(slot)) chosen.push_back(slot);
+    }
+    return chosen;
+  }
+  for (const ModuleKind& kind : ModuleKinds) {
+    if (std::find(selection.Kinds.begin(), selection.Kinds.end(), &kind) == selection.Kinds.end()) {
+      continue;
+    }
+    const auto slot = std::find_if(slots.begin(), slots.end(),
+                                   [&](const CapiSlot& s) { return s.Kind == &kind; });
+    if (slot == slots.end()) {
+      refusals.push_back(std::string(kind.Flag) + ": this Windows has no " +
+                         std::string(kind.Label) + " system folder");
+    } else {
+      chosen.push_back(*slot);
+    }
+  }
+  return chosen;
+}
+
+// Why the change cannot start in the chosen slots: rights, then files in use.
+void CheckAccess(InstallSystem& system, const std::vector<CapiSlot>& chosen,
+                 std::vector<std::string>& refusals) {
+  if (!system.AdministratorRights()) {
+    refusals.push_back(chosen.front().Library.Shown +
+                       ": changing it needs administrator rights (run capi-install from a "
+                       "command prompt opened with \"Run as administrator\")");
+    return;
+  }
+  for (const CapiSlot& slot : chosen) {
+    for (const ModuleFile* file : {&slot.Library, &slot.Original}) {
+      if (!file->Present) continue;
+      const Outcome outcome = system.CheckUnused(file->Path);
+      if (outcome.Kind == Failure::InUse) {
+        refusals.push_back(file->Shown +
+                           ": in use by a running program (close every CAPI application and "
+                           "try again)");
+      } else if (!outcome.Ok()) {
+        refusals.push_back(file->Shown + ": cannot change it: " + outcome.Reason);
+      }
+    }
+  }
+}
+
+int Apply(InstallSystem& system, const std::vector<std::unique_ptr<SlotChange>>& changes,
+          std::ostream& out, std::ostream& err) {
+  const ChangeOutcome outcome = ApplyAll(system, changes);
+  if (outcome.Applied) {
+    for (const auto& change : changes) out << change->Done() << "\n";
+    for (const std::string& line : outcome.Lines) err << "capi-install: " << line << "\n";
+    return ExitDone;
+  }
+  for (std::size_t i = 0; i < outcome.Lines.size(); ++i) {
+    err << "capi-install: " << outcome.Lines[i];
+    if (i == 0 && outcome.Undone) err << "; undone, nothing changed";
+    err << "\n";
+  }
+  return outcome.Undone ? ExitRefused : ExitNotUndone;
+}
+
+std::string InstallRefusal(const CapiSlot& slot) {
+  const ModuleFile& library = slot.Library;
+  const ModuleFile& original = slot.Original;
+  if (!slot.Error.empty()) return slot.Error;
+  if (slot.State() == SlotState::Untraced) return {};
+  if (slot.State() == SlotState::Traced) {
+    return library.Shown +
+           ": the trace module is already installed (capi-options changes its options)";
+  }
+  if (original.Ours) return original.Shown + ": is the trace module, not the original CAPI library";
+  if (!library.Present && !original.Present) {
+    return library.Shown + ": missing: there is no CAPI library to trace";
+  }
+  if (!library.Present) return library.Shown + ": missing, though " + original.Shown + " is there";
+  if (library.Ours) {
+    return library.Shown + ": is already the trace module, and no original " +
+           std::string(slot.Kind->OriginalName) + " is beside it";
+  }
+  return original.Shown + ": is there already; capi-install replaces no such file";
+}
+
+int Install(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
+            std::ostream& err) {
+  Selection selection;
+  if (std::string error = ParseSelection(arguments, true, selection); !error.empty()) {
+    return BadUsage(err, error);
+  }
+  const std::vector<CapiSlot> slots = ExamineSlots(system);
+  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<std::string> refusals;
+  const std::vector<CapiSlot> chosen = Choose(
+      slots, selection, [](const CapiSlot& s) { return s.State() != SlotState::NoLibrary; },
+      refusals);
+  if (chosen.empty() && refusals.empty()) {
+    for (const CapiSlot& slot : slots) refusals.push_back(InstallRefusal(slot));
+  }
+  std::vector<Bytes> modules;
+  for (const CapiSlot& slot : chosen) {
+    if (std::string refusal = InstallRefusal(slot); !refusal.empty()) {
+      refusals.push_back(refusal);
+      continue;
+    }
+    TraceModule module = FindTraceModule(system, *slot.Kind);
+    if (module.Error.empty()) {
+      if (std::string error = SetOptions(module.Contents, selection.Settings); !error.empty()) {
+        module.Error = module.Path + ": " + error;
+      }
+    }
+    if (!module.Error.empty()) refusals.push_back(module.Error);
+    modules.push_back(std::move(module.Contents));
+  }
+  if (refusals.empty()) CheckAccess(system, chosen, refusals);
+  if (!refusals.empty()) return Refuse(err, refusals);
+
+  std::vector<std::unique_ptr<SlotChange>> changes;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    changes.push_back(InstallChange(chosen[i], std::move(modules[i])));
+  }
+  return Apply(system, changes, out, err);
+}
+
+std::string UninstallRefusal(const CapiSlot& slot) {
+  const ModuleFile& library = slot.Library;
+  const ModuleFile& original = slot.Original;
+  if (!slot.Error.empty()) return slot.Error;
+  switch (slot.State()) {
+    case SlotState::Traced:
+      return {};
+    case SlotState::NoLibrary:
+      return library.Shown + ": missing: there is no CAPI library";
+    case SlotState::Untraced:
+      return library.Shown + ": the trace module is not installed";
+    case SlotState::Unusual:
+      break;
+  }
+  if (original.Ours) return original.Shown + ": is the trace module, not the original CAPI library";
+  if (!library.Present) {
+    return library.Shown + ": missing; " + original.Shown + " is there: rename it to " +
+           std::string(slot.Kind->LibraryName);
+  }
+  if (library.Ours)
+    return original.Shown + ": missing: the original CAPI library cannot be restored";
+  return library.Shown + ": is not the trace module";
+}
+
+int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
+              std::ostream& err) {
+  Selection selection;
+  if (std::string error = ParseSelection(arguments, false, selection); !error.empty()) {
+    return BadUsage(err, error);
+  }
+  const std::vector<CapiSlot> slots = ExamineSlots(system);
+  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<std::string> refusals;
+  const std::vector<CapiSlot> chosen = Choose(
+      slots, selection, [](const CapiSlot& s) { return s.Library.Ours || s.Original.Present; },
+      refusals);
+  if (chosen.empty() && refusals.empty()) {
+    for (const CapiSlot& slot : slots) {
+      if (slot.State() != SlotState::NoLibrary) refusals.push_back(UninstallRefusal(slot));
+    }
+    if (refusals.empty()) refusals.push_back(UninstallRefusal(slots.front()));
+  }
+  for (const CapiSlot& slot : chosen) {
+    if (std::string refusal = UninstallRefusal(slot); !refusal.empty()) refusals.push_back(refusal);
+  }
+  if (refusals.empty()) CheckAccess(system, chosen, refusals);
+  if (!refusals.empty()) return Refuse(err, refusals);
+
+  std::vector<std::unique_ptr<SlotChange>> changes;
+  for (const CapiSlot& slot : chosen) changes.push_back(UninstallChange(slot));
+  return Apply(system, changes, out, err);
+}
+
+}  // namespace
+
+int RunInstallCommand(std::span<const std::string_view> arguments, InstallSystem& system,
+                      std::ostream& out, std::ostream& err) {
+  if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+    out << Usage;
+    return ExitDone;
+  }
+  if (arguments.empty()) {
+    err << Usage;
+    return ExitUsage;
+  }
+  const std::string_view command = arguments.front();
+  const std::span<const std::string_view> rest = arguments.subspan(1);
+  if (command == "status") {
+    if (!rest.empty()) return BadUsage(err, "status takes no arguments");
+    WriteStatus(system, out);
+    return ExitDone;
+  }
+  if (command == "install") return Install(system, rest, out, err);
+  if (command == "uninstall") return Uninstall(system, rest, out, err);
+  if (command == "app") {
+    if (rest.size() != 1) return BadUsage(err, "app takes one folder");
+    return CopyForPrograms(system, std::string(rest.front()), out, err);
+  }
+  return BadUsage(err, "unknown command \"" + std::string(command) + "\"");
+}

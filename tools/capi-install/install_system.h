@@ -1,0 +1,76 @@
+// What capi-install needs of Windows: the system folders, the rights of the process, and a
+// few file operations whose failures come back with their kind and the system's words.
+// The Win32 form is install_system_win32.cpp; the tests put a fake in its place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/capi-install/module_kinds.h"
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Failure { None, Missing, InUse, Denied, Other };
+
+struct Outcome {
+  Failure Kind = Failure::None;
+  std::string Reason;  // the system's own words when Kind is not None
+  bool Ok() const { return Kind == Failure::None; }
+};
+
+struct SystemFolder {
+  std::string Path;   // as this process reaches it
+  std::string Shown;  // as the user knows it (System32 where a 32-bit process says Sysnative)
+};
+
+struct VersionFacts {
+  std::string FileVersion;  // "1.0.0.1"
+  std::string Company;      // empty when the resource names none
+};
+
+class InstallSystem {
+ public:
+  virtual ~InstallSystem() = default;
+
+  // The folder that holds the CAPI library of KIND; none when this Windows has no such
+  // folder (64-bit on 32-bit Windows).
+  virtual std::optional<SystemFolder> CapiFolder(const ModuleKind& kind) = 0;
+  // The folder of the running capi-install.exe.
+  virtual std::string ProgramFolder() = 0;
+  virtual bool AdministratorRights() = 0;
+
+  // The name of the file in FOLDER that NAME means, spelled as it is there; empty when
+  // there is no such file.
+  virtual std::string ExistingName(const std::string& folder, const std::string& name) = 0;
+  // Names of the files in FOLDER; none when FOLDER is not a folder.
+  virtual std::optional<std::vector<std::string>> FileNames(const std::string& folder) = 0;
+  // At most LIMIT bytes from the start of the file.
+  virtual Outcome Read(const std::string& path, Bytes& bytes, std::size_t limit = SIZE_MAX) = 0;
+  virtual std::optional<uint64_t> Size(const std::string& path) = 0;
+  virtual std::optional<VersionFacts> Version(const std::string& path) = 0;
+  // Opens the file for changing with no sharing and closes it again: InUse while another
+  // process holds it open or has it loaded.
+  virtual Outcome CheckUnused(const std::string& path) = 0;
+
+  // The changes. A new name made in FOLDER is returned through PATH.
+  virtual Outcome WriteTemporary(const std::string& folder, const Bytes& bytes,
+                                 std::string& path) = 0;
+  virtual Outcome LinkTemporary(const std::string& existing, const std::string& folder,
+                                std::string& path) = 0;
+  // Fails when PATH exists.
+  virtual Outcome WriteNew(const std::string& path, const Bytes& bytes) = 0;
+  // A second name for the file EXISTING; fails when LINK exists.
+  virtual Outcome Link(const std::string& existing, const std::string& link) = 0;
+  // Renames FROM to TO in one step, replacing the file TO.
+  virtual Outcome Replace(const std::string& from, const std::string& to) = 0;
+  virtual Outcome Remove(const std::string& path) = 0;
+};
+
+inline std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}

@@ -1,0 +1,279 @@
+// The Win32 form of capi-install's system services. capi-install is a 32-bit program; on
+// 64-bit Windows the 32-bit CAPI lives in SysWOW64 and the 64-bit CAPI in System32, which a
+// 32-bit process reaches as Sysnative, so file system redirection never picks the folder.
+#include "tools/capi-install/install_system_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string SystemWords(DWORD error) {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                        text[length - 1] == '.' || text[length - 1] == ' ')) {
+    --length;
+  }
+  if (length == 0) return "error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+Outcome Failed(DWORD error) {
+  Outcome outcome;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      outcome.Kind = Failure::Missing;
+      break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      outcome.Kind = Failure::InUse;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      outcome.Kind = Failure::Denied;
+      break;
+    default:
+      outcome.Kind = Failure::Other;
+  }
+  outcome.Reason = SystemWords(error);
+  return outcome;
+}
+
+Outcome LastFailure() {
+  return Failed(GetLastError());
+}
+
+bool IsWow64() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::string Text(const char* buffer, UINT length) {
+  return length == 0 ? std::string() : std::string(buffer, length);
+}
+
+DWORD WriteAll(HANDLE file, const Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD wrote = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) return GetLastError();
+    if (wrote == 0) return ERROR_WRITE_FAULT;
+    done += wrote;
+  }
+  return FlushFileBuffers(file) ? 0 : GetLastError();
+}
+
+// 0, or why the new file could not be written; a file begun is removed again.
+DWORD WriteNamed(const std::string& path, const Bytes& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  const DWORD error = WriteAll(file, bytes);
+  CloseHandle(file);
+  if (error != 0) DeleteFileA(path.c_str());
+  return error;
+}
+
+// Names for the temporary files, unique to this process.
+std::string TemporaryName(const std::string& folder, unsigned serial) {
+  char name[64];
+  std::snprintf(name, sizeof name, "capi-install-%lu-%u.tmp", GetCurrentProcessId(), serial);
+  return JoinPath(folder, name);
+}
+
+bool NameTaken(DWORD error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+std::optional<SystemFolder> Win32System::CapiFolder(const ModuleKind& kind) {
+  char folder[MAX_PATH];
+  if (kind.Bits == 32) {
+    const UINT length = IsWow64() ? GetSystemWow64DirectoryA(folder, MAX_PATH)
+                                  : GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return SystemFolder{Text(folder, length), Text(folder, length)};
+  }
+  if (!IsWow64()) return {};
+  const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  const std::string windows = Text(folder, length);
+  return SystemFolder{JoinPath(windows, "Sysnative"), JoinPath(windows, "System32")};
+}
+
+std::string Win32System::ProgramFolder() {
+  char path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return {};
+  std::string folder(path, length);
+  const std::size_t slash = folder.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+}
+
+// Administrators whose group is enabled in the token, and, where Windows has elevation,
+// an elevated token: a prompt not opened with "Run as administrator" has neither.
+bool Win32System::AdministratorRights() {
+  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS,
+                                0, 0, 0, 0, 0, 0, &administrators)) {
+    return false;
+  }
+  BOOL member = FALSE;
+  const bool checked = CheckTokenMembership(nullptr, administrators, &member);
+  FreeSid(administrators);
+  if (!checked || !member) return false;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool known =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+  CloseHandle(token);
+  return !known || elevation.TokenIsElevated != 0;
+}
+
+std::string Win32System::ExistingName(const std::string& folder, const std::string& name) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(JoinPath(folder, name).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {};
+  return found.cFileName;
+}
+
+std::optional<std::vector<std::string>> Win32System::FileNames(const std::string& folder) {
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+Outcome Win32System::Read(const std::string& path, Bytes& bytes, std::size_t limit) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastFailure();
+  bytes.clear();
+  DWORD error = 0;
+  uint8_t block[65536];
+  while (bytes.size() < limit) {
+    DWORD got = 0;
+    const DWORD want =
+        static_cast<DWORD>(std::min<std::size_t>(sizeof block, limit - bytes.size()));
+    if (!ReadFile(file, block, want, &got, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  CloseHandle(file);
+  return error == 0 ? Outcome{} : Failed(error);
+}
+
+std::optional<uint64_t> Win32System::Size(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {};
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<VersionFacts> Win32System::Version(const std::string& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return {};
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(data.data(), "\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+    return {};
+  }
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  char version[64];
+  std::snprintf(version, sizeof version, "%u.%u.%u.%u",
+                static_cast<unsigned>(HIWORD(fixed->dwFileVersionMS)),
+                static_cast<unsigned>(LOWORD(fixed->dwFileVersionMS)),
+                static_cast<unsigned>(HIWORD(fixed->dwFileVersionLS)),
+                static_cast<unsigned>(LOWORD(fixed->dwFileVersionLS)));
+  VersionFacts facts{version, {}};
+  // The company name in the resource's first translation.
+  if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
+    const auto* translation = static_cast<const WORD*>(value);
+    char key[64];
+    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\CompanyName",
+                  static_cast<unsigned>(translation[0]), static_cast<unsigned>(translation[1]));
+    if (VerQueryValueA(data.data(), key, &value, &length) && length > 0) {
+      facts.Company = static_cast<const char*>(value);
+    }
+  }
+  return facts;
+}
+
+// A loaded module cannot be opened for writing, nor can a file that another process holds
+// open; opening it changes nothing.
+Outcome Win32System::CheckUnused(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastFailure();
+  CloseHandle(file);
+  return {};
+}
+
+Outcome Win32System::WriteTemporary(const std::string& folder, const Bytes& bytes,
+                                    std::string& path) {
+  for (unsigned serial = 0;; ++serial) {
+    path = TemporaryName(folder, serial);
+    const DWORD error = WriteNamed(path, bytes);
+    if (error == 0) return {};
+    if (!NameTaken(error)) return Failed(error);
+  }
+}
+
+Outcome Win32System::LinkTemporary(const std::string& existing, const std::string& folder,
+                                   std::string& path) {
+  for (unsigned serial = 0;; ++serial) {
+    path = TemporaryName(folder, serial);
+    if (CreateHardLinkA(path.c_str(), existing.c_str(), nullptr)) return {};
+    const DWORD error = GetLastError();
+    if (!NameTaken(error)) return Failed(error);
+  }
+}
+
+Outcome Win32System::WriteNew(const std::string& path, const Bytes& bytes) {
+  const DWORD error = WriteNamed(path, bytes);
+  return error == 0 ? Outcome{} : Failed(error);
+}
+
+Outcome Win32System::Link(const std::string& existing, const std::string& link) {
+  if (CreateHardLinkA(link.c_str(), existing.c_str(), nullptr)) return {};
+  return LastFailure();
+}
+
+Outcome Win32System::Replace(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return LastFailure();
+}
+
+Outcome Win32System::Remove(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return {};
+  return LastFailure();
+}

@@ -1,0 +1,26 @@
+// The two trace modules capi-install knows: the 32-bit one in front of CAPI2032.DLL and
+// the 64-bit one in front of CAPI2064.DLL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+struct ModuleKind {
+  int Bits;                       // 32 or 64
+  std::string_view Label;         // "32-bit"
+  std::string_view Flag;          // "--32": selects this module on the command line
+  std::string_view LibraryName;   // the name under which CAPI applications load the library
+  std::string_view OriginalName;  // the installed library's name while the trace module is in front
+  std::string_view ModuleName;    // the trace module as shipped
+  std::string_view DistFolder;    // the folder of the distribution that ships it
+  std::string_view ProtocolPath;  // where it writes its protocol
+  uint16_t Machine;               // the PE header's machine of its programs
+};
+
+inline constexpr std::array<ModuleKind, 2> ModuleKinds = {{
+    {32, "32-bit", "--32", "CAPI2032.DLL", "C2032ORG.DLL", "CAPI2032.dll", "win32",
+     "c:\\capi2032.prt", 0x014C},
+    {64, "64-bit", "--64", "CAPI2064.DLL", "C2064ORG.DLL", "CAPI2064.dll", "win64",
+     "c:\\capi2064.prt", 0x8664},
+}};

@@ -1,0 +1,38 @@
+// The one place that uses capi-options' core.
+#include "tools/capi-install/module_options.h"
+
+#include "tools/capi-options/option_records.h"
+#include "tools/capi-options/option_settings.h"
+
+bool IsTraceModule(const Bytes& contents) {
+  return LocateOptions(contents).Error.empty();
+}
+
+std::string OptionValues(const Bytes& module) {
+  const LocatedOptions located = LocateOptions(module);
+  if (!located.Error.empty()) return located.Error;
+  std::string values;
+  for (std::size_t i = 0; i < OptionCount; ++i) {
+    const OptionDefinition& option = OptionDefinitions[i];
+    if (!values.empty()) values += ' ';
+    values.append(option.Name);
+    values += '=';
+    values += std::to_string(ModuleValue(module[located.Offsets[i]], option.Maximum));
+  }
+  return values;
+}
+
+std::string CheckOptionSettings(std::span<const std::string_view> settings) {
+  return ParseSettings(settings).Error;
+}
+
+std::string SetOptions(Bytes& module, std::span<const std::string_view> settings) {
+  const ParsedSettings parsed = ParseSettings(settings);
+  if (!parsed.Error.empty()) return parsed.Error;
+  const LocatedOptions located = LocateOptions(module);
+  if (!located.Error.empty()) return located.Error;
+  for (const OptionSetting& setting : parsed.Settings) {
+    module[located.Offsets[setting.Option]] = setting.ValueByte;
+  }
+  return {};
+}

@@ -1,0 +1,20 @@
+// The option records of the trace module, read and set as capi-options does.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tools/capi-install/install_system.h"
+
+// True when the file carries each of the trace module's option records once.
+bool IsTraceModule(const Bytes& contents);
+
+// "TraceAll=1 TraceData=1 CloseProt=1": the values the module makes of its stored bytes.
+std::string OptionValues(const Bytes& module);
+
+// Empty when every argument is a valid NAME=VALUE setting, else why not.
+std::string CheckOptionSettings(std::span<const std::string_view> settings);
+
+// Sets the options in a trace module's contents; empty on success, else why not.
+std::string SetOptions(Bytes& module, std::span<const std::string_view> settings);

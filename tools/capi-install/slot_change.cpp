@@ -1,0 +1,215 @@
+#include "tools/capi-install/slot_change.h"
+
+#include "tools/capi-install/module_options.h"
+
+namespace {
+
+std::string Line(const std::string& file, const std::string& what, const Outcome& outcome) {
+  std::string line = file + ": " + what;
+  if (!outcome.Reason.empty()) line += ": " + outcome.Reason;
+  return line;
+}
+
+// A name made in the slot's folder, as the user knows the folder.
+std::string Shown(const CapiSlot& slot, const std::string& path) {
+  const std::string& folder = slot.Folder.Path;
+  if (path.compare(0, folder.size(), folder) != 0) return path;
+  return slot.Folder.Shown + path.substr(folder.size());
+}
+
+bool ReadsAs(InstallSystem& system, const std::string& path, const Bytes& expected) {
+  Bytes contents;
+  return system.Read(path, contents).Ok() && contents == expected;
+}
+
+class Install : public SlotChange {
+ public:
+  Install(const CapiSlot& slot, Bytes module) : slot_(slot), module_(std::move(module)) {
+    original_ = JoinPath(slot.Folder.Path, slot.Kind->OriginalName);
+    originalShown_ = JoinPath(slot.Folder.Shown, slot.Kind->OriginalName);
+  }
+
+  std::string Apply(InstallSystem& system) override {
+    const ModuleFile& library = slot_.Library;
+    Outcome outcome = system.WriteTemporary(slot_.Folder.Path, module_, temporary_);
+    if (!outcome.Ok()) {
+      return Line(slot_.Folder.Shown, "cannot write the trace module into it", outcome);
+    }
+    step_ = Step::Written;
+    // Read back before it takes the library's place, which must stay a working library.
+    if (!ReadsAs(system, temporary_, module_)) {
+      return Shown(slot_, temporary_) + ": does not read back as written";
+    }
+    outcome = system.Link(library.Path, original_);
+    if (!outcome.Ok()) {
+      return Line(originalShown_, "cannot give the CAPI library this name", outcome);
+    }
+    step_ = Step::Linked;
+    outcome = system.Replace(temporary_, library.Path);
+    if (!outcome.Ok()) {
+      return Line(library.Shown, "cannot put the trace module in its place", outcome);
+    }
+    step_ = Step::Replaced;
+    if (!ReadsAs(system, library.Path, module_) || !ReadsAs(system, original_, library.Contents)) {
+      return library.Shown + ": does not read back as written";
+    }
+    return {};
+  }
+
+  std::vector<std::string> Undo(InstallSystem& system) override {
+    std::vector<std::string> lines;
+    const ModuleFile& library = slot_.Library;
+    if (step_ == Step::Replaced) {
+      const Outcome outcome = system.Replace(original_, library.Path);
+      if (!outcome.Ok()) {
+        lines.push_back(Line(library.Shown,
+                             "is still the trace module in front of " + originalShown_ +
+                                 " (capi-install uninstall takes it away)",
+                             outcome));
+      }
+      return lines;
+    }
+    if (step_ == Step::Linked) {
+      const Outcome outcome = system.Remove(original_);
+      if (!outcome.Ok()) {
+        lines.push_back(
+            Line(originalShown_,
+                 "is a second name of the CAPI library " + library.Shown + "; delete it", outcome));
+      }
+    }
+    if (step_ == Step::Linked || step_ == Step::Written) {
+      const Outcome outcome = system.Remove(temporary_);
+      if (!outcome.Ok()) {
+        lines.push_back(
+            Line(Shown(slot_, temporary_), "is a copy of the trace module; delete it", outcome));
+      }
+    }
+    return lines;
+  }
+
+  std::string Done() const override {
+    return std::string(slot_.Kind->Label) + ": " + slot_.Library.Shown + " is the trace module (" +
+           OptionValues(module_) + "), in front of the CAPI library, now " + originalShown_ +
+           "; the protocol goes to " + std::string(slot_.Kind->ProtocolPath);
+  }
+
+ private:
+  enum class Step { None, Written, Linked, Replaced };
+  CapiSlot slot_;
+  Bytes module_;
+  std::string original_;
+  std::string originalShown_;
+  std::string temporary_;
+  Step step_ = Step::None;
+};
+
+class Uninstall : public SlotChange {
+ public:
+  explicit Uninstall(const CapiSlot& slot) : slot_(slot) {}
+
+  std::string Apply(InstallSystem& system) override {
+    const ModuleFile& library = slot_.Library;
+    const ModuleFile& original = slot_.Original;
+    Outcome outcome = system.LinkTemporary(library.Path, slot_.Folder.Path, kept_);
+    if (!outcome.Ok()) {
+      return Line(library.Shown, "cannot keep the trace module aside", outcome);
+    }
+    step_ = Step::Kept;
+    outcome = system.Replace(original.Path, library.Path);
+    if (!outcome.Ok()) {
+      return Line(library.Shown, "cannot put the CAPI library " + original.Shown + " back",
+                  outcome);
+    }
+    step_ = Step::Restored;
+    if (!ReadsAs(system, library.Path, original.Contents)) {
+      return library.Shown + ": does not read back as the CAPI library";
+    }
+    return {};
+  }
+
+  std::vector<std::string> Undo(InstallSystem& system) override {
+    std::vector<std::string> lines;
+    const ModuleFile& library = slot_.Library;
+    const ModuleFile& original = slot_.Original;
+    if (step_ == Step::Restored) {
+      Outcome outcome = system.Link(library.Path, original.Path);
+      if (outcome.Ok()) {
+        outcome = system.Replace(kept_, library.Path);
+        if (outcome.Ok()) return lines;
+        // The library stays as restored; its second name goes again.
+        const Outcome removed = system.Remove(original.Path);
+        if (!removed.Ok()) {
+          lines.push_back(Line(
+              original.Shown,
+              "is a second name of the CAPI library " + library.Shown + "; delete it", removed));
+        }
+      }
+      lines.push_back(Line(library.Shown,
+                           "is the CAPI library again, the trace module could not be put back; "
+                           "delete " +
+                               Shown(slot_, kept_) + ", the trace module",
+                           outcome));
+      return lines;
+    }
+    if (step_ == Step::Kept) {
+      const Outcome outcome = system.Remove(kept_);
+      if (!outcome.Ok()) {
+        lines.push_back(
+            Line(Shown(slot_, kept_), "is a second name of the trace module; delete it", outcome));
+      }
+    }
+    return lines;
+  }
+
+  std::vector<std::string> Finish(InstallSystem& system) override {
+    const Outcome outcome = system.Remove(kept_);
+    if (outcome.Ok()) return {};
+    return {Line(Shown(slot_, kept_),
+                 "is a second name of the trace module, which is no longer installed; "
+                 "delete it",
+                 outcome)};
+  }
+
+  std::string Done() const override {
+    return std::string(slot_.Kind->Label) + ": " + slot_.Library.Shown +
+           " is the CAPI library again, as it was before the trace module was installed";
+  }
+
+ private:
+  enum class Step { None, Kept, Restored };
+  CapiSlot slot_;
+  std::string kept_;
+  Step step_ = Step::None;
+};
+
+}  // namespace
+
+std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module) {
+  return std::make_unique<Install>(slot, std::move(module));
+}
+
+std::unique_ptr<SlotChange> UninstallChange(const CapiSlot& slot) {
+  return std::make_unique<Uninstall>(slot);
+}
+
+ChangeOutcome ApplyAll(InstallSystem& system,
+                       const std::vector<std::unique_ptr<SlotChange>>& changes) {
+  ChangeOutcome outcome;
+  for (std::size_t failed = 0; failed < changes.size(); ++failed) {
+    const std::string line = changes[failed]->Apply(system);
+    if (line.empty()) continue;
+    outcome.Lines.push_back(line);
+    for (std::size_t i = failed + 1; i-- > 0;) {
+      for (std::string& left : changes[i]->Undo(system)) {
+        outcome.Lines.push_back("could not undo: " + std::move(left));
+        outcome.Undone = false;
+      }
+    }
+    return outcome;
+  }
+  for (const auto& change : changes) {
+    for (std::string& left : change->Finish(system)) outcome.Lines.push_back(std::move(left));
+  }
+  outcome.Applied = true;
+  return outcome;
+}

@@ -1,0 +1,50 @@
+#include "tools/capi-install/status_report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "tools/capi-install/capi_slot.h"
+#include "tools/capi-install/module_options.h"
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string VersionText(InstallSystem& system, const std::string& path) {
+  const std::optional<VersionFacts> version = system.Version(path);
+  if (!version) return "without version information";
+  std::string text = version->FileVersion;
+  if (!version->Company.empty()) text += ", " + version->Company;
+  return text;
+}
+
+std::string Describe(InstallSystem& system, const ModuleFile& file) {
+  if (!file.Present) return "none";
+  if (!file.ReadError.empty()) return file.ReadError;
+  if (file.Ours) {
+    return "trace module " + VersionText(system, file.Path) + ": " + OptionValues(file.Contents);
+  }
+  return "CAPI library " + VersionText(system, file.Path);
+}
+
+void Row(std::ostream& out, const std::string& name, const std::string& text) {
+  char start[32];
+  std::snprintf(start, sizeof start, "  %-16s ", name.c_str());
+  out << start << text << "\n";
+}
+
+}  // namespace
+
+void WriteStatus(InstallSystem& system, std::ostream& out) {
+  for (const CapiSlot& slot : ExamineSlots(system)) {
+    out << slot.Kind->Label << " CAPI in " << slot.Folder.Shown << ": " << slot.Describe() << "\n";
+    Row(out, FileName(slot.Library.Path), Describe(system, slot.Library));
+    Row(out, FileName(slot.Original.Path), Describe(system, slot.Original));
+    const std::string protocol(slot.Kind->ProtocolPath);
+    const std::optional<uint64_t> size = system.Size(protocol);
+    Row(out, protocol, size ? std::to_string(*size) + " bytes" : "none");
+  }
+}

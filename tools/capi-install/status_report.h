@@ -1,0 +1,8 @@
+// capi-install status: what the system folders hold for each module, and its protocol file.
+#pragma once
+
+#include <ostream>
+
+#include "tools/capi-install/install_system.h"
+
+void WriteStatus(InstallSystem& system, std::ostream& out);
