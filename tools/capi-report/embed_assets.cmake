@@ -1,16 +1,22 @@
-# Writes OUTPUT: the files CSS and JS as the C++ strings of report_assets.h.
+# Writes OUTPUT: the page skeleton HTML, the style sheet CSS and the script JS,
+# headed by the generated layout constants LAYOUT_JS, as the strings of
+# report_assets.h.
+file(READ ${HTML} html)
 file(READ ${CSS} css)
+file(READ ${LAYOUT_JS} layout)
 file(READ ${JS} js)
-foreach(text IN ITEMS css js)
+set(js "${layout}${js}")
+foreach(text IN ITEMS html css js)
   string(FIND "${${text}}" ")asset\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${text} holds the raw string delimiter")
   endif()
 endforeach()
 file(WRITE ${OUTPUT}.tmp
-  "// Generated from report.css and report.js; do not edit.\n"
+  "// Generated from report.html, report.css, page_layout.txt and report.js; do not edit.\n"
   "#include \"tools/capi-report/report_assets.h\"\n\n"
   "namespace capi_report {\n\n"
+  "const char kReportHtml[] = R\"asset(${html})asset\";\n\n"
   "const char kReportCss[] = R\"asset(${css})asset\";\n\n"
   "const char kReportJs[] = R\"asset(${js})asset\";\n\n"
   "}  // namespace capi_report\n")

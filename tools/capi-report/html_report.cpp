@@ -1,10 +1,15 @@
 #include "tools/capi-report/html_report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <unordered_map>
 
+#include "tools/capi-report/call_forms.h"
+#include "tools/capi-report/json_writer.h"
+#include "tools/capi-report/page_layout.h"
+#include "tools/capi-report/page_template.h"
 #include "tools/capi-report/report_assets.h"
 
 namespace capi_report {
@@ -79,35 +84,7 @@ class PageWriter {
   }
 
   void Write(std::string_view source) {
-    out_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            "<title>CAPI report: ";
-    Html(out_, source);
-    out_ << "</title>\n<style>\n" << std::string_view(kReportCss) << "</style>\n</head>\n<body>\n";
-    out_ << "<header><h1>CAPI protocol report</h1><p class=\"source\">";
-    Html(out_, source);
-    out_ << " &middot; " << protocol_.LineCount << " lines &middot; " << protocol_.Records.size()
-         << " records</p>\n<nav><a href=\"#summary\">Summary</a> <a "
-            "href=\"#connections\">Connections</a> <a href=\"#explanations\">Explanations</a> <a "
-            "href=\"#protocol\">Full protocol</a></nav></header>\n";
-    Summary();
-    out_ << "<section id=\"connections\"><h2>Connections</h2>\n<p class=\"hint\">One diagram per "
-            "application and PLCI, messages in the order of the file. A click on an arrow shows "
-            "its block; a folded DATA_B3 row opens with a click.</p>\n"
-            "<div id=\"connection-list\"></div></section>\n";
-    Explanations();
-    out_ << "<section id=\"protocol\"><h2>Full protocol</h2>\n<div class=\"filters\">"
-            "<label>ApplID <select id=\"filter-applid\"><option value=\"\">all</option></select>"
-            "</label> <label>Connection <select id=\"filter-connection\"><option "
-            "value=\"\">all</option></select></label> <label>Name <select id=\"filter-name\">"
-            "<option value=\"\">all</option></select></label> <label><input type=\"checkbox\" "
-            "id=\"filter-problems\"> problems only</label> <span id=\"filter-count\"></span>"
-            "</div>\n<div id=\"viewer\" tabindex=\"0\"><div id=\"viewer-space\"></div></div>"
-            "</section>\n";
-    out_ << "<script type=\"application/json\" id=\"report-data\">";
-    Data();
-    out_ << "</script>\n<script>\n"
-         << std::string_view(kReportJs) << "</script>\n</body>\n</html>\n";
+    FillTemplate(kReportHtml, out_, [&](std::string_view name) { Fill(name, source); });
   }
 
  private:
@@ -138,38 +115,67 @@ class PageWriter {
     Link(record, "line " + std::to_string(protocol_.Records[record].Line));
   }
 
-  void Summary() {
-    out_ << "<section id=\"summary\"><h2>Summary</h2>\n<dl class=\"facts\">";
-    out_ << "<dt>Time span</dt><dd>";
-    if (model_.FirstTime) {
-      Html(out_, model_.FirstTimeText);
-      out_ << " &ndash; ";
-      Html(out_, model_.LastTimeText);
-      if (*model_.LastTime >= *model_.FirstTime) {
-        out_ << " (" << std::string_view(Duration(*model_.LastTime - *model_.FirstTime)) << ')';
-      }
-      out_ << " <span class=\"hint\">(time since system start)</span>";
+  void Fill(std::string_view name, std::string_view source) {
+    if (name == "source") {
+      Html(out_, source);
+    } else if (name == "style") {
+      out_ << std::string_view(kReportCss);
+    } else if (name == "line-count") {
+      out_ << protocol_.LineCount;
+    } else if (name == "record-count") {
+      out_ << static_cast<uint64_t>(protocol_.Records.size());
+    } else if (name == "time-span") {
+      TimeSpan();
+    } else if (name == "call-total") {
+      out_ << Total(model_.Calls);
+    } else if (name == "message-total") {
+      out_ << Total(model_.Messages);
+    } else if (name == "unparsed-total") {
+      out_ << static_cast<uint32_t>(protocol_.Unparsed.size());
+    } else if (name == "queue-full") {
+      out_ << model_.QueueFull;
+    } else if (name == "queue-empty") {
+      out_ << model_.QueueEmpty;
+    } else if (name == "applications") {
+      Applications();
+    } else if (name == "call-counts") {
+      Counts(model_.Calls);
+    } else if (name == "message-counts") {
+      Counts(model_.Messages);
+    } else if (name == "problems") {
+      Problems();
+    } else if (name == "explanations") {
+      Explanations();
+    } else if (name == "data") {
+      Data();
+    } else if (name == "script") {
+      Script();
     } else {
-      out_ << "no message blocks";
+      std::abort();  // the skeleton asks for a part that no one writes
     }
-    uint32_t calls = 0, messages = 0;
-    for (const auto& [name, count] : model_.Calls) calls += count.Count;
-    for (const auto& [name, count] : model_.Messages) messages += count.Count;
-    out_ << "</dd><dt>Records</dt><dd>" << calls << " calls, " << messages << " messages, "
-         << static_cast<uint32_t>(protocol_.Unparsed.size()) << " unparsed lines</dd>";
-    out_ << "<dt>Routine results</dt><dd>0x1103 (queue full) " << model_.QueueFull
-         << " &times;, 0x1104 (queue empty) " << model_.QueueEmpty << " &times;</dd></dl>\n";
-    Applications();
-    out_ << "<div class=\"counts\">";
-    Counts("Calls", model_.Calls, "failed");
-    Counts("Messages", model_.Messages, "with problems");
-    out_ << "</div>\n";
-    Problems();
-    out_ << "</section>\n";
+  }
+
+  static uint32_t Total(const std::map<std::string_view, NameCount>& counts) {
+    uint32_t total = 0;
+    for (const auto& [name, count] : counts) total += count.Count;
+    return total;
+  }
+
+  void TimeSpan() {
+    if (!model_.FirstTime) {
+      out_ << "no message blocks";
+      return;
+    }
+    Html(out_, model_.FirstTimeText);
+    out_ << " &ndash; ";
+    Html(out_, model_.LastTimeText);
+    if (*model_.LastTime >= *model_.FirstTime) {
+      out_ << " (" << std::string_view(Duration(*model_.LastTime - *model_.FirstTime)) << ')';
+    }
+    out_ << " <span class=\"hint\">(time since system start)</span>";
   }
 
   void Applications() {
-    out_ << "<h3>Applications</h3>\n";
     if (model_.Applications.empty()) {
       out_ << "<p>none</p>\n";
       return;
@@ -195,10 +201,7 @@ class PageWriter {
     out_ << "</tbody></table>\n";
   }
 
-  void Counts(std::string_view title, const std::map<std::string_view, NameCount>& counts,
-              std::string_view problems) {
-    out_ << "<div><h3>" << title << "</h3>\n<table class=\"names\"><thead><tr><th>Name</th>"
-         << "<th>Count</th><th>" << problems << "</th></tr></thead><tbody>\n";
+  void Counts(const std::map<std::string_view, NameCount>& counts) {
     for (const auto& [name, count] : counts) {
       out_ << "<tr><td><a href=\"#protocol\" data-filter-name=\"";
       Html(out_, name);
@@ -207,7 +210,6 @@ class PageWriter {
       out_ << "</a></td><td>" << count.Count << "</td><td"
            << (count.Problems != 0 ? " class=\"bad\">" : ">") << count.Problems << "</td></tr>\n";
     }
-    out_ << "</tbody></table></div>";
   }
 
   void Problems() {
@@ -219,7 +221,6 @@ class PageWriter {
         {ProblemKind::Marker, "Messages cut short or data unreadable"},
         {ProblemKind::Incomplete, "Records that end early"},
     };
-    out_ << "<h3>Problems</h3>\n";
     if (model_.Problems.empty() && protocol_.Unparsed.empty()) {
       out_ << "<p class=\"good\">none</p>\n";
       return;
@@ -265,8 +266,6 @@ class PageWriter {
         {"CIPValue", "CIPValue"},     {"B1protocol", "B1protocol"},
         {"B2protocol", "B2protocol"}, {"B3protocol", "B3protocol"},
     };
-    out_ << "<section id=\"explanations\"><h2>Explanations</h2>\n<p class=\"hint\">The values "
-            "that occur, named from the CAPI 2.0 tables.</p>\n<div class=\"counts\">";
     for (const auto& [parameter, title] : kTitles) {
       const auto found = model_.Explained.find(parameter);
       if (found == model_.Explained.end()) continue;
@@ -285,7 +284,6 @@ class PageWriter {
       }
       out_ << "</tbody></table></div>\n";
     }
-    out_ << "</div></section>\n";
   }
 
   uint32_t Name(std::string_view name) {
@@ -295,118 +293,130 @@ class PageWriter {
   }
 
   void Data() {
-    out_ << "{\"entries\":[";
+    static constexpr JsonWriter::Layout kSections{"", ",\n", "", ":"};
+    JsonWriter json(out_, true);
+    json.BeginObject(kSections).Key("entries").BeginArray(JsonWriter::kLines);
     std::size_t r = 0, u = 0;
-    const char* separator = "\n";
     while (r < protocol_.Records.size() || u < protocol_.Unparsed.size()) {
-      out_ << separator;
-      separator = ",\n";
       if (u == protocol_.Unparsed.size() ||
           (r < protocol_.Records.size() &&
            protocol_.Records[r].Line < protocol_.Unparsed[u].Line)) {
-        Entry(r++);
+        Entry(json, r++);
       } else {
-        out_ << "[2," << protocol_.Unparsed[u].Line << ",0,-1,";
-        WriteJsonString(out_, protocol_.Unparsed[u++].Text, true);
-        out_ << ']';
+        UnparsedEntry(json, protocol_.Unparsed[u++]);
       }
     }
-    out_ << "\n],\n\"connections\":[";
-    separator = "\n";
-    for (const Connection& c : model_.Connections) {
-      out_ << separator;
-      separator = ",\n";
-      ConnectionData(c);
-    }
-    out_ << "\n],\n\"problems\":{";
-    separator = "";
+    json.EndArray().Key("connections").BeginArray(JsonWriter::kLines);
+    for (const Connection& c : model_.Connections) ConnectionData(json, c);
+    json.EndArray().Key("problems").BeginObject();
     const Problem* previous = nullptr;
     for (const Problem& p : model_.Problems) {
       if (previous != nullptr && previous->Record == p.Record) continue;  // the first one
       previous = &p;
-      out_ << separator << '"' << entryOfRecord_[p.Record] << "\":";
-      separator = ",";
-      WriteJsonString(out_, p.Text, true);
+      json.Key(entryOfRecord_[p.Record]).String(p.Text);
     }
-    out_ << "},\n\"explain\":{";
-    separator = "";
+    json.EndObject().Key("explain").BeginObject();
     for (const auto& [parameter, values] : model_.Explained) {
-      out_ << separator;
-      separator = ",";
-      WriteJsonString(out_, parameter, true);
-      out_ << ":{";
-      const char* inner = "";
-      for (const auto& [value, explained] : values) {
-        out_ << inner << '"' << value << "\":";
-        inner = ",";
-        WriteJsonString(out_, explained.Meaning, true);
-      }
-      out_ << '}';
+      json.Key(parameter).BeginObject();
+      for (const auto& [value, explained] : values) json.Key(value).String(explained.Meaning);
+      json.EndObject();
     }
-    out_ << "},\n\"names\":[";
-    separator = "";
-    for (std::string_view name : nameOrder_) {
-      out_ << separator;
-      separator = ",";
-      WriteJsonString(out_, name, true);
-    }
-    out_ << "]}";
+    json.EndObject().Key("names").BeginArray();
+    for (std::string_view name : nameOrder_) json.String(name);
+    json.EndArray().EndObject();
   }
 
-  // [0, line, flags, connection, name, result, [[key, value], ...]]
-  // [1, line, flags, connection, name, applid, number, length, time, params]
-  // flags: 1 a problem, 2 incomplete.
-  void Entry(std::size_t index) {
-    const Record& record = protocol_.Records[index];
-    const int32_t connection = model_.ConnectionOf[index];
-    const CallRecord* call = record.Call();
-    const MessageRecord* message = record.Message();
-    const bool problem = !ProblemsOf(index).empty();
-    const unsigned flags = (problem ? 1u : 0u) | (record.Incomplete ? 2u : 0u);
-    out_ << '[' << (call != nullptr ? "0," : "1,") << record.Line << ',' << flags << ','
-         << std::string_view(std::to_string(connection)) << ',';
-    if (call != nullptr) {
-      out_ << Name(call->Name) << ',';
-      if (call->Result) {
-        out_ << *call->Result;
-      } else {
-        out_ << "null";
+  // The call-record forms by name, ahead of the script that draws call records
+  // by them.
+  void Script() {
+    out_ << std::string_view("const CallForms = ");
+    JsonWriter json(out_, true);
+    json.BeginObject();
+    for (const CallForm& form : kCallForms) {
+      json.Key(form.Name).BeginArray();
+      for (const CallField& field : form.Fields) {
+        json.BeginArray().String(field.Key).String(FormName(field.Form)).EndArray();
       }
-      out_ << ",[";
-      const char* separator = "";
-      for (const auto& [key, value] : call->Values) {
-        out_ << separator << '[' << Name(key) << ',';
-        separator = ",";
-        WriteJsonString(out_, value, true);
-        out_ << ']';
-      }
-      out_ << "]]";
-      return;
+      json.EndArray();
     }
-    out_ << Name(message->Name) << ',' << message->ApplId << ',' << message->Number << ','
-         << message->Length << ',';
-    WriteJsonString(out_, message->Time, true);
-    out_ << ",[";
+    json.EndObject();
+    out_ << std::string_view(";\n") << std::string_view(kReportJs);
+  }
+
+  void UnparsedEntry(JsonWriter& json, const UnparsedLine& line) {
+    using Slot = page::UnparsedEntry;
+    json.BeginArray();
+    json.At(Slot::Kind).Number(page::EntryKind::Unparsed);
+    json.At(Slot::Line).Number(line.Line);
+    json.At(Slot::Flags).Number(0);
+    json.At(Slot::Connection).Number(-1);
+    json.At(Slot::Text).String(line.Text);
+    json.EndArray();
+  }
+
+  void Entry(JsonWriter& json, std::size_t index) {
+    const Record& record = protocol_.Records[index];
+    const CallRecord* call = record.Call();
+    const bool problem = !ProblemsOf(index).empty();
+    const int flags = (problem ? page::EntryFlag::Problem : 0) |
+                      (record.Incomplete ? page::EntryFlag::Incomplete : 0);
+    json.BeginArray();
+    json.At(page::Entry::Kind)
+        .Number(call != nullptr ? page::EntryKind::Call : page::EntryKind::Message);
+    json.At(page::Entry::Line).Number(record.Line);
+    json.At(page::Entry::Flags).Number(flags);
+    json.At(page::Entry::Connection).Number(model_.ConnectionOf[index]);
+    if (call != nullptr) {
+      CallEntry(json, *call);
+    } else {
+      MessageEntry(json, *record.Message());
+    }
+    json.EndArray();
+  }
+
+  void CallEntry(JsonWriter& json, const CallRecord& call) {
+    using Slot = page::CallEntry;
+    json.At(Slot::Name).Number(Name(call.Name));
+    json.At(Slot::Result);
+    if (call.Result) {
+      json.Number(*call.Result);
+    } else {
+      json.Null();
+    }
+    json.At(Slot::Values).BeginArray();
+    for (const auto& [key, value] : call.Values) {
+      json.BeginArray();
+      json.At(page::Pair::Name).Number(Name(key));
+      json.At(page::Pair::Value).String(value);
+      json.EndArray();
+    }
+    json.EndArray();
+  }
+
+  void MessageEntry(JsonWriter& json, const MessageRecord& message) {
+    using Slot = page::MessageEntry;
+    json.At(Slot::Name).Number(Name(message.Name));
+    json.At(Slot::ApplId).Number(message.ApplId);
+    json.At(Slot::Number).Number(message.Number);
+    json.At(Slot::Length).Number(message.Length);
+    json.At(Slot::Time).String(message.Time);
+    json.At(Slot::Params).BeginArray();
     bool inMembers = false;
-    const char* separator = "";
-    for (const Parameter& p : message->Params) {
+    for (const Parameter& p : message.Params) {
       if (inMembers && p.Depth == 1) {
-        out_ << "]]";
+        json.EndArray().EndArray();
         inMembers = false;
       }
-      out_ << separator << '[' << Name(p.Name) << ',';
-      separator = ",";
+      json.BeginArray().At(page::Pair::Name).Number(Name(p.Name)).At(page::Pair::Value);
       if (p.HasMembers) {
-        out_ << '[';
+        json.BeginArray();
         inMembers = true;
-        separator = "";
         continue;
       }
-      WriteJsonString(out_, p.Value, true);
-      out_ << ']';
+      json.String(p.Value).EndArray();
     }
-    if (inMembers) out_ << "]]";
-    out_ << "]]";
+    if (inMembers) json.EndArray().EndArray();
+    json.EndArray();
   }
 
   // The problems of one record; they are in record order.
@@ -419,42 +429,40 @@ class PageWriter {
     return std::span<const Problem>(model_.Problems).subspan(nextProblem_, end - nextProblem_);
   }
 
-  // {"a": applid, "c": controller, "p": plci, "k": controller level, "n": [nccis],
-  //  "r": reason or null, "f": failed, "m": [entries], "rows": [...]}; a row is an
-  // index into "m", or [begin, end, bytes sent, bytes received, failures] for a fold.
-  void ConnectionData(const Connection& c) {
-    out_ << "{\"a\":" << c.ApplId << ",\"c\":" << c.Controller << ",\"p\":" << c.Plci
-         << ",\"k\":" << (c.ControllerLevel ? "1" : "0") << ",\"n\":[";
-    const char* separator = "";
-    for (uint32_t ncci : c.Nccis) {
-      out_ << separator << ncci;
-      separator = ",";
-    }
-    out_ << "],\"r\":";
+  // A row of the diagram is an index into the connection's messages, or a fold.
+  void ConnectionData(JsonWriter& json, const Connection& c) {
+    using Key = page::Connection;
+    json.BeginObject();
+    json.Key(Key::ApplId).Number(c.ApplId);
+    json.Key(Key::Controller).Number(c.Controller);
+    json.Key(Key::Plci).Number(c.Plci);
+    json.Key(Key::ControllerLevel).Number(c.ControllerLevel ? 1 : 0);
+    json.Key(Key::Nccis).BeginArray();
+    for (uint32_t ncci : c.Nccis) json.Number(ncci);
+    json.EndArray().Key(Key::Reason);
     if (c.Reason) {
-      out_ << *c.Reason;
+      json.Number(*c.Reason);
     } else {
-      out_ << "null";
+      json.Null();
     }
-    out_ << ",\"f\":" << (c.Failed ? "1" : "0") << ",\"m\":[";
-    separator = "";
-    for (uint32_t record : c.Messages) {
-      out_ << separator << entryOfRecord_[record];
-      separator = ",";
-    }
-    out_ << "],\"rows\":[";
-    separator = "";
+    json.Key(Key::Failed).Number(c.Failed ? 1 : 0);
+    json.Key(Key::Messages).BeginArray();
+    for (uint32_t record : c.Messages) json.Number(entryOfRecord_[record]);
+    json.EndArray().Key(Key::Rows).BeginArray();
     for (const DiagramRow& row : c.Rows) {
-      out_ << separator;
-      separator = ",";
-      if (row.Folded()) {
-        out_ << '[' << row.Begin << ',' << row.End << ',' << row.BytesSent << ','
-             << row.BytesReceived << ',' << row.Failures << ']';
-      } else {
-        out_ << row.Begin;
+      if (!row.Folded()) {
+        json.Number(row.Begin);
+        continue;
       }
+      json.BeginArray();
+      json.At(page::Fold::Begin).Number(row.Begin);
+      json.At(page::Fold::End).Number(row.End);
+      json.At(page::Fold::BytesSent).Number(row.BytesSent);
+      json.At(page::Fold::BytesReceived).Number(row.BytesReceived);
+      json.At(page::Fold::Failures).Number(row.Failures);
+      json.EndArray();
     }
-    out_ << "]}";
+    json.EndArray().EndObject();
   }
 
   const Protocol& protocol_;

@@ -3,112 +3,98 @@
 #include <cstdio>
 #include <span>
 
+#include "tools/capi-report/json_writer.h"
+
 namespace capi_report {
 namespace {
 
-void WriteMarker(const Marker& marker, TextSink& out) {
+void WriteMarker(const Marker& marker, JsonWriter& json) {
+  if (marker.Kind == MarkerKind::None) return;
+  json.Key("marker").BeginObject();
   switch (marker.Kind) {
     case MarkerKind::None:
-      return;
+      break;
     case MarkerKind::Missing:
-      out << ",\"marker\":{\"kind\":\"missing\",\"end\":" << marker.First << '}';
-      return;
+      json.Key("kind").String("missing").Key("end").Number(marker.First);
+      break;
     case MarkerKind::Cut:
-      out << ",\"marker\":{\"kind\":\"cut\",\"shown\":" << marker.First
-          << ",\"declared\":" << marker.Second << '}';
-      return;
+      json.Key("kind").String("cut").Key("shown").Number(marker.First);
+      json.Key("declared").Number(marker.Second);
+      break;
     case MarkerKind::Unreadable: {
       char address[16];
       std::snprintf(address, sizeof address, "0x%x", static_cast<unsigned>(marker.Second));
-      out << ",\"marker\":{\"kind\":\"unreadable\",\"bytes\":" << marker.First << ",\"address\":\""
-          << std::string_view(address) << "\"}";
-      return;
+      json.Key("kind").String("unreadable").Key("bytes").Number(marker.First);
+      json.Key("address").String(address);
+      break;
     }
   }
+  json.EndObject();
 }
 
 // Writes params from `index` on while they are at `depth`; returns the index after them.
 std::size_t WriteParams(std::span<const Parameter> params, std::size_t index, uint8_t depth,
-                        TextSink& out) {
-  out << '[';
-  bool first = true;
+                        JsonWriter& json) {
+  json.BeginArray();
   while (index < params.size() && params[index].Depth == depth) {
     const Parameter& p = params[index++];
-    out << (first ? "{\"name\":" : ",{\"name\":");
-    first = false;
-    WriteJsonString(out, p.Name);
+    json.BeginObject().Key("name").String(p.Name);
     if (p.HasMembers) {
-      out << ",\"members\":";
-      index = WriteParams(params, index, depth + 1, out);
+      json.Key("members");
+      index = WriteParams(params, index, depth + 1, json);
     } else {
-      out << ",\"value\":";
-      WriteJsonString(out, p.Value);
+      json.Key("value").String(p.Value);
     }
-    WriteMarker(p.Note, out);
-    out << '}';
+    WriteMarker(p.Note, json);
+    json.EndObject();
   }
-  out << ']';
+  json.EndArray();
   return index;
 }
 
-void WriteCall(const CallRecord& call, TextSink& out) {
-  out << ",\"call\":";
-  WriteJsonString(out, call.Name);
-  out << ",\"result\":";
+void WriteCall(const CallRecord& call, JsonWriter& json) {
+  json.Key("call").String(call.Name).Key("result");
   if (call.Result) {
-    out << *call.Result;
+    json.Number(*call.Result);
   } else {
-    out << "null";
+    json.Null();
   }
-  out << ",\"values\":{";
-  bool first = true;
-  for (const auto& [key, value] : call.Values) {
-    if (!first) out << ',';
-    first = false;
-    WriteJsonString(out, key);
-    out << ':';
-    WriteJsonString(out, value);
-  }
-  out << '}';
+  json.Key("values").BeginObject();
+  for (const auto& [key, value] : call.Values) json.Key(key).String(value);
+  json.EndObject();
 }
 
-void WriteMessage(const MessageRecord& message, TextSink& out) {
-  out << ",\"name\":";
-  WriteJsonString(out, message.Name);
-  out << ",\"applid\":" << message.ApplId << ",\"number\":" << message.Number
-      << ",\"length\":" << message.Length << ",\"time\":";
-  WriteJsonString(out, message.Time);
-  out << ",\"params\":";
-  WriteParams(message.Params, 0, 1, out);
+void WriteMessage(const MessageRecord& message, JsonWriter& json) {
+  json.Key("name").String(message.Name).Key("applid").Number(message.ApplId);
+  json.Key("number").Number(message.Number).Key("length").Number(message.Length);
+  json.Key("time").String(message.Time).Key("params");
+  WriteParams(message.Params, 0, 1, json);
 }
 
 }  // namespace
 
 void WriteProtocolJson(const Protocol& protocol, TextSink& out) {
-  out << "{\"records\": [";
-  const char* separator = "\n";
+  static constexpr JsonWriter::Layout kSections{"", ",\n", "", ": "};
+  JsonWriter json(out);
+  json.BeginObject(kSections).Key("records").BeginArray(JsonWriter::kLines);
   for (const Record& record : protocol.Records) {
     const CallRecord* call = record.Call();
-    out << separator << "{\"type\":" << (call != nullptr ? "\"call\"" : "\"message\"")
-        << ",\"line\":" << record.Line;
-    separator = ",\n";
+    json.BeginObject().Key("type").String(call != nullptr ? "call" : "message");
+    json.Key("line").Number(record.Line);
     if (call != nullptr) {
-      WriteCall(*call, out);
+      WriteCall(*call, json);
     } else {
-      WriteMessage(*record.Message(), out);
+      WriteMessage(*record.Message(), json);
     }
-    if (record.Incomplete) out << ",\"incomplete\":true";
-    out << '}';
+    if (record.Incomplete) json.Key("incomplete").Bool(true);
+    json.EndObject();
   }
-  out << "\n],\n\"unparsed\": [";
-  separator = "\n";
+  json.EndArray().Key("unparsed").BeginArray(JsonWriter::kLines);
   for (const UnparsedLine& line : protocol.Unparsed) {
-    out << separator << "{\"line\":" << line.Line << ",\"text\":";
-    separator = ",\n";
-    WriteJsonString(out, line.Text);
-    out << '}';
+    json.BeginObject().Key("line").Number(line.Line).Key("text").String(line.Text).EndObject();
   }
-  out << "\n]}\n";
+  json.EndArray().EndObject();
+  out << '\n';
 }
 
 }  // namespace capi_report

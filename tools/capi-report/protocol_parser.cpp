@@ -1,10 +1,11 @@
 #include "tools/capi-report/protocol_parser.h"
 
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <span>
+
+#include "tools/capi-report/call_forms.h"
 
 namespace capi_report {
 
@@ -60,52 +61,6 @@ bool TakeNumber(std::string_view& text, uint32_t& out) {
   text.remove_prefix(n);
   return true;
 }
-
-// How the lines after a call record's first line read.
-enum class FieldForm {
-  Number,       // "Key 123"
-  Version,      // "Key 2.0"
-  Quoted,       // "\"text\"", possibly over several lines
-  Label,        // exactly "Key"; stores nothing
-  ProfileLine,  // the line of hex groups after "Profile:"
-};
-
-struct Field {
-  std::string_view Key;
-  FieldForm Form;
-};
-
-constexpr Field kApplIdOnly[] = {{"ApplID", FieldForm::Number}};
-constexpr Field kRegister[] = {{"MessageBufferSize", FieldForm::Number},
-                               {"maxLogicalConnection", FieldForm::Number},
-                               {"maxBDataBlocks", FieldForm::Number},
-                               {"maxBDataLen", FieldForm::Number},
-                               {"ApplID", FieldForm::Number}};
-constexpr Field kManufacturer[] = {{"Manufacturer", FieldForm::Quoted}};
-constexpr Field kSerialNumber[] = {{"SerialNumber", FieldForm::Quoted}};
-constexpr Field kVersion[] = {{"CAPI", FieldForm::Version}, {"Manufacturer", FieldForm::Version}};
-constexpr Field kProfile[] = {{"Controller", FieldForm::Number},
-                              {"Profile:", FieldForm::Label},
-                              {"Profile", FieldForm::ProfileLine}};
-
-struct CallForm {
-  std::string_view Name;
-  std::span<const Field> Fields;
-};
-
-constexpr std::array<CallForm, 9> kCallForms = {{
-    {"CAPI_REGISTER", kRegister},
-    {"CAPI_RELEASE", kApplIdOnly},
-    {"CAPI_PUT_MESSAGE", kApplIdOnly},
-    {"CAPI_GET_MESSAGE", kApplIdOnly},
-    {"CAPI_WAIT_FOR_SIGNAL", kApplIdOnly},
-    {"CAPI_GET_MANUFACTURER", kManufacturer},
-    {"CAPI_GET_VERSION", kVersion},
-    {"CAPI_GET_SERIAL_NUMBER", kSerialNumber},
-    {"CAPI_GET_PROFILE", kProfile},
-}};
-
-constexpr std::string_view kInstalled = "CAPI_INSTALLED:";
 
 bool IsProfileLine(std::string_view line) {
   // Two hex digits and a blank per byte.
@@ -230,7 +185,7 @@ class Parser {
       if (quoted_) EndQuotedEarly();
       if (text.empty()) {
         EndRecord();
-      } else if (!StartRecord(text) && !Continue(text) && !CompleteInstalled(text)) {
+      } else if (!StartRecord(text) && !Continue(text) && !CompleteOutcome(text)) {
         EndRecord();
         protocol_.Unparsed.push_back({number, text});
       }
@@ -241,11 +196,19 @@ class Parser {
   void Finish() {
     if (quoted_) EndQuotedEarly();
     EndRecord();
-    for (std::size_t index : pendingInstalled_) protocol_.Records[index].Incomplete = true;
+    for (const PendingOutcome& pending : pendingOutcome_) {
+      protocol_.Records[pending.Record].Incomplete = true;
+    }
   }
 
  private:
   enum class Open { None, Call, Message };
+
+  // A call record whose outcome line has not come yet.
+  struct PendingOutcome {
+    std::size_t Record;
+    std::string_view Key;
+  };
 
   Record& Current() { return protocol_.Records.back(); }
   CallRecord& CurrentCall() { return std::get<CallRecord>(Current().Body); }
@@ -267,15 +230,12 @@ class Parser {
   }
 
   bool StartCall(std::string_view text) {
-    std::string_view rest = text;
-    if (Take(rest, kInstalled)) return StartInstalled(rest);
     for (const CallForm& form : kCallForms) {
-      rest = text;
+      std::string_view rest = text;
+      if (!Take(rest, form.Name) || !Take(rest, ":")) continue;
+      if (form.Fields.front().Form == FieldForm::Outcome) return StartOutcome(form, rest);
       uint32_t result = 0;
-      if (!Take(rest, form.Name) || !Take(rest, ": 0x") || !IsHexDigits(rest) ||
-          !ParseWhole(rest, result, 16)) {
-        continue;
-      }
+      if (!Take(rest, " 0x") || !IsHexDigits(rest) || !ParseWhole(rest, result, 16)) continue;
       EndRecord();
       CallRecord call;
       call.Name = form.Name;
@@ -291,31 +251,32 @@ class Parser {
 
   // The call and its outcome are two writes; another writer's record can stand
   // between them, and then the outcome comes later on a line of its own.
-  bool StartInstalled(std::string_view rest) {
+  bool StartOutcome(const CallForm& form, std::string_view rest) {
     if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
     EndRecord();
     CallRecord call;
-    call.Name = kInstalled.substr(0, kInstalled.size() - 1);
+    call.Name = form.Name;
     protocol_.Records.push_back({line_, false, std::move(call)});
+    const PendingOutcome pending{protocol_.Records.size() - 1, form.Fields.front().Key};
     if (rest.size() > 1) {
-      SetInstalled(Current(), rest.substr(1));
+      SetOutcome(pending, rest.substr(1));
     } else {
-      pendingInstalled_.push_back(protocol_.Records.size() - 1);
+      pendingOutcome_.push_back(pending);
     }
     return true;
   }
 
-  bool CompleteInstalled(std::string_view text) {
-    if ((text != "TRUE" && text != "FALSE") || pendingInstalled_.empty()) return false;
+  bool CompleteOutcome(std::string_view text) {
+    if ((text != "TRUE" && text != "FALSE") || pendingOutcome_.empty()) return false;
     EndRecord();
-    SetInstalled(protocol_.Records[pendingInstalled_.front()], text);
-    pendingInstalled_.pop_front();
+    SetOutcome(pendingOutcome_.front(), text);
+    pendingOutcome_.pop_front();
     return true;
   }
 
-  static void SetInstalled(Record& record, std::string_view outcome) {
-    CallRecord& call = std::get<CallRecord>(record.Body);
-    call.Values.emplace_back("Installed", outcome);
+  void SetOutcome(const PendingOutcome& pending, std::string_view outcome) {
+    CallRecord& call = std::get<CallRecord>(protocol_.Records[pending.Record].Body);
+    call.Values.emplace_back(pending.Key, outcome);
     if (outcome == "TRUE") call.Result = 0;
   }
 
@@ -327,7 +288,7 @@ class Parser {
 
   bool ContinueCall(std::string_view text) {
     if (nextField_ == fields_.size()) return false;
-    const Field& field = fields_[nextField_];
+    const CallField& field = fields_[nextField_];
     CallRecord& call = CurrentCall();
     std::string_view rest = text;
     switch (field.Form) {
@@ -350,6 +311,8 @@ class Parser {
       case FieldForm::Label:
         if (text != field.Key) return false;
         break;
+      case FieldForm::Outcome:
+        return false;  // read with the first line
       case FieldForm::ProfileLine:
         if (!IsProfileLine(text)) return false;
         call.Values.emplace_back(field.Key, text);
@@ -421,11 +384,11 @@ class Parser {
   Protocol& protocol_;
   uint32_t line_ = 0;
   Open open_ = Open::None;
-  std::span<const Field> fields_;
+  std::span<const CallField> fields_;
   std::size_t nextField_ = 0;
   bool quoted_ = false;
   std::string quotedText_;
-  std::deque<std::size_t> pendingInstalled_;
+  std::deque<PendingOutcome> pendingOutcome_;
 };
 
 }  // namespace

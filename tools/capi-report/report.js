@@ -15,12 +15,15 @@
   const esc = (text) =>
     text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
-  // Entries: [0, line, flags, connection, name, result, [[key, value]...]] a call,
-  // [1, line, flags, connection, name, applid, number, length, time, params] a message,
-  // [2, line, flags, connection, text] a line of no record. flags: 1 problem, 2 incomplete.
-  const isCall = (e) => e[0] === 0;
-  const isMessage = (e) => e[0] === 1;
-  const entryName = (e) => (e[0] === 2 ? '' : names[e[4]]);
+  // Entries are positional arrays: CallEntry, MessageEntry and UnparsedEntry (the
+  // constants above, from the page's data layout).
+  const isCall = (e) => e[Entry.Kind] === EntryKind.Call;
+  const isMessage = (e) => e[Entry.Kind] === EntryKind.Message;
+  const isUnparsed = (e) => e[Entry.Kind] === EntryKind.Unparsed;
+  const hasFlag = (e, flag) => (e[Entry.Flags] & flag) !== 0;
+  const entryName = (e) =>
+    isCall(e) ? names[e[CallEntry.Name]] : isMessage(e) ? names[e[MessageEntry.Name]] : '';
+  const timeOf = (e) => e[MessageEntry.Time];
 
   function meaning(parameter, value) {
     const table = data.explain[parameter];
@@ -29,39 +32,54 @@
   }
 
   function paramOf(e, wanted) {
-    for (const p of e[9]) {
-      if (names[p[0]] === wanted && !Array.isArray(p[1])) return p[1];
+    for (const p of e[MessageEntry.Params]) {
+      if (names[p[Pair.Name]] === wanted && !Array.isArray(p[Pair.Value])) return p[Pair.Value];
     }
     return null;
   }
 
   function applIdOf(e) {
-    if (isMessage(e)) return e[5];
+    if (isMessage(e)) return e[MessageEntry.ApplId];
     if (isCall(e)) {
-      for (const [key, value] of e[6]) if (names[key] === 'ApplID') return Number(value);
+      for (const value of e[CallEntry.Values]) {
+        if (names[value[Pair.Name]] === 'ApplID') return Number(value[Pair.Value]);
+      }
     }
     return -1;
   }
 
   // ---- the text of an entry, line by line: [text, class, note] -------------------
 
+  // A call record drawn by its form (CallForms, from the parser's table): the values
+  // stand in the order of the fields that store one.
   function callLines(e) {
-    const name = names[e[4]];
+    const name = names[e[CallEntry.Name]];
+    const fields = CallForms[name] || [];
+    const values = e[CallEntry.Values].map((v) => v[Pair.Value]);
     const lines = [];
-    if (name === 'CAPI_INSTALLED') {
-      lines.push(['CAPI_INSTALLED: ' + (e[6].length ? e[6][0][1] : ''), 'head']);
+    let next = 0;
+    if (fields.length && fields[0][1] === 'outcome') {
+      lines.push([name + ': ' + (values.length ? values[next++] : ''), 'head']);
     } else {
-      const result = '0x' + hex(e[5] || 0, 4).toUpperCase();
-      const note = e[5] ? meaning('Result', '0x' + hex(e[5])) : '';
-      lines.push([name + ': ' + result, 'head', note]);
+      const result = e[CallEntry.Result];
+      const note = result ? meaning('Result', '0x' + hex(result)) : '';
+      lines.push([name + ': 0x' + hex(result || 0, 4).toUpperCase(), 'head', note]);
     }
-    for (const [k, value] of e[6]) {
-      const key = names[k];
-      if (key === 'Installed') continue;
-      if ((key === 'Manufacturer' && name === 'CAPI_GET_MANUFACTURER') || key === 'SerialNumber') {
+    let label = null;  // a label line is drawn once the value after it is there
+    for (const [key, form] of fields) {
+      if (form === 'outcome') continue;
+      if (form === 'label') {
+        label = key;
+        continue;
+      }
+      if (next === values.length) break;
+      if (label !== null) lines.push([label]);
+      label = null;
+      const value = values[next++];
+      if (form === 'quoted') {
         for (const text of ('"' + value + '"').split('\n')) lines.push([text]);
-      } else if (key === 'Profile') {
-        lines.push(['Profile:'], [value]);
+      } else if (form === 'profile') {
+        lines.push([value]);
       } else {
         lines.push([key + ' ' + value]);
       }
@@ -77,32 +95,39 @@
 
   function messageLines(e) {
     const lines = [[
-      pad(names[e[4]], 26) + ' ID=' + dec(e[5], 3) + ' #0x' + hex(e[6], 4) + ' LEN=' + dec(e[7], 4) +
-        '     ' + e[8],
+      pad(names[e[MessageEntry.Name]], 26) + ' ID=' + dec(e[MessageEntry.ApplId], 3) + ' #0x' +
+        hex(e[MessageEntry.Number], 4) + ' LEN=' + dec(e[MessageEntry.Length], 4) + '     ' +
+        timeOf(e),
       'head',
     ]];
-    for (const p of e[9]) {
-      if (Array.isArray(p[1])) {
-        lines.push(['  ' + names[p[0]]]);
-        for (const m of p[1]) lines.push(paramLine(names[m[0]], m[1], 2));
+    for (const p of e[MessageEntry.Params]) {
+      const value = p[Pair.Value];
+      if (Array.isArray(value)) {
+        lines.push(['  ' + names[p[Pair.Name]]]);
+        for (const m of value) lines.push(paramLine(names[m[Pair.Name]], m[Pair.Value], 2));
       } else {
-        lines.push(paramLine(names[p[0]], p[1], 1));
+        lines.push(paramLine(names[p[Pair.Name]], value, 1));
       }
     }
     return lines;
   }
 
   function linesOf(e) {
-    const lines = e[0] === 2 ? [[e[4]]] : isCall(e) ? callLines(e) : messageLines(e);
-    if (e[2] & 2) lines.push(['(the record ends here, before all its lines)', 'mark']);
+    const lines =
+      isUnparsed(e) ? [[e[UnparsedEntry.Text]]] : isCall(e) ? callLines(e) : messageLines(e);
+    if (hasFlag(e, EntryFlag.Incomplete)) {
+      lines.push(['(the record ends here, before all its lines)', 'mark']);
+    }
     return lines;
   }
 
   function lineCount(e) {
     if (!isMessage(e)) return linesOf(e).length;
     let n = 1;
-    for (const p of e[9]) n += Array.isArray(p[1]) ? 1 + p[1].length : 1;
-    return n + (e[2] & 2 ? 1 : 0);
+    for (const p of e[MessageEntry.Params]) {
+      n += Array.isArray(p[Pair.Value]) ? 1 + p[Pair.Value].length : 1;
+    }
+    return n + (hasFlag(e, EntryFlag.Incomplete) ? 1 : 0);
   }
 
   // ---- the full protocol: filtered, rendered as it scrolls ---------------------------
@@ -167,16 +192,16 @@
     const e = entries[i];
     const div = document.createElement('div');
     div.className =
-      'entry' + (e[0] === 2 ? ' unparsed' : '') + (e[2] & 1 ? ' problem' : '') +
-      (i === target ? ' target' : '');
+      'entry' + (isUnparsed(e) ? ' unparsed' : '') +
+      (hasFlag(e, EntryFlag.Problem) ? ' problem' : '') + (i === target ? ' target' : '');
     div.id = 'entry-' + i;
     div.style.top = y + 'px';
     let html = '';
-    linesOf(e).forEach((line, k) => {
-      const text = esc(line[0]);
-      html += '<span class="ln">' + (e[1] + k) + '</span>' +
-        (line[1] ? '<span class="' + line[1] + '">' + text + '</span>' : text) +
-        (line[2] ? '<span class="note">  \u2190 ' + esc(line[2]) + '</span>' : '') + '\n';
+    linesOf(e).forEach(([line, style, note], k) => {
+      const text = esc(line);
+      html += '<span class="ln">' + (e[Entry.Line] + k) + '</span>' +
+        (style ? '<span class="' + style + '">' + text + '</span>' : text) +
+        (note ? '<span class="note">  \u2190 ' + esc(note) + '</span>' : '') + '\n';
     });
     div.innerHTML = html;
     return div;
@@ -220,9 +245,9 @@
     for (let i = 0; i < entries.length; i++) {
       const e = entries[i];
       if (applId !== null && applIds[i] !== applId) continue;
-      if (connection !== null && e[3] !== connection) continue;
-      if (name !== '' && (name === UNPARSED ? e[0] !== 2 : entryName(e) !== name)) continue;
-      if (problems && !(e[2] & 1) && e[0] !== 2) continue;
+      if (connection !== null && e[Entry.Connection] !== connection) continue;
+      if (name !== '' && (name === UNPARSED ? !isUnparsed(e) : entryName(e) !== name)) continue;
+      if (problems && !hasFlag(e, EntryFlag.Problem) && !isUnparsed(e)) continue;
       shown.push(i);
     }
     order = Int32Array.from(shown);
@@ -246,8 +271,8 @@
     const seen = new Set();
     let unparsed = false;
     for (const e of entries) {
-      if (e[0] === 2) unparsed = true;
-      else seen.add(names[e[4]]);
+      if (isUnparsed(e)) unparsed = true;
+      else seen.add(entryName(e));
     }
     const options = [...seen].sort().map((n) => [n, n]);
     if (unparsed) options.push([UNPARSED, UNPARSED]);
@@ -292,12 +317,14 @@
 
   // ---- connections as sequence diagrams --------------------------------------------
 
-  const address = (c, plci, ncci) => '0x' + hex(((ncci * 65536) + (plci << 8) + c.c));
+  const address = (c, plci, ncci) =>
+    '0x' + hex(((ncci * 65536) + (plci << 8) + c[Connection.Controller]));
 
   function connectionTitle(c) {
-    if (c.k) return 'ApplID ' + c.a + ' \u00b7 Controller ' + c.c;
-    return 'ApplID ' + c.a + ' \u00b7 Controller ' + c.c + ' \u00b7 PLCI ' +
-      (c.p ? address(c, c.p, 0) : 'none');
+    const title = 'ApplID ' + c[Connection.ApplId] + ' \u00b7 Controller ' + c[Connection.Controller];
+    if (c[Connection.ControllerLevel]) return title;
+    const plci = c[Connection.Plci];
+    return title + ' \u00b7 PLCI ' + (plci ? address(c, plci, 0) : 'none');
   }
 
   function toCapi(name) {
@@ -317,7 +344,7 @@
 
   function arrowDetail(e, i) {
     const parts = [];
-    const name = names[e[4]];
+    const name = entryName(e);
     for (const parameter of ['Info', 'Reason', 'Reason_B3', 'CIPValue']) {
       const value = paramOf(e, parameter);
       if (value === null || (parameter === 'Info' && value === '0x0')) continue;
@@ -338,12 +365,12 @@
 
   function arrowRow(i) {
     const e = entries[i];
-    const name = names[e[4]];
+    const name = entryName(e);
     const row = element('div', 'row ' + (toCapi(name) ? 'to-capi' : 'to-app') +
-      (e[2] & 1 ? ' failed' : ''));
+      (hasFlag(e, EntryFlag.Problem) ? ' failed' : ''));
     row.dataset.entry = i;
     row.title = data.problems[i] || 'show the block';
-    row.append(element('span', 'time', e[8]));
+    row.append(element('span', 'time', timeOf(e)));
     const arrow = element('span', 'arrow');
     arrow.append(element('span', 'label', name), element('span', 'detail', arrowDetail(e, i)));
     row.append(arrow);
@@ -351,14 +378,18 @@
   }
 
   function foldRows(c, fold) {
-    const [begin, end, sent, received, failures] = fold;
-    const first = entries[c.m[begin]];
-    const last = entries[c.m[end - 1]];
+    const begin = fold[Fold.Begin];
+    const end = fold[Fold.End];
+    const failures = fold[Fold.Failures];
+    const messages = c[Connection.Messages];
+    const first = entries[messages[begin]];
+    const last = entries[messages[end - 1]];
     const row = element('div', 'row fold' + (failures ? ' failed' : ''));
     row.title = 'show the folded messages';
-    row.append(element('span', 'time', first[8]));
+    row.append(element('span', 'time', timeOf(first)));
     const arrow = element('span', 'arrow');
-    let detail = sent + ' bytes sent \u00b7 ' + received + ' bytes received \u00b7 until ' + last[8];
+    let detail = fold[Fold.BytesSent] + ' bytes sent \u00b7 ' + fold[Fold.BytesReceived] +
+      ' bytes received \u00b7 until ' + timeOf(last);
     if (failures) detail += ' \u00b7 ' + failures + ' with problems';
     arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + (end - begin)),
       element('span', 'detail', detail));
@@ -367,7 +398,7 @@
     folded.hidden = true;
     row.addEventListener('click', () => {
       if (!folded.firstChild) {
-        for (let k = begin; k < end; k++) folded.append(arrowRow(c.m[k]));
+        for (let k = begin; k < end; k++) folded.append(arrowRow(messages[k]));
       }
       folded.hidden = !folded.hidden;
     });
@@ -377,19 +408,21 @@
   function diagram(c) {
     const root = element('div', 'diagram');
     const lanes = element('div', 'lanes');
-    lanes.append(element('span', 'app', 'Application ' + c.a), element('span', 'capi', 'CAPI'));
+    lanes.append(element('span', 'app', 'Application ' + c[Connection.ApplId]),
+      element('span', 'capi', 'CAPI'));
     root.append(lanes);
-    for (const row of c.rows) {
-      if (typeof row === 'number') root.append(arrowRow(c.m[row]));
+    for (const row of c[Connection.Rows]) {
+      if (typeof row === 'number') root.append(arrowRow(c[Connection.Messages][row]));
       else root.append(...foldRows(c, row));
     }
     return root;
   }
 
   function outcome(c) {
-    if (c.k) return '';
-    if (c.r === null) return 'not cleared in this protocol';
-    const value = '0x' + hex(c.r);
+    if (c[Connection.ControllerLevel]) return '';
+    const reason = c[Connection.Reason];
+    if (reason === null) return 'not cleared in this protocol';
+    const value = '0x' + hex(reason);
     const text = meaning('Reason', value);
     return 'cleared: Reason ' + value + (text ? ' ' + text : '');
   }
@@ -402,15 +435,19 @@
     }
     const openAll = connections.length <= 40;
     connections.forEach((c, k) => {
-      const details = element('details', 'connection' + (c.f ? ' failed' : ''));
+      const details = element('details', 'connection' + (c[Connection.Failed] ? ' failed' : ''));
       details.dataset.connection = k;
       const summary = element('summary');
-      const first = entries[c.m[0]];
-      const last = entries[c.m[c.m.length - 1]];
+      const messages = c[Connection.Messages];
+      const nccis = c[Connection.Nccis];
+      const first = entries[messages[0]];
+      const last = entries[messages[messages.length - 1]];
       let title = connectionTitle(c);
-      if (c.n.length) title += ' \u00b7 NCCI ' + c.n.map((n) => address(c, c.p, n)).join(', ');
-      title += ' \u00b7 ' + first[8] + ' \u2013 ' + last[8] + ' \u00b7 ' + c.m.length +
-        (c.m.length === 1 ? ' message ' : ' messages ');
+      if (nccis.length) {
+        title += ' \u00b7 NCCI ' + nccis.map((n) => address(c, c[Connection.Plci], n)).join(', ');
+      }
+      title += ' \u00b7 ' + timeOf(first) + ' \u2013 ' + timeOf(last) + ' \u00b7 ' +
+        messages.length + (messages.length === 1 ? ' message ' : ' messages ');
       summary.append(element('strong', '', title), element('span', 'outcome', outcome(c)));
       details.append(summary);
       const draw = () => {

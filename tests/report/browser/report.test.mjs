@@ -135,6 +135,31 @@ test('a click on an arrow reaches its block, past a filter that hid it', async (
   assert.ok(view.y >= 0 && view.y < 900, 'the viewer is on screen');
 });
 
+test('the full protocol shows every line as the file has it', async () => {
+  const file = readFileSync(protocol).toString('latin1').split('\r\n');
+  const shown = await page.evaluate(async () => {
+    const viewer = document.querySelector('#viewer');
+    viewer.style.height = '100000px';  // all of the demo at once
+    window.dispatchEvent(new Event('resize'));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const lines = [];
+    for (const entry of viewer.querySelectorAll('.entry')) {
+      for (const number of entry.querySelectorAll('.ln')) number.append('\t');
+      for (const row of entry.textContent.split('\n')) {
+        const match = /^(\d+)\t(.*?)(  \u2190 .*)?$/.exec(row);
+        if (match) lines.push([Number(match[1]), match[2]]);
+      }
+    }
+    viewer.style.height = '';
+    window.dispatchEvent(new Event('resize'));
+    return lines;
+  });
+  assert.ok(shown.length > 150, `${shown.length} lines`);
+  for (const [number, text] of shown) {
+    assert.equal(text.trimEnd(), file[number - 1].trimEnd(), `line ${number}`);
+  }
+});
+
 test('a long protocol scrolls at a scale and still reaches its last block', async () => {
   // The demo's session 4000 times over: some 860000 lines, taller than the browser
   // lets an element be, so the viewer scrolls at a scale.
