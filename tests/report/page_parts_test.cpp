@@ -46,11 +46,12 @@ TEST(JsonWriter, StringsAndKeysEscaped) {
 }
 
 TEST(JsonWriter, PositionalSlotsInPlace) {
-  EXPECT_EQ(Written([](JsonWriter& json) {
-              json.BeginArray().At(page::Fold::Begin).Number(3).At(page::Fold::End).Number(9);
-              json.EndArray();
-            }),
-            "[3,9]");
+  EXPECT_EQ(
+      Written([](JsonWriter& json) {
+        json.BeginArray().At(page::Chunk::FirstLine).Number(3).At(page::Chunk::Lines).Number(9);
+        json.EndArray();
+      }),
+      "[3,9]");
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)

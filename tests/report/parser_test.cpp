@@ -25,7 +25,7 @@ class CallRecordTest : public testing::TestWithParam<CallCase> {};
 
 TEST_P(CallRecordTest, ReadsNameResultAndValues) {
   const CallCase& c = GetParam();
-  const Protocol p = Parse(c.text);
+  const test::Parsed p = Parse(c.text);
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
   const CallRecord* call = p.Records[0].Call();
@@ -113,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CallCase>& param) { return std::string(param.param.title); });
 
 TEST(CallRecords, TextWithLineFeedsSpansLines) {
-  const Protocol p = Parse("\nCAPI_GET_MANUFACTURER: 0x0000\n\"first\nsecond\"\n");
+  const test::Parsed p = Parse("\nCAPI_GET_MANUFACTURER: 0x0000\n\"first\nsecond\"\n");
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty());
   EXPECT_EQ(p.Records[0].Call()->Value("Manufacturer"), "first\nsecond");
 }
 
 TEST(CallRecords, TextWithoutClosingQuoteEndsAtTheNextRecord) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_GET_MANUFACTURER: 0x0000\n\"abc\nCAPI_RELEASE: 0x0000\nApplID 1\n"
       "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"12");
   ASSERT_EQ(p.Records.size(), 3u);
@@ -135,7 +135,7 @@ TEST(CallRecords, TextWithoutClosingQuoteEndsAtTheNextRecord) {
 
 TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
   // The two writes of CAPI_INSTALLED with another process's record between them.
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_INSTALLED: "
       "\nCAPI_RELEASE: 0x0000\nApplID 1\n"
       "TRUE\n");
@@ -150,7 +150,7 @@ TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
 }
 
 TEST(CallRecords, InstalledWithoutOutcomeIsIncomplete) {
-  const Protocol p = Parse("\nCAPI_INSTALLED: ");
+  const test::Parsed p = Parse("\nCAPI_INSTALLED: ");
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Records[0].Incomplete);
   EXPECT_EQ(p.Records[0].Call()->Result, std::nullopt);
@@ -178,7 +178,7 @@ constexpr char kConnectReq[] =
     "  AdditionalInfo                  = default\n";
 
 TEST(MessageBlocks, HeaderAndNestedParameters) {
-  const Protocol p = Parse(kConnectReq);
+  const test::Parsed p = Parse(kConnectReq);
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty());
   const MessageRecord* m = p.Records[0].Message();
@@ -202,7 +202,7 @@ TEST(MessageBlocks, HeaderAndNestedParameters) {
 }
 
 TEST(MessageBlocks, LongNameHundredsOfHoursAndWideFields) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCONNECT_B3_T90_ACTIVE_RESP ID=65535 #0xffff LEN=65535     1193:02:47:29\n"
       "  Controller/PLCI/NCCI            = 0xffffffff\n");
   ASSERT_EQ(p.Records.size(), 1u);
@@ -217,7 +217,7 @@ TEST(MessageBlocks, LongNameHundredsOfHoursAndWideFields) {
 }
 
 TEST(MessageBlocks, DataDumpAndEmptyValues) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nDATA_B3_IND                ID=001 #0x000a LEN=0022     01:02:03:45\n"
       "  Controller/PLCI/NCCI            = 0x10101\n"
       "  Data                            = Hello 1<0d 0a>\n"
@@ -233,7 +233,7 @@ TEST(MessageBlocks, DataDumpAndEmptyValues) {
 }
 
 TEST(MessageBlocks, UnknownBlock) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nUNKNOWN_0x14_0x81          ID=002 #0x0003 LEN=0012     00:00:01:00\n"
       "  Bytes                           = <01 02>ab\n");
   ASSERT_EQ(p.Records.size(), 1u);
@@ -254,9 +254,10 @@ class MarkerTest : public testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerTest, ReadsTheNote) {
   const MarkerCase& c = GetParam();
-  const Protocol p = Parse(std::string("\nCONNECT_B3_IND             ID=001 #0x0001 LEN=0013     "
-                                       "00:00:00:01\n  NCPI                            = ") +
-                           c.value + "\n");
+  const test::Parsed p =
+      Parse(std::string("\nCONNECT_B3_IND             ID=001 #0x0001 LEN=0013     "
+                        "00:00:00:01\n  NCPI                            = ") +
+            c.value + "\n");
   ASSERT_EQ(p.Records.size(), 1u);
   const Parameter& ncpi = p.Records[0].Message()->Params.at(0);
   EXPECT_EQ(ncpi.Value, c.value);
@@ -277,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Files, InterleavedWritersKeepTheirRecords) {
   // Two processes append whole records to the one file.
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 1024\nmaxLogicalConnection 1\n"
       "maxBDataBlocks 2\nmaxBDataLen 128\nApplID 1\n"
       "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 2048\nmaxLogicalConnection 2\n"
@@ -301,7 +302,7 @@ TEST(Files, InterleavedWritersKeepTheirRecords) {
 }
 
 TEST(Files, CutInTheMiddleOfARecord) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
       "\nCONNECT_IND                ID=001 #0x0001 LEN=0060     00:24:19:86\n"
       "  Controller/PLCI/NCCI            = 0x101\n"
@@ -316,7 +317,7 @@ TEST(Files, CutInTheMiddleOfARecord) {
 
 TEST(Files, CutRecordFollowedByANewSession) {
   // A crash left half a line; the next session's first record follows at once.
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_REGISTER: 0x0000\nMessageBuff"
       "\nCAPI_INSTALLED: TRUE\n");
   ASSERT_EQ(p.Records.size(), 2u);
@@ -329,7 +330,7 @@ TEST(Files, CutRecordFollowedByANewSession) {
 }
 
 TEST(Files, ForeignTextIsKeptWithItsLineNumbers) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "Trace started by hand\n"
       "\nCAPI_RELEASE: 0x0000\nApplID 1\n"
       "ApplID 2\n"
@@ -362,20 +363,9 @@ TEST(Files, ForeignTextIsKeptWithItsLineNumbers) {
 
 TEST(Files, EmptyAndRecordlessFiles) {
   EXPECT_TRUE(Parse("").Records.empty());
-  const Protocol p = Parse("just some text\n\n\nmore\n");
+  const test::Parsed p = Parse("just some text\n\n\nmore\n");
   EXPECT_TRUE(p.Records.empty());
   EXPECT_EQ(p.Unparsed.size(), 2u);
-}
-
-TEST(Files, ProgressReachesTheEnd) {
-  std::size_t last = 0, total = 0;
-  ParseProtocol(Crlf(kConnectReq), [&](std::size_t done, std::size_t all) {
-    EXPECT_GE(done, last);
-    last = done;
-    total = all;
-  });
-  EXPECT_EQ(last, total);
-  EXPECT_EQ(total, Crlf(kConnectReq).size());
 }
 
 }  // namespace

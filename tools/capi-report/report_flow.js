@@ -1,0 +1,321 @@
+// ---- The flow: every connection in one ladder, or one connection on its own ------
+//
+// A lane for each application and one for CAPI; a REQ or RESP is an arrow to
+// CAPI, a CONF or IND one back. Runs of DATA_B3 messages of one connection fold
+// into one row; an open fold shows each REQ and IND with its answer beside it.
+
+const SILENCE = 200;  // hundredths: a pause this long between messages is marked
+const toCapi = (name) => /_(REQ|RESP)$/.test(name) ||
+  /^UNKNOWN_0x[0-9a-f]{2}_0x[0-9a-f]{2}$/.test(name) && [0, 3].includes(parseInt(name.slice(-2), 16) & 3);
+const isData = (entry) => index.isData(entry);
+
+// The record's lines without the empty ones after it.
+function recordLinesNow(entry) {
+  const lines = [];
+  for (let line = index.line[entry]; line < index.endLine(entry); line++) {
+    const t = text.lineNow(line);
+    if (t === undefined) return undefined;
+    lines.push(t);
+  }
+  while (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+async function recordLines(entry) {
+  await text.lines(index.line[entry], index.endLine(entry));
+  return recordLinesNow(entry);
+}
+
+// "  Name      = value" -> [name, value]; null for other lines.
+function parameterOf(line) {
+  const m = /^ {2,3}(\S+) +=(?: (.*))?$/.exec(line);
+  return m ? [m[1], m[2] || ''] : null;
+}
+
+// The values of a message that tell most, as a short text; undefined until its
+// text is at hand.
+function briefOf(entry) {
+  const lines = recordLinesNow(entry);
+  if (!lines) return undefined;
+  const parts = [];
+  for (const line of lines.slice(1)) {
+    const p = parameterOf(line);
+    if (!p) continue;
+    const [name, value] = p;
+    if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
+    else if (name === 'Info' && value === '0x0') continue;
+    else if (['Info', 'Reason', 'Reason_B3', 'Reject', 'CIPValue'].includes(name) &&
+      !(name === 'Reject' && value === '0x0')) {
+      const m = meaning(name, value);
+      parts.push(name + ' ' + value + (m ? ' ' + m : ''));
+    } else if (name === 'DataHandle') parts.push('DataHandle ' + value);
+    else if (name === 'DataLength' && /^0x/.test(value)) parts.push(parseInt(value, 16) + ' bytes');
+    else if (name === 'Controller/PLCI/NCCI' && /^0x[0-9a-f]{5,}$/.test(value)) parts.push('NCCI ' + value);
+    else if (name === 'CalledPartyNumber' || name === 'CallingPartyNumber') {
+      if (value !== 'default') parts.push(name.replace('PartyNumber', '') + ' ' + value);
+    }
+  }
+  return parts.join(' \u00b7 ');
+}
+
+class FlowView {
+  constructor(select) {
+    this.select = select;  // (entry) -> shows the record
+    this.mode = 'all';
+    this.connection = -1;
+    this.openFolds = new Set();  // the first entry of each open fold
+    this.selected = -1;
+    this.msgs = new Int32Array(0);  // the messages shown, entries in order
+    this.rows = [];  // >= 0: position in msgs; < 0: -1 - index into specials
+    this.specials = [];
+    this.apps = [];
+    this.list = new VirtualList($('#flow-list'), {
+      rowHeight: 36,
+      label: 'message flow',
+      render: (r) => this.row(r),
+      open: (r) => this.activate(r),
+    });
+    text.onLoaded(() => this.list.refresh());
+  }
+
+  // The messages that the filters let through, or those of one connection.
+  build(shown) {
+    const msgs = [];
+    if (this.mode === 'connection' && this.connection >= 0) {
+      const c = connections[this.connection];
+      for (let i = c[Connection.FirstEntry]; i <= c[Connection.LastEntry]; i++) {
+        if (index.connection[i] === this.connection + 1) msgs.push(i);
+      }
+    } else {
+      for (const i of shown) if (index.isMessage(i)) msgs.push(i);
+    }
+    this.msgs = Int32Array.from(msgs);
+    const apps = new Set();
+    for (const i of this.msgs) apps.add(index.applId[i]);
+    this.apps = [...apps].sort((a, b) => a - b);
+    this.laneOf = new Map(this.apps.map((a, k) => [a, k]));
+    this.lay();
+  }
+
+  // Rows: messages, folds of DATA_B3 runs and marks of silence.
+  lay() {
+    const rows = [];
+    const specials = [];
+    const special = (s) => {
+      specials.push(s);
+      rows.push(-specials.length);
+    };
+    const msgs = this.msgs;
+    let previous = -1;
+    for (let k = 0; k < msgs.length;) {
+      const entry = msgs[k];
+      let end = k + 1;
+      if (isData(entry)) {
+        while (end < msgs.length && isData(msgs[end]) &&
+          index.connection[msgs[end]] === index.connection[entry]) end++;
+      }
+      if (previous >= 0 && index.time[entry] >= index.time[previous] + SILENCE &&
+        runOf(entry) === runOf(previous)) {
+        special({ silence: index.time[entry] - index.time[previous] });
+      }
+      if (end - k > 1) {
+        const open = this.openFolds.has(entry);
+        special({ fold: true, from: k, to: end, open });
+        if (open) {
+          for (let m = k; m < end; m++) {
+            // An answer stands beside its request when both are in the fold.
+            const asked = msgs[m] + index.partner[msgs[m]];
+            if (index.partner[msgs[m]] !== 0 && asked >= msgs[k]) continue;
+            rows.push(m);
+          }
+        }
+      } else {
+        rows.push(k);
+      }
+      previous = msgs[end - 1];
+      k = end;
+    }
+    this.rows = rows;
+    this.specials = specials;
+    this.drawLanes();
+    this.list.setCount(rows.length);
+    let facts = plural(msgs.length, 'message', 'messages');
+    if (this.mode === 'connection' && this.connection >= 0) facts += ' \u00b7 ' + connectionFacts(this.connection);
+    $('#flow-facts').textContent = facts;
+  }
+
+  drawLanes() {
+    const lanes = $('#flow-lanes');
+    lanes.replaceChildren(element('span', '', ''));
+    for (const a of this.apps) lanes.append(element('span', 'app', 'Application ' + a));
+    lanes.append(element('span', 'capi', 'CAPI'));
+    const template = '9em repeat(' + (this.apps.length + 1) + ', minmax(0, 1fr))';
+    lanes.style.gridTemplateColumns = template;
+    this.template = template;
+  }
+
+  place(row, entry) {
+    const lane = this.laneOf.get(index.applId[entry]) || 0;
+    const lanes = this.apps.length + 1;
+    row.style.gridTemplateColumns = this.template;
+    const arrow = row.querySelector('.arrow');
+    arrow.style.gridColumn = (lane + 2) + ' / ' + (lanes + 2);
+    arrow.style.margin = '0 calc(50% / ' + (lanes - lane) + ')';
+  }
+
+  timeCell(entry, previousEntry) {
+    const cell = element('span', 'time', clock(index.time[entry]));
+    const notes = [];
+    if (previousEntry >= 0) notes.push('+' + span(Math.max(0, index.time[entry] - index.time[previousEntry])));
+    if (this.mode === 'connection' && this.connection >= 0) {
+      notes.push('t ' + span(Math.max(0, index.time[entry] - connections[this.connection][Connection.StartTime])));
+    }
+    if (notes.length) cell.append(element('small', '', notes.join(' \u00b7 ')));
+    return cell;
+  }
+
+  row(r) {
+    const value = this.rows[r];
+    if (value < 0) return this.specialRow(this.specials[-1 - value]);
+    const entry = this.msgs[value];
+    const name = index.nameOf(entry);
+    const severity = index.severity(entry);
+    const row = element('div', 'step ' + (toCapi(name) ? 'to-capi' : 'to-app') +
+      (severity ? ' ' + severity : '') + (entry === this.selected ? ' selected' : ''));
+    row.dataset.entry = entry;
+    row.append(this.timeCell(entry, value > 0 ? this.msgs[value - 1] : -1));
+    const arrow = element('span', 'arrow');
+    const label = element('span', 'label', name);
+    if (this.mode === 'all' && index.connection[entry] !== 0) label.append(' #' + index.connection[entry]);
+    const brief = briefOf(entry);
+    arrow.append(label, element('span', 'detail', brief === undefined ? '\u2026' : brief + this.answerText(entry)));
+    row.append(arrow);
+    this.place(row, entry);
+    row.title = (problemsOf.get(entry) || []).map((p) => p[Problem.Text]).join('\n') || 'show the record';
+    return row;
+  }
+
+  // How the message was answered, or what it answers.
+  answerText(entry) {
+    const answer = index.answer[entry];
+    const partner = index.partner[entry];
+    if (answer !== 0) {
+      const other = entry + answer;
+      const inFold = this.openFolds.size > 0 && isData(entry);
+      let t = ' \u00b7 ' + (inFold ? index.nameOf(other) + ' ' : 'answered ') + 'after ' +
+        span(Math.max(0, index.time[other] - index.time[entry]));
+      if (inFold) {
+        const b = briefOf(other);
+        if (b) t += ' ' + b.split(' \u00b7 ').filter((p) => !p.startsWith('NCCI') && !p.startsWith('DataHandle')).join(' ');
+      }
+      return t;
+    }
+    if (partner !== 0) return ' \u00b7 after ' + span(Math.max(0, index.time[entry] - index.time[entry + partner]));
+    if (/_(REQ|IND)$/.test(index.nameOf(entry)) && !index.nameOf(entry).startsWith('UNKNOWN')) {
+      return index.has(entry, EntryFlag.Error) ? ' \u00b7 no answer' : '';
+    }
+    return '';
+  }
+
+  specialRow(s) {
+    if (s.silence !== undefined) {
+      const row = element('div', 'step silence');
+      row.append(element('span', '', '\u2026 ' + span(s.silence) + ' without a message'));
+      return row;
+    }
+    const first = this.msgs[s.from];
+    const last = this.msgs[s.to - 1];
+    let problems = 0;
+    for (let m = s.from; m < s.to; m++) if (index.severity(this.msgs[m])) problems++;
+    const row = element('div', 'step fold to-capi' + (s.open ? ' open' : '') + (problems ? ' error' : ''));
+    row.append(this.timeCell(first, -1));
+    const arrow = element('span', 'arrow');
+    const c = index.connection[first];
+    const known = c !== 0 && connections[c - 1][Connection.Folds].find((f) =>
+      f[Fold.FirstEntry] === first && f[Fold.LastEntry] === last);
+    let detail = plural(s.to - s.from, 'message', 'messages') + ' until ' + clock(index.time[last]);
+    if (known) {
+      detail += ' \u00b7 ' + bytes(known[Fold.BytesSent]) + ' sent \u00b7 ' +
+        bytes(known[Fold.BytesReceived]) + ' received';
+      const seconds = (index.time[last] - index.time[first]) / 100;
+      if (seconds > 0) {
+        detail += ' \u00b7 ' + count(Math.round((known[Fold.BytesSent] + known[Fold.BytesReceived]) / seconds)) + ' bytes/s';
+      }
+    }
+    if (problems) detail += ' \u00b7 ' + plural(problems, 'with a problem', 'with problems');
+    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.to - s.from) + (c ? ' #' + c : '')),
+      element('span', 'detail', detail));
+    row.append(arrow);
+    row.style.gridTemplateColumns = this.template;
+    arrow.style.gridColumn = '2 / ' + (this.apps.length + 3);
+    row.dataset.fold = first;
+    row.title = s.open ? 'close the fold' : 'open the fold';
+    return row;
+  }
+
+  activate(r) {
+    const value = this.rows[r];
+    if (value >= 0) {
+      this.select(this.msgs[value], 'flow');
+      return;
+    }
+    const s = this.specials[-1 - value];
+    if (!s.fold) return;
+    const first = this.msgs[s.from];
+    if (this.openFolds.has(first)) this.openFolds.delete(first);
+    else this.openFolds.add(first);
+    this.lay();
+    this.list.setActive(r);
+  }
+
+  showConnection(k) {
+    this.mode = 'connection';
+    this.connection = k;
+  }
+
+  showAll() {
+    this.mode = 'all';
+  }
+
+  // Marks the entry and brings its row into view, opening its fold.
+  mark(entry) {
+    this.selected = entry;
+    let k = this.msgs.indexOf(entry);
+    if (k < 0) {
+      this.list.refresh();
+      return;
+    }
+    let r = this.rows.indexOf(k);
+    if (r < 0) {
+      // In a closed fold, or an answer beside its request.
+      let m = k;
+      while (m > 0 && isData(this.msgs[m - 1]) &&
+        index.connection[this.msgs[m - 1]] === index.connection[entry]) m--;
+      this.openFolds.add(this.msgs[m]);
+      this.lay();
+      r = this.rows.indexOf(k);
+      if (r < 0 && index.partner[entry] !== 0) r = this.rows.indexOf(this.msgs.indexOf(entry + index.partner[entry]));
+    }
+    if (r >= 0) this.list.setActive(r);
+    this.list.refresh();
+  }
+}
+
+function connectionFacts(k) {
+  const c = connections[k];
+  const parts = [c[Connection.OutcomeText] || 'controller'];
+  parts.push('from ' + clock(c[Connection.StartTime]) + ' for ' + span(c[Connection.EndTime] - c[Connection.StartTime]));
+  if (c[Connection.BytesSent] || c[Connection.BytesReceived]) {
+    parts.push(bytes(c[Connection.BytesSent]) + ' sent, ' + bytes(c[Connection.BytesReceived]) + ' received');
+    const seconds = (c[Connection.EndTime] - c[Connection.StartTime]) / 100;
+    if (seconds > 0) {
+      parts.push(count(Math.round((c[Connection.BytesSent] + c[Connection.BytesReceived]) / seconds)) + ' bytes/s');
+    }
+  }
+  const blocks = c[Connection.MaxBDataBlocks];
+  if (c[Connection.MostUnconfirmed] || c[Connection.MostUnanswered]) {
+    parts.push('data blocks outstanding at most: ' + c[Connection.MostUnconfirmed] + ' sent, ' +
+      c[Connection.MostUnanswered] + ' received' + (blocks === null ? '' : ', of maxBDataBlocks ' + blocks));
+  }
+  return parts.join(' \u00b7 ');
+}
