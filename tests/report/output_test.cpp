@@ -157,8 +157,9 @@ TEST(Html, SelfContainedAndInert) {
   // summary quotes the line with its "</" escaped.
   EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
   EXPECT_EQ(Occurrences(page, "</script>"), 5u);
-  EXPECT_NE(page.find("line of no record: \\u003c/script><script>alert(1)\\u003c/script> M\\u00fcller"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("line of no record: \\u003c/script><script>alert(1)\\u003c/script> M\\u00fcller"),
+      std::string::npos);
   EXPECT_EQ(Occurrences(page, "<div"), Occurrences(page, "</div>"));
   EXPECT_EQ(Occurrences(page, "<section"), Occurrences(page, "</section>"));
   EXPECT_NE(page.find("<title>CAPI report: c:\\capi2032.prt &lt;&amp;&gt;</title>"),

@@ -32,12 +32,37 @@ function fillFilters() {
   const ids = [...new Set(summary[Summary.Applications].map((a) => a[Application.ApplId]))]
     .sort((a, b) => a - b);
   addOptions($('#filter-applid'), ids.map((id) => [String(id), String(id)]));
-  addOptions($('#filter-connection'), connections.map((c, k) => [String(k), connectionTitle(k)]));
+  connectionChoice('#filter-connection');
   const used = [...summary[Summary.CallCounts], ...summary[Summary.MessageCounts]]
     .map((n) => n[NameCount.Name]).sort();
   addOptions($('#filter-name'), used.map((n) => [n, n]));
   if (summary[Summary.Unparsed] > 0) addOptions($('#filter-name'), [[UNPARSED, UNPARSED]]);
-  addOptions($('#flow-connection'), connections.map((c, k) => [String(k), connectionTitle(k)]));
+  connectionChoice('#flow-connection');
+}
+
+// A choice of connection: a list of them, or, for many, the number of one
+// (#1 to #N, as the call list and the flow name them).
+const MOST_LISTED = 1500;
+function connectionChoice(id) {
+  const select = $(id);
+  if (connections.length <= MOST_LISTED) {
+    addOptions(select, connections.map((c, k) => [String(k + 1), connectionTitle(k)]));
+    return;
+  }
+  const input = document.createElement('input');
+  input.id = select.id;
+  input.type = 'number';
+  input.min = '1';
+  input.max = String(connections.length);
+  input.placeholder = '#1 to #' + connections.length;
+  input.setAttribute('aria-label', select.getAttribute('aria-label') || 'connection');
+  select.replaceWith(input);
+}
+
+// The connection chosen in a choice: its index, or -1.
+function chosenConnection(id) {
+  const n = Number($(id).value);
+  return Number.isInteger(n) && n >= 1 && n <= connections.length ? n - 1 : -1;
 }
 
 function applyFilters() {
@@ -48,17 +73,11 @@ function applyFilters() {
   $('#filter-count').textContent = shown === null ? plural(total, 'entry', 'entries')
     : count(shown.length) + ' of ' + plural(total, 'entry', 'entries');
   viewer.show(shown || new Int32Array(0), shown === null);
-  if (flow.mode === 'all') flow.build(shown || allEntries());
+  if (flow.mode === 'all') flow.build(shown);
   if (selected >= 0) {
     viewer.mark(selected);
     flow.mark(selected);
   }
-}
-
-let everyEntry = null;
-function allEntries() {
-  if (!everyEntry) everyEntry = Int32Array.from({ length: index.count }, (_, i) => i);
-  return everyEntry;
 }
 
 function searchChanged() {
@@ -174,7 +193,7 @@ async function showDetail(entry) {
 
 function showConnection(k, entry) {
   flow.showConnection(k);
-  $('#flow-connection').value = String(k);
+  $('#flow-connection').value = String(k + 1);
   setTab('connection');
   flow.build(null);
   select(entry === undefined ? connections[k][Connection.FirstEntry] : entry, 'call');
@@ -234,15 +253,18 @@ function ready() {
   $('#tab-all').addEventListener('click', () => {
     flow.showAll();
     setTab('all');
-    flow.build(shown || allEntries());
+    flow.build(shown);
   });
   $('#tab-connection').addEventListener('click', () => {
-    showConnection(Number($('#flow-connection').value || 0));
+    showConnection(Math.max(0, chosenConnection('#flow-connection')));
   });
-  $('#flow-connection').addEventListener('change', () => showConnection(Number($('#flow-connection').value)));
+  $('#flow-connection').addEventListener('change', () => {
+    if (chosenConnection('#flow-connection') >= 0) showConnection(chosenConnection('#flow-connection'));
+  });
   $('#export-calls').addEventListener('click', () => save('calls.csv', callsCsv(), 'text/csv'));
   $('#export-protocol').addEventListener('click', async () => {
-    save('protocol.txt', await shownText(shown || allEntries()), 'text/plain');
+    const entries = shown || Int32Array.from({ length: Math.min(index.count, MOST_SAVED + 1) }, (_, i) => i);
+    save('protocol.txt', await shownText(entries), 'text/plain');
   });
   $('#export-connection').addEventListener('click', async () => {
     if (flow.connection < 0) return;

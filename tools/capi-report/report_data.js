@@ -25,7 +25,95 @@ async function inflateElement(element) {
   return inflate(await bytesOf(element.textContent));
 }
 
-const wait = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The work that a worker does: decoding the index, searching chunks of text.
+// It stands on its own: the worker gets its source text.
+function workerMain() {
+  const inflateText = async (text) => {
+    const response = await fetch('data:application/octet-stream;base64,' + text);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  };
+
+  // Each column as its byte planes, the low bytes first.
+  const read = (bytes, at, width, n, target, first) => {
+    const p1 = at + n;
+    const p2 = at + 2 * n;
+    const p3 = at + 3 * n;
+    if (width === 1) {
+      for (let i = 0; i < n; i++) target[first + i] = bytes[at + i];
+    } else if (width === 2) {
+      for (let i = 0; i < n; i++) target[first + i] = bytes[at + i] | bytes[p1 + i] << 8;
+    } else {
+      for (let i = 0; i < n; i++) {
+        target[first + i] = bytes[at + i] | bytes[p1 + i] << 8 | bytes[p2 + i] << 16 | bytes[p3 + i] << 24;
+      }
+    }
+    return at + width * n;
+  };
+
+  async function index({ texts, patches, blocks, count, patchCount, layout }) {
+    const { Block, IndexColumn, IndexWidth, PatchWidth } = layout;
+    const out = {
+      line: new Uint32Array(count), name: new Uint16Array(count), applId: new Uint32Array(count),
+      flags: new Uint8Array(count), connection: new Uint32Array(count), time: new Uint32Array(count),
+      partner: new Int32Array(count), answer: new Int32Array(count),
+    };
+    const columns = [];
+    columns[IndexColumn.Line] = [IndexWidth.Line, out.line];
+    columns[IndexColumn.Name] = [IndexWidth.Name, out.name];
+    columns[IndexColumn.ApplId] = [IndexWidth.ApplId, out.applId];
+    columns[IndexColumn.Flags] = [IndexWidth.Flags, out.flags];
+    columns[IndexColumn.Connection] = [IndexWidth.Connection, out.connection];
+    columns[IndexColumn.Time] = [IndexWidth.Time, out.time];
+    columns[IndexColumn.Partner] = [IndexWidth.Partner, out.partner];
+    let line = 0;
+    for (let b = 0; b < blocks.length; b++) {
+      const bytes = await inflateText(texts[b]);
+      const first = blocks[b][Block.FirstEntry];
+      const n = blocks[b][Block.Count];
+      let at = 0;
+      for (const [width, target] of columns) at = read(bytes, at, width, n, target, first);
+      for (let i = first; i < first + n; i++) {
+        line += out.line[i];
+        out.line[i] = line;
+        if (out.partner[i] !== 0) out.answer[i + out.partner[i]] = -out.partner[i];
+      }
+      postMessage({ progress: (b + 1) / blocks.length });
+    }
+    if (patchCount > 0) {
+      const bytes = await inflateText(patches);
+      const entries = new Uint32Array(patchCount);
+      read(bytes, 0, PatchWidth.Entry, patchCount, entries, 0);
+      const flags = PatchWidth.Entry * patchCount;
+      for (let i = 0; i < patchCount; i++) out.flags[entries[i]] |= bytes[flags + i];
+    }
+    postMessage(out, Object.values(out).map((array) => array.buffer));
+  }
+
+  // The lines of the chunk that hold the query, in any case.
+  async function search({ text, firstLine, query }) {
+    const chunk = new TextDecoder().decode(await inflateText(text)).toLowerCase();
+    const lines = [];
+    let line = firstLine;
+    let counted = 0;
+    for (let at = chunk.indexOf(query); at >= 0; at = chunk.indexOf(query, at + 1)) {
+      for (let n = chunk.indexOf('\n', counted); n >= 0 && n < at; n = chunk.indexOf('\n', n + 1)) {
+        line++;
+        counted = n + 1;
+      }
+      if (lines[lines.length - 1] !== line) lines.push(line);
+    }
+    postMessage(Uint32Array.from(lines));
+  }
+
+  onmessage = (event) => (event.data.task === 'index' ? index : search)(event.data);
+}
+
+function startWorker() {
+  const source = '(' + workerMain.toString() + ')();';
+  return new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+}
 
 // The protocol's lines, kept for the chunks last used.
 class ProtocolText {
@@ -76,7 +164,6 @@ class ProtocolText {
     return out;
   }
 
-  // The chunk's text as one string, for the search.
   async chunkText(chunk) {
     const bytes = await inflateElement(this.elements[chunk]);
     return this.decoder.decode(bytes);
@@ -118,55 +205,25 @@ class EntryIndex {
     this.ready = false;
   }
 
+  // Decodes the blocks in a worker; the page stays usable meanwhile.
   async load(progress) {
-    const elements = document.getElementsByClassName('index');
-    const blocks = summary[Summary.Blocks];
-    let line = 0;
-    for (let b = 0; b < blocks.length; b++) {
-      const bytes = await inflateElement(elements[b]);
-      const first = blocks[b][Block.FirstEntry];
-      const count = blocks[b][Block.Count];
-      let at = 0;
-      const column = (width, target, signed) => {
-        for (let i = 0; i < count; i++) {
-          let value = 0;
-          for (let p = 0; p < width; p++) value += bytes[at + p * count + i] * 2 ** (8 * p);
-          target[first + i] = signed && value >= 2 ** 31 ? value - 2 ** 32 : value;
-        }
-        at += width * count;
+    const texts = Array.from(document.getElementsByClassName('index'), (e) => e.textContent);
+    const patches = summary[Summary.Patches] ? document.getElementById('patches').textContent : '';
+    const worker = startWorker();
+    const result = await new Promise((resolve, reject) => {
+      worker.onmessage = (event) => {
+        if (event.data.progress !== undefined) progress(event.data.progress);
+        else resolve(event.data);
       };
-      const columns = [];
-      columns[IndexColumn.Line] = [IndexWidth.Line, this.line];
-      columns[IndexColumn.Name] = [IndexWidth.Name, this.name];
-      columns[IndexColumn.ApplId] = [IndexWidth.ApplId, this.applId];
-      columns[IndexColumn.Flags] = [IndexWidth.Flags, this.flags];
-      columns[IndexColumn.Connection] = [IndexWidth.Connection, this.connection];
-      columns[IndexColumn.Time] = [IndexWidth.Time, this.time];
-      columns[IndexColumn.Partner] = [IndexWidth.Partner, this.partner, true];
-      for (const [width, target, signed] of columns) column(width, target, signed);
-      for (let i = first; i < first + count; i++) {
-        line += this.line[i];
-        this.line[i] = line;
-        if (this.partner[i] !== 0) this.answer[i + this.partner[i]] = -this.partner[i];
-      }
-      progress((b + 1) / blocks.length);
-      await wait();
-    }
-    await this.applyPatches();
+      worker.onerror = (event) => reject(new Error(event.message));
+      worker.postMessage({
+        task: 'index', texts, patches, blocks: summary[Summary.Blocks], count: this.count,
+        patchCount: summary[Summary.Patches], layout: { Block, IndexColumn, IndexWidth, PatchWidth },
+      });
+    });
+    worker.terminate();
+    Object.assign(this, result);
     this.ready = true;
-  }
-
-  async applyPatches() {
-    const count = summary[Summary.Patches];
-    if (count === 0) return;
-    const bytes = await inflateElement(document.getElementById('patches'));
-    const entry = (i) => {
-      let value = 0;
-      for (let p = 0; p < PatchWidth.Entry; p++) value += bytes[p * count + i] * 2 ** (8 * p);
-      return value;
-    };
-    const flags = PatchWidth.Entry * count;
-    for (let i = 0; i < count; i++) this.flags[entry(i)] |= bytes[flags + i];
   }
 
   // The entry whose lines hold the line.

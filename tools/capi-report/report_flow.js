@@ -78,20 +78,33 @@ class FlowView {
     text.onLoaded(() => this.list.refresh());
   }
 
-  // The messages that the filters let through, or those of one connection.
+  // The messages that the filters let through (shown: entries, or null for all),
+  // or those of one connection.
   build(shown) {
-    const msgs = [];
+    let msgs;
+    let n = 0;
     if (this.mode === 'connection' && this.connection >= 0) {
       const c = connections[this.connection];
-      for (let i = c[Connection.FirstEntry]; i <= c[Connection.LastEntry]; i++) {
-        if (index.connection[i] === this.connection + 1) msgs.push(i);
-      }
+      const first = c[Connection.FirstEntry];
+      const last = c[Connection.LastEntry];
+      msgs = new Int32Array(last - first + 1);
+      for (let i = first; i <= last; i++) if (index.connection[i] === this.connection + 1) msgs[n++] = i;
+    } else if (shown) {
+      msgs = new Int32Array(shown.length);
+      for (const i of shown) if (index.isMessage(i)) msgs[n++] = i;
     } else {
-      for (const i of shown) if (index.isMessage(i)) msgs.push(i);
+      msgs = new Int32Array(index.count);
+      const name = index.name;
+      for (let i = 0; i < index.count; i++) if (nameKinds[name[i]] >= 2) msgs[n++] = i;
     }
-    this.msgs = Int32Array.from(msgs);
+    this.msgs = msgs.subarray(0, n);
     const apps = new Set();
-    for (const i of this.msgs) apps.add(index.applId[i]);
+    for (const a of summary[Summary.Applications]) apps.add(a[Application.ApplId]);
+    if (this.mode === 'connection' && this.connection >= 0) {
+      apps.clear();
+      apps.add(connections[this.connection][Connection.ApplId]);
+    }
+    for (let k = 0; k < Math.min(n, 1000); k++) apps.add(index.applId[this.msgs[k]]);
     this.apps = [...apps].sort((a, b) => a - b);
     this.laneOf = new Map(this.apps.map((a, k) => [a, k]));
     this.lay();
@@ -99,46 +112,54 @@ class FlowView {
 
   // Rows: messages, folds of DATA_B3 runs and marks of silence.
   lay() {
-    const rows = [];
+    const msgs = this.msgs;
+    let rows = new Int32Array(2 * msgs.length + 1);
+    let n = 0;
     const specials = [];
     const special = (s) => {
       specials.push(s);
-      rows.push(-specials.length);
+      rows[n++] = -specials.length;
     };
-    const msgs = this.msgs;
+    const time = index.time;
+    const connection = index.connection;
+    const name = index.name;
+    const partner = index.partner;
     let previous = -1;
     for (let k = 0; k < msgs.length;) {
       const entry = msgs[k];
       let end = k + 1;
-      if (isData(entry)) {
-        while (end < msgs.length && isData(msgs[end]) &&
-          index.connection[msgs[end]] === index.connection[entry]) end++;
+      if (nameKinds[name[entry]] === 3) {
+        while (end < msgs.length && nameKinds[name[msgs[end]]] === 3 &&
+          connection[msgs[end]] === connection[entry]) end++;
       }
-      if (previous >= 0 && index.time[entry] >= index.time[previous] + SILENCE &&
-        runOf(entry) === runOf(previous)) {
-        special({ silence: index.time[entry] - index.time[previous] });
+      if (previous >= 0 && time[entry] >= time[previous] + SILENCE && runOf(entry) === runOf(previous)) {
+        special({ silence: time[entry] - time[previous] });
       }
       if (end - k > 1) {
         const open = this.openFolds.has(entry);
         special({ fold: true, from: k, to: end, open });
         if (open) {
+          if (n + (end - k) > rows.length) {
+            const grown = new Int32Array(2 * rows.length + end - k);
+            grown.set(rows);
+            rows = grown;
+          }
           for (let m = k; m < end; m++) {
             // An answer stands beside its request when both are in the fold.
-            const asked = msgs[m] + index.partner[msgs[m]];
-            if (index.partner[msgs[m]] !== 0 && asked >= msgs[k]) continue;
-            rows.push(m);
+            if (partner[msgs[m]] !== 0 && msgs[m] + partner[msgs[m]] >= entry) continue;
+            rows[n++] = m;
           }
         }
       } else {
-        rows.push(k);
+        rows[n++] = k;
       }
       previous = msgs[end - 1];
       k = end;
     }
-    this.rows = rows;
+    this.rows = rows.subarray(0, n);
     this.specials = specials;
     this.drawLanes();
-    this.list.setCount(rows.length);
+    this.list.setCount(n);
     let facts = plural(msgs.length, 'message', 'messages');
     if (this.mode === 'connection' && this.connection >= 0) facts += ' \u00b7 ' + connectionFacts(this.connection);
     $('#flow-facts').textContent = facts;
@@ -280,7 +301,8 @@ class FlowView {
   // Marks the entry and brings its row into view, opening its fold.
   mark(entry) {
     this.selected = entry;
-    let k = this.msgs.indexOf(entry);
+    let k = lowerBound(this.msgs, entry);
+    if (k === this.msgs.length || this.msgs[k] !== entry) k = -1;
     if (k < 0) {
       this.list.refresh();
       return;
@@ -294,7 +316,9 @@ class FlowView {
       this.openFolds.add(this.msgs[m]);
       this.lay();
       r = this.rows.indexOf(k);
-      if (r < 0 && index.partner[entry] !== 0) r = this.rows.indexOf(this.msgs.indexOf(entry + index.partner[entry]));
+      if (r < 0 && index.partner[entry] !== 0) {
+        r = this.rows.indexOf(lowerBound(this.msgs, entry + index.partner[entry]));
+      }
     }
     if (r >= 0) this.list.setActive(r);
     this.list.refresh();

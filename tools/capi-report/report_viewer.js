@@ -118,7 +118,7 @@ function lowerBound(array, value) {
 }
 
 // The search over the whole text, a chunk at a time: the entries that hold the
-// query, as they are found.
+// query, in order, as they are found.
 class Search {
   constructor(changed) {
     this.changed = changed;
@@ -126,37 +126,64 @@ class Search {
     this.hits = [];
     this.done = true;
     this.generation = 0;
+    this.workers = [];
   }
 
+  // The chunks go to a few workers at once; their hits are taken in order.
   async run(query) {
     const generation = ++this.generation;
+    for (const worker of this.workers) worker.terminate();
+    this.workers = [];
     this.query = query.toLowerCase();
     this.hits = [];
     this.done = this.query === '';
+    this.progress = 0;
     this.changed();
     if (this.done) return;
-    let last = -1;
+    const chunks = text.chunks;
+    const results = new Array(chunks.length);
+    let next = 0;
+    let taken = 0;  // chunks whose hits are in this.hits
     let shown = performance.now();
-    for (let c = 0; c < text.chunks.length; c++) {
-      const chunkText = (await text.chunkText(c)).toLowerCase();
-      if (generation !== this.generation) return;
-      let line = text.chunks[c][Chunk.FirstLine];
-      let counted = 0;
-      for (let at = chunkText.indexOf(this.query); at >= 0; at = chunkText.indexOf(this.query, at + 1)) {
-        for (let n = chunkText.indexOf('\n', counted); n >= 0 && n < at; n = chunkText.indexOf('\n', n + 1)) {
-          line++;
-          counted = n + 1;
+    const take = () => {
+      while (taken < chunks.length && results[taken] !== undefined) {
+        let last = this.hits.length ? this.hits[this.hits.length - 1] : -1;
+        for (const line of results[taken]) {
+          const entry = index.entryOfLine(line);
+          if (entry !== last) this.hits.push(entry);
+          last = entry;
         }
-        const entry = index.entryOfLine(line);
-        if (entry !== last) this.hits.push(entry);
-        last = entry;
+        results[taken++] = null;
       }
-      this.progress = (c + 1) / text.chunks.length;
-      if (performance.now() - shown > 150) {
-        shown = performance.now();
-        this.changed();
-      }
-    }
+      this.progress = taken / chunks.length;
+    };
+    const work = (worker) => new Promise((resolve) => {
+      const ask = () => {
+        if (generation !== this.generation || next === chunks.length) {
+          resolve();
+          return;
+        }
+        const c = next++;
+        worker.onmessage = (event) => {
+          results[c] = event.data;
+          take();
+          if (performance.now() - shown > 150 && generation === this.generation) {
+            shown = performance.now();
+            this.changed();
+          }
+          ask();
+        };
+        worker.postMessage({ task: 'search', text: text.elements[c].textContent,
+          firstLine: chunks[c][Chunk.FirstLine], query: this.query });
+      };
+      ask();
+    });
+    const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+    for (let w = 0; w < count; w++) this.workers.push(startWorker());
+    await Promise.all(this.workers.map(work));
+    if (generation !== this.generation) return;
+    for (const worker of this.workers) worker.terminate();
+    this.workers = [];
     this.done = true;
     this.changed();
   }
@@ -177,14 +204,13 @@ function readFilters(search) {
   const from = parseClock(value('#filter-from'));
   const to = parseClock(value('#filter-to'));
   const applId = value('#filter-applid');
-  const connection = value('#filter-connection');
   const name = value('#filter-name');
   const filters = {
     run: run === '' ? -1 : Number(run),
     from: Number.isNaN(from) ? -1 : from,
     to: Number.isNaN(to) ? -1 : to,
     applId: applId === '' ? -1 : Number(applId),
-    connection: connection === '' ? -1 : Number(connection) + 1,
+    connection: chosenConnection('#filter-connection') < 0 ? -1 : chosenConnection('#filter-connection') + 1,
     name: name === '' ? -1 : name === UNPARSED ? 0 : names.indexOf(name),
     problems: $('#filter-problems').checked,
     hits: search.query ? search.hits : null,
@@ -203,25 +229,37 @@ function shownEntries(f) {
     first = runs[f.run][Run.FirstEntry];
     end = f.run + 1 < runs.length ? runs[f.run + 1][Run.FirstEntry] : index.count;
   }
-  const candidates = f.hits;
-  const out = [];
-  const test = (i) => (f.from < 0 || index.time[i] >= f.from) && (f.to < 0 || index.time[i] <= f.to) &&
-    (f.applId < 0 || index.applId[i] === f.applId) &&
-    (f.connection < 0 || index.connection[i] === f.connection) &&
-    (f.name < 0 || index.name[i] === f.name) &&
-    (!f.problems || (index.flags[i] & (EntryFlag.Error | EntryFlag.Warning)) !== 0);
-  if (candidates) {
-    for (const i of candidates) if (i >= first && i < end && test(i)) out.push(i);
+  const { time, applId, connection, name, flags } = index;
+  const from = f.from < 0 ? 0 : f.from;
+  const to = f.to < 0 ? 0xffffffff : f.to;
+  const problem = f.problems ? EntryFlag.Error | EntryFlag.Warning : 0;
+  const test = (i) => time[i] >= from && time[i] <= to && (f.applId < 0 || applId[i] === f.applId) &&
+    (f.connection < 0 || connection[i] === f.connection) && (f.name < 0 || name[i] === f.name) &&
+    (problem === 0 || (flags[i] & problem) !== 0);
+  const out = new Int32Array(f.hits ? f.hits.length : end - first);
+  let n = 0;
+  if (f.hits) {
+    for (const i of f.hits) if (i >= first && i < end && test(i)) out[n++] = i;
+  } else if (f.name >= 0 && f.from < 0 && f.to < 0 && f.applId < 0 && f.connection < 0) {
+    // The common one alone, without the others' tests.
+    for (let i = first; i < end; i++) {
+      if (name[i] === f.name && (problem === 0 || (flags[i] & problem) !== 0)) out[n++] = i;
+    }
   } else {
-    for (let i = first; i < end; i++) if (test(i)) out.push(i);
+    for (let i = first; i < end; i++) if (test(i)) out[n++] = i;
   }
-  return Int32Array.from(out);
+  return out.subarray(0, n);
 }
 
+// The records as text to paste into a bug report: at most MOST_SAVED of them.
+const MOST_SAVED = 100000;
 async function shownText(entries) {
   const parts = [];
-  for (const entry of entries) {
+  for (const entry of entries.subarray(0, MOST_SAVED)) {
     parts.push((await text.lines(index.line[entry], index.endLine(entry))).join('\r\n'));
+  }
+  if (entries.length > MOST_SAVED) {
+    parts.push('(' + count(entries.length - MOST_SAVED) + ' more records are not saved: choose fewer with the filters)');
   }
   return parts.join('\r\n') + '\r\n';
 }
