@@ -40,29 +40,37 @@ function fillFilters() {
   connectionChoice('#flow-connection');
 }
 
-// A choice of connection: a list of them, or, for many, the number of one
+// A choice of connection: a list of them, or, for many, the number of a call
 // (#1 to #N, as the call list and the flow name them).
 const MOST_LISTED = 1500;
 function connectionChoice(id) {
   const select = $(id);
   if (connections.length <= MOST_LISTED) {
-    addOptions(select, connections.map((c, k) => [String(k + 1), connectionTitle(k)]));
+    addOptions(select, connections.map((c, k) => [String(k), connectionTitle(k)]));
     return;
   }
   const input = document.createElement('input');
   input.id = select.id;
   input.type = 'number';
   input.min = '1';
-  input.max = String(connections.length);
-  input.placeholder = '#1 to #' + connections.length;
-  input.setAttribute('aria-label', select.getAttribute('aria-label') || 'connection');
+  input.max = String(calls.length);
+  input.placeholder = 'call #1 to #' + calls.length;
+  input.setAttribute('aria-label', 'call number');
   select.replaceWith(input);
 }
 
 // The connection chosen in a choice: its index, or -1.
 function chosenConnection(id) {
-  const n = Number($(id).value);
-  return Number.isInteger(n) && n >= 1 && n <= connections.length ? n - 1 : -1;
+  const choice = $(id);
+  if (choice.value === '') return -1;
+  const n = Number(choice.value);
+  if (choice.tagName === 'SELECT') return n;
+  return Number.isInteger(n) && n >= 1 && n <= calls.length ? calls[n - 1] : -1;
+}
+
+function chooseConnection(id, k) {
+  const choice = $(id);
+  choice.value = choice.tagName === 'SELECT' ? String(k) : callNumber[k] ? String(callNumber[k]) : '';
 }
 
 function applyFilters() {
@@ -193,7 +201,7 @@ async function showDetail(entry) {
 
 function showConnection(k, entry) {
   flow.showConnection(k);
-  $('#flow-connection').value = String(k + 1);
+  chooseConnection('#flow-connection', k);
   setTab('connection');
   flow.build(null);
   select(entry === undefined ? connections[k][Connection.FirstEntry] : entry, 'call');

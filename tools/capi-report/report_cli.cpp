@@ -7,6 +7,7 @@
 
 #include "tools/capi-report/html_report.h"
 #include "tools/capi-report/line_reader.h"
+#include "tools/capi-report/number_text.h"
 #include "tools/capi-report/output_file.h"
 #include "tools/capi-report/protocol_json.h"
 #include "tools/capi-report/protocol_parser.h"
@@ -98,13 +99,6 @@ uint64_t SizeOf(const std::string& path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   return error ? 0 : static_cast<uint64_t>(size);
-}
-
-// Numbers with their thousands apart: 1,234,567.
-std::string Grouped(uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
 }
 
 std::string Plural(uint64_t count, std::string_view one, std::string_view many) {

@@ -37,6 +37,7 @@ function parameterOf(line) {
 function briefOf(entry) {
   const lines = recordLinesNow(entry);
   if (!lines) return undefined;
+  if (isData(entry)) return dataBrief(lines);
   const parts = [];
   for (const line of lines.slice(1)) {
     const p = parameterOf(line);
@@ -55,6 +56,23 @@ function briefOf(entry) {
       if (value !== 'default') parts.push(name.replace('PartyNumber', '') + ' ' + value);
     }
   }
+  return parts.join(' \u00b7 ');
+}
+
+// A DATA_B3 message: its DataHandle, the bytes, what went wrong.
+function dataBrief(lines) {
+  const values = new Map();
+  for (const line of lines.slice(1)) {
+    const p = parameterOf(line);
+    if (p) values.set(p[0], p[1]);
+  }
+  const parts = [];
+  if (values.has('DataHandle')) parts.push('DataHandle ' + values.get('DataHandle'));
+  const length = values.get('DataLength');
+  if (length && /^0x/.test(length)) parts.push(bytes(parseInt(length, 16)));
+  const info = values.get('Info');
+  if (info && info !== '0x0') parts.push('Info ' + info + ' ' + meaning('Info', info));
+  for (const [name, value] of values) if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
   return parts.join(' \u00b7 ');
 }
 
@@ -187,7 +205,8 @@ class FlowView {
   timeCell(entry, previousEntry) {
     const cell = element('span', 'time', clock(index.time[entry]));
     const notes = [];
-    if (previousEntry >= 0) notes.push('+' + span(Math.max(0, index.time[entry] - index.time[previousEntry])));
+    const gap = previousEntry >= 0 ? index.time[entry] - index.time[previousEntry] : 0;
+    if (gap > 0) notes.push('+' + span(gap));
     if (this.mode === 'connection' && this.connection >= 0) {
       notes.push('t ' + span(Math.max(0, index.time[entry] - connections[this.connection][Connection.StartTime])));
     }
@@ -207,33 +226,44 @@ class FlowView {
     row.append(this.timeCell(entry, value > 0 ? this.msgs[value - 1] : -1));
     const arrow = element('span', 'arrow');
     const label = element('span', 'label', name);
-    if (this.mode === 'all' && index.connection[entry] !== 0) label.append(' #' + index.connection[entry]);
+    if (this.mode === 'all' && index.connection[entry] !== 0) {
+      const tag = callTag(index.connection[entry] - 1);
+      if (tag) label.append(' ' + tag);
+    }
     const brief = briefOf(entry);
-    arrow.append(label, element('span', 'detail', brief === undefined ? '\u2026' : brief + this.answerText(entry)));
+    const detail = brief === undefined ? '\u2026'
+      : [brief, this.answerText(entry)].filter((part) => part).join(' \u00b7 ');
+    arrow.append(label, element('span', 'detail', detail));
     row.append(arrow);
     this.place(row, entry);
     row.title = (problemsOf.get(entry) || []).map((p) => p[Problem.Text]).join('\n') || 'show the record';
     return row;
   }
 
-  // How the message was answered, or what it answers.
+  // How the message was answered, or what it answers; '' for nothing to say.
   answerText(entry) {
     const answer = index.answer[entry];
     const partner = index.partner[entry];
     if (answer !== 0) {
       const other = entry + answer;
-      const inFold = this.openFolds.size > 0 && isData(entry);
-      let t = ' \u00b7 ' + (inFold ? index.nameOf(other) + ' ' : 'answered ') + 'after ' +
-        span(Math.max(0, index.time[other] - index.time[entry]));
-      if (inFold) {
-        const b = briefOf(other);
-        if (b) t += ' ' + b.split(' \u00b7 ').filter((p) => !p.startsWith('NCCI') && !p.startsWith('DataHandle')).join(' ');
+      const delay = Math.max(0, index.time[other] - index.time[entry]);
+      if (!isData(entry)) return delay ? 'answered after ' + span(delay) : '';
+      // In a fold the answer stands beside its request.
+      let t = '\u2192 ' + index.nameOf(other) + (delay ? ' after ' + span(delay) : '');
+      const b = briefOf(other);
+      if (b) {
+        const info = b.split(' \u00b7 ').filter((p) => p.startsWith('Info') || p.includes('['));
+        if (info.length) t += ' ' + info.join(' ');
       }
       return t;
     }
-    if (partner !== 0) return ' \u00b7 after ' + span(Math.max(0, index.time[entry] - index.time[entry + partner]));
-    if (/_(REQ|IND)$/.test(index.nameOf(entry)) && !index.nameOf(entry).startsWith('UNKNOWN')) {
-      return index.has(entry, EntryFlag.Error) ? ' \u00b7 no answer' : '';
+    if (partner !== 0) {
+      const delay = Math.max(0, index.time[entry] - index.time[entry + partner]);
+      return delay ? 'after ' + span(delay) : '';
+    }
+    if (/_(REQ|IND)$/.test(index.nameOf(entry)) && index.has(entry, EntryFlag.Error) &&
+      (problemsOf.get(entry) || []).some((p) => /^un(answered|confirmed)$/.test(p[Problem.Kind]))) {
+      return 'no answer';
     }
     return '';
   }
@@ -264,7 +294,8 @@ class FlowView {
       }
     }
     if (problems) detail += ' \u00b7 ' + plural(problems, 'with a problem', 'with problems');
-    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.to - s.from) + (c ? ' #' + c : '')),
+    const tag = c && this.mode === 'all' ? callTag(c - 1) : '';
+    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.to - s.from) + (tag ? ' ' + tag : '')),
       element('span', 'detail', detail));
     row.append(arrow);
     row.style.gridTemplateColumns = this.template;

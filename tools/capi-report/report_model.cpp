@@ -6,6 +6,7 @@
 
 #include "tools/capi-report/capi_values.h"
 #include "tools/capi-report/dump_text.h"
+#include "tools/capi-report/number_text.h"
 
 namespace capi_report {
 
@@ -192,7 +193,7 @@ class ReportBuilder::Impl {
     facts.Flags = page::EntryFlag::NoTime;
     std::string text = "line of no record";
     if (line.Length > line.Text.size()) {
-      text += ", " + std::to_string(line.Length) + " bytes";
+      text += ", " + Grouped(line.Length) + " bytes";
     }
     text += ": ";
     text += line.Text.substr(0, kQuoted);

@@ -66,12 +66,20 @@ function failing(parameter, value) {
 const plciText = (c) =>
   '0x' + hex((c[Connection.Plci] << 8) + c[Connection.Controller]);
 
+// The connections of the call list: every one but the controllers' own talk.
+// Calls are numbered #1 on in that list, and so named everywhere.
+const calls = connections.map((c, k) => k).filter((k) => !connections[k][Connection.ControllerLevel]);
+const callNumber = new Int32Array(connections.length);
+calls.forEach((k, n) => { callNumber[k] = n + 1; });
+const callTag = (k) => (callNumber[k] ? '#' + callNumber[k] : '');
+
 function connectionTitle(k) {
   const c = connections[k];
-  let title = '#' + (k + 1) + ' ApplID ' + c[Connection.ApplId];
-  if (summary[Summary.Runs].length > 1) title = '#' + (k + 1) + ' run ' + (c[Connection.Run] + 1) +
-    ' ApplID ' + c[Connection.ApplId];
-  if (c[Connection.ControllerLevel]) return title + ' \u00b7 Controller ' + c[Connection.Controller];
+  const run = summary[Summary.Runs].length > 1 ? ' run ' + (c[Connection.Run] + 1) : '';
+  if (c[Connection.ControllerLevel]) {
+    return 'ApplID ' + c[Connection.ApplId] + ' \u00b7 Controller ' + c[Connection.Controller] + run;
+  }
+  let title = callTag(k) + run + ' ApplID ' + c[Connection.ApplId];
   title += ' \u00b7 PLCI ' + (c[Connection.Plci] ? plciText(c) : 'none');
   const way = c[Connection.Direction];
   if (way) title += ' \u00b7 ' + way;
@@ -81,27 +89,31 @@ function connectionTitle(k) {
   return title + ' \u00b7 ' + clock(c[Connection.StartTime]);
 }
 
-// The connections of the call list: every one but the controllers' own talk.
-const calls = connections.map((c, k) => k).filter((k) => !connections[k][Connection.ControllerLevel]);
-
 function cipText(c) {
   const cip = c[Connection.Cip];
   if (cip === null) return '';
   return cip + ' ' + meaning('CIPValue', '0x' + hex(cip));
 }
 
-const CALL_COLUMNS = ['#', 'Run', 'ApplID', 'PLCI', 'Direction', 'Calling', 'Called', 'CIP', 'Start',
-  'Duration', 'Outcome', 'Problems'];
-
-function callCells(k) {
-  const c = connections[k];
-  const problems = c[Connection.Errors] + c[Connection.Warnings];
-  return [String(k + 1), String(c[Connection.Run] + 1), String(c[Connection.ApplId]),
-    c[Connection.Plci] ? plciText(c) : 'none', c[Connection.Direction] || '?',
-    c[Connection.Calling], c[Connection.Called], cipText(c), clock(c[Connection.StartTime]),
-    span(c[Connection.EndTime] - c[Connection.StartTime]), c[Connection.OutcomeText],
-    problems ? String(problems) : ''];
-}
+// The columns of the call list: title, width, cell. Run only for several runs.
+const CALL_COLUMNS = [
+  ['#', '3em', (k, c) => String(callNumber[k])],
+  ['Run', '2.5em', (k, c) => String(c[Connection.Run] + 1)],
+  ['ApplID', '3.5em', (k, c) => String(c[Connection.ApplId])],
+  ['PLCI', '3.6em', (k, c) => (c[Connection.Plci] ? plciText(c) : 'none')],
+  ['Direction', '4.8em', (k, c) => c[Connection.Direction] || '?'],
+  ['Calling', '7.5em', (k, c) => c[Connection.Calling]],
+  ['Called', '7.5em', (k, c) => c[Connection.Called]],
+  ['CIP', '7em', (k, c) => cipText(c)],
+  ['Start', '6.6em', (k, c) => clock(c[Connection.StartTime])],
+  ['Duration', '5em', (k, c) => span(c[Connection.EndTime] - c[Connection.StartTime])],
+  ['Outcome', 'minmax(12em, 1fr)', (k, c) => c[Connection.OutcomeText]],
+  ['Problems', '4.5em', (k, c) => {
+    const problems = c[Connection.Errors] + c[Connection.Warnings];
+    return problems ? count(problems) : '';
+  }],
+].filter(([title]) => title !== 'Run' || summary[Summary.Runs].length > 1);
+const callTemplate = CALL_COLUMNS.map(([, width]) => width).join(' ');
 
 function drawCallList(show) {
   const list = $('#call-list');
@@ -110,26 +122,29 @@ function drawCallList(show) {
     return null;
   }
   const head = element('div', 'call-head');
-  for (const title of CALL_COLUMNS) head.append(element('span', '', title));
+  head.style.gridTemplateColumns = callTemplate;
+  for (const [title] of CALL_COLUMNS) head.append(element('span', '', title));
   list.append(head);
   const view = new VirtualList(list, {
     rowHeight: 26,
     label: 'calls',
     render: (r) => {
       const k = calls[r];
-      const row = element('div', 'call ' + connections[k][Connection.Outcome]);
-      row.id = 'call-' + (k + 1);
-      callCells(k).forEach((cell, n) => {
-        const node = element('span', CALL_COLUMNS[n] === 'Outcome' ? 'outcome' : '', cell);
-        node.title = cell;
+      const c = connections[k];
+      const row = element('div', 'call ' + c[Connection.Outcome]);
+      row.style.gridTemplateColumns = callTemplate;
+      row.dataset.call = callNumber[k];
+      for (const [title, , cell] of CALL_COLUMNS) {
+        const text = cell(k, c);
+        const node = element('span', title === 'Outcome' ? 'outcome' : '', text);
+        node.title = text;
         row.append(node);
-      });
+      }
       return row;
     },
     open: (r) => show(calls[r]),
   });
   view.root.style.height = Math.min(calls.length * 26 + 4, 352) + 'px';
-  if (summary[Summary.Runs].length === 1) list.classList.add('single-run');
   view.setCount(calls.length);
   return view;
 }
