@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/report/report_test_support.h"
+#include "tools/capi-report/line_reader.h"
 #include "tools/capi-report/protocol_parser.h"
 
 namespace capi_report {
@@ -366,6 +367,123 @@ TEST(Files, EmptyAndRecordlessFiles) {
   const test::Parsed p = Parse("just some text\n\n\nmore\n");
   EXPECT_TRUE(p.Records.empty());
   EXPECT_EQ(p.Unparsed.size(), 2u);
+}
+
+struct ReadLine {
+  std::string Text;
+  uint64_t Length;
+  bool Terminated;
+  bool operator==(const ReadLine&) const = default;
+  friend void PrintTo(const ReadLine& line, std::ostream* out) {
+    *out << "{" << line.Text.size() << " bytes '" << line.Text.substr(0, 12) << "', length "
+         << line.Length << (line.Terminated ? "" : ", open") << "}";
+  }
+};
+
+std::vector<ReadLine> ReadLines(std::string_view text) {
+  std::vector<ReadLine> lines;
+  test::ForEachLine(text, [&](const Line& line) {
+    lines.push_back({std::string(line.Text), line.Length, line.Terminated});
+  });
+  return lines;
+}
+
+struct LineCase {
+  const char* title;
+  std::string text;
+  std::vector<ReadLine> lines;
+};
+
+class LineReading : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineReading, AsTheFileHasThem) {
+  EXPECT_EQ(ReadLines(GetParam().text), GetParam().lines);
+}
+
+const std::string kLong(kLineKept + 10, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineReading,
+    testing::Values(
+        LineCase{"BothLineEnds", "a\r\nb\n\r\n", {{"a", 1, true}, {"b", 1, true}, {"", 0, true}}},
+        LineCase{"LastLineOpen", "a\nb", {{"a", 1, true}, {"b", 1, false}}},
+        LineCase{"ByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "a\n",
+                 {{"a", 1, true}}},
+        LineCase{"OnlyAMark", "\xEF\xBB\xBF", {}},
+        LineCase{"MarkElsewhere", "a\xEF\xBB\xBF\n", {{"a\xEF\xBB\xBF", 4, true}}},
+        LineCase{"LongLineCut",
+                 kLong + "\r\nnext\n",
+                 {{kLong.substr(0, kLineKept), kLong.size(), true}, {"next", 4, true}}},
+        LineCase{"LongLastLine",
+                 std::string(3 * kLineKept, 'y'),
+                 {{std::string(kLineKept, 'y'), 3 * kLineKept, false}}}),
+    [](const testing::TestParamInfo<LineCase>& param) { return std::string(param.param.title); });
+
+TEST(LineReading, LinesAcrossTheReadsOfTheFile) {
+  // More than the blocks the reader takes at once, with CR LF and long lines
+  // falling on every place.
+  std::string text;
+  std::vector<ReadLine> expected;
+  for (std::size_t n = 0; text.size() < (9u << 20); ++n) {
+    const std::size_t size = n % 97 == 0 ? kLineKept + n % 5000 : n % 211;
+    const std::string line(size, static_cast<char>('a' + n % 26));
+    text += line + (n % 2 ? "\r\n" : "\n");
+    expected.push_back({line.substr(0, kLineKept), size, true});
+  }
+  EXPECT_EQ(ReadLines(text), expected);
+}
+
+TEST(CallRecords, InstalledWaitsForItsOutcomeOnlySoLong) {
+  std::string text = "\nCAPI_INSTALLED: ";
+  for (int i = 0; i < 70; ++i) text += "\nCAPI_RELEASE: 0x0000\nApplID 1\n";
+  text += "TRUE\n";
+  const test::Parsed p = Parse(text);
+  ASSERT_EQ(p.Records.size(), 71u);
+  EXPECT_EQ(p.Records[0].Call()->Name, "CAPI_INSTALLED");
+  EXPECT_TRUE(p.Records[0].Incomplete) << "its outcome came too late to be its own";
+  ASSERT_EQ(p.Unparsed.size(), 1u);
+  EXPECT_EQ(p.Unparsed[0].Text, "TRUE");
+  for (std::size_t i = 1; i < p.Records.size(); ++i)
+    EXPECT_LT(p.Records[i - 1].Line, p.Records[i].Line);
+}
+
+TEST(Records, ReadAlikeWithTheContextOfTheirWriter) {
+  // The context that a writer may add to a record's first line takes no part.
+  const std::string plain =
+      "\nCAPI_RELEASE: 0x1101\nApplID 4\n"
+      "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  Reason                          = 0x3490\n";
+  std::string withContext = plain;
+  withContext.insert(withContext.find("\nApplID 4"),
+                     "  [pid 12 tid 34 2024-05-06 07:08:09.123 +15 us]");
+  withContext.insert(withContext.find("\n  Controller"), "  [pid 12 tid 34]");
+  EXPECT_EQ(test::Json(withContext), test::Json(plain));
+  EXPECT_TRUE(Parse(withContext).Unparsed.empty());
+}
+
+TEST(MessageBlocks, ABlockThatLostLinesOfItsLayout) {
+  // The layouts come from the decoder's catalogue; a note of the decoder that
+  // the message itself ended makes a short block whole.
+  const struct {
+    std::string params;
+    bool incomplete;
+  } cases[] = {
+      {"  Controller/PLCI/NCCI            = 0x101\n", true},
+      {"  Controller/PLCI/NCCI            = 0x101\n  Reason                          = 0x0\n",
+       false},
+      {"  Controller/PLCI/NCCI            = [missing: message ends at byte 8]\n", false},
+      {"  Controller/PLCI/NCCI            = 0x101\n  Foreign                         = 0x0\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    const test::Parsed p =
+        Parse("\nDISCONNECT_IND             ID=001 #0x0001 LEN=0014     00:00:00:01\n" + c.params);
+    ASSERT_EQ(p.Records.size(), 1u);
+    EXPECT_EQ(p.Records[0].Incomplete, c.incomplete) << c.params;
+  }
 }
 
 }  // namespace

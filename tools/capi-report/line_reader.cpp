@@ -46,6 +46,7 @@ bool LineReader::Next(Line& line) {
       const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
       line.Text = WithoutCr(std::string_view(data + begin_, at - begin_));
       line.Length = line.Text.size();
+      line.Text = line.Text.substr(0, kLineKept);
       line.Terminated = true;
       line.Number = ++number_;
       begin_ = at + 1;
@@ -66,6 +67,7 @@ bool LineReader::Next(Line& line) {
       if (begin_ == end_) return false;
       line.Text = std::string_view(data + begin_, end_ - begin_);
       line.Length = line.Text.size();
+      line.Text = line.Text.substr(0, kLineKept);
       line.Terminated = false;
       line.Number = ++number_;
       begin_ = end_;

@@ -174,8 +174,17 @@ std::optional<Parameter> ReadParameter(std::string_view line) {
   return p;
 }
 
+// A record's first line may end in "  [...]": the context that its writer adds
+// (process, thread, time). The record is read without it.
+std::string_view WithoutContext(std::string_view line) {
+  if (!line.ends_with(']')) return line;
+  const std::size_t open = line.rfind("  [");
+  return open == std::string_view::npos ? line : line.substr(0, open);
+}
+
 // Whether a line opens a record of its own, whatever the parser is reading.
-bool StartsRecord(std::string_view text) {
+bool StartsRecord(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
   return (text.starts_with("CAPI_") && text.find(':') != std::string_view::npos) ||
          ReadMessageHeader(text).has_value();
 }
@@ -274,7 +283,8 @@ void ProtocolParser::LimitHeld() {
   }
 }
 
-bool ProtocolParser::StartRecord(std::string_view text) {
+bool ProtocolParser::StartRecord(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
   if (text.starts_with("CAPI_")) return StartCall(text);
   auto message = ReadMessageHeader(text);
   if (!message) return false;
