@@ -80,7 +80,7 @@ TEST(PageTemplate, FillsEachInsertionPointInOrder) {
 // The script's constants come from the same layout file as the C++ names: each
 // group is one line "const Group = Object.freeze({ Name: value, ... });".
 TEST(PageLayout, ScriptAndWriterAgree) {
-  const std::string script = kReportJs;
+  const std::string& script = ReportJs();
   std::string group, expected;
   const auto check = [&] {
     if (group.empty()) return;

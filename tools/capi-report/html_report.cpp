@@ -123,7 +123,7 @@ void NumberOrNull(JsonWriter& json, const std::optional<T>& value) {
 class HtmlReport::Impl {
  public:
   Impl(std::string_view source, TextSink& out) : source_(source), out_(out) {
-    const std::string_view skeleton = kReportHtml;
+    const std::string_view skeleton = ReportHtml();
     const std::size_t split = skeleton.find("{{blocks}}");
     if (split == std::string_view::npos) std::abort();  // the skeleton lacks its data's place
     before_ = skeleton.substr(0, split);
@@ -207,11 +207,11 @@ class HtmlReport::Impl {
     if (name == "source") {
       Html(out_, source_);
     } else if (name == "style") {
-      out_ << std::string_view(kReportCss);
+      out_ << std::string_view(ReportCss());
     } else if (name == "summary") {
       Summary();
     } else if (name == "script") {
-      out_ << std::string_view(kReportJs);
+      out_ << std::string_view(ReportJs());
     } else {
       std::abort();  // the skeleton asks for a part that no one writes
     }

@@ -196,8 +196,14 @@ class ReportBuilder::Impl {
       text += ", " + Grouped(line.Length) + " bytes";
     }
     text += ": ";
-    text += line.Text.substr(0, kQuoted);
-    if (line.Length > kQuoted) text += "...";
+    // Cut where no UTF-8 sequence goes on.
+    std::size_t quoted = std::min(kQuoted, line.Text.size());
+    while (quoted > 0 && quoted < line.Text.size() &&
+           (static_cast<unsigned char>(line.Text[quoted]) & 0xC0) == 0x80) {
+      --quoted;
+    }
+    text += line.Text.substr(0, quoted);
+    if (line.Length > quoted) text += "...";
     AddProblem(entry, line.Line, Severity::Warning, ProblemKind::Unparsed, std::move(text), &facts);
     if (model_.Runs.empty()) StartRun(entry, line.Line, "");
     return facts;
