@@ -97,18 +97,18 @@ function cipText(c) {
 
 // The columns of the call list: title, width, cell. Run only for several runs.
 const CALL_COLUMNS = [
-  ['#', '3em', (k, c) => String(callNumber[k])],
-  ['Run', '2.5em', (k, c) => String(c[Connection.Run] + 1)],
-  ['ApplID', '3.5em', (k, c) => String(c[Connection.ApplId])],
-  ['PLCI', '3.6em', (k, c) => (c[Connection.Plci] ? plciText(c) : 'none')],
-  ['Direction', '4.8em', (k, c) => c[Connection.Direction] || '?'],
-  ['Calling', '7.5em', (k, c) => c[Connection.Calling]],
-  ['Called', '7.5em', (k, c) => c[Connection.Called]],
-  ['CIP', '7em', (k, c) => cipText(c)],
-  ['Start', '6.6em', (k, c) => clock(c[Connection.StartTime])],
-  ['Duration', '5em', (k, c) => span(c[Connection.EndTime] - c[Connection.StartTime])],
-  ['Outcome', 'minmax(12em, 1fr)', (k, c) => c[Connection.OutcomeText]],
-  ['Problems', '4.5em', (k, c) => {
+  ['#', '2.5em', (k, c) => String(callNumber[k])],
+  ['Run', '2.2em', (k, c) => String(c[Connection.Run] + 1)],
+  ['ApplID', '3.3em', (k, c) => String(c[Connection.ApplId])],
+  ['PLCI', '3.4em', (k, c) => (c[Connection.Plci] ? plciText(c) : 'none')],
+  ['Way', '2.6em', (k, c) => ({ incoming: 'in', outgoing: 'out' })[c[Connection.Direction]] || '?'],
+  ['Calling', '7em', (k, c) => c[Connection.Calling]],
+  ['Called', '6.5em', (k, c) => c[Connection.Called]],
+  ['CIP', '6em', (k, c) => cipText(c)],
+  ['Start', '6.4em', (k, c) => clock(c[Connection.StartTime])],
+  ['Duration', '4.8em', (k, c) => span(c[Connection.EndTime] - c[Connection.StartTime])],
+  ['Outcome', 'minmax(14em, 1fr)', (k, c) => c[Connection.OutcomeText]],
+  ['Problems', '4em', (k, c) => {
     const problems = c[Connection.Errors] + c[Connection.Warnings];
     return problems ? count(problems) : '';
   }],

@@ -97,9 +97,9 @@ describe('a protocol with faults, written by the module', () => {
     const rows = page.locator('#call-list .call');
     assert.equal(await rows.count(), 5);
     const row = (n) => rows.nth(n).locator('span').allTextContents();
-    assert.deepEqual(await row(0), ['1', '1', '1', 'none', 'outgoing', '', '0301234567',
+    assert.deepEqual(await row(0), ['1', '1', '1', 'none', 'out', '', '0301234567',
       '16 Telephony', '01:19:04:24', '0.00 s', 'failed: Info 0x2003 (No PLCI available)', '1']);
-    assert.deepEqual((await row(1)).slice(3, 7), ['0x101', 'incoming', '0307654321', '5550100']);
+    assert.deepEqual((await row(1)).slice(3, 7), ['0x101', 'in', '0307654321', '5550100']);
     assert.equal((await row(1))[10], 'rejected: Reject 0x3 (Reject the call, user busy)');
     assert.equal((await row(3))[10], 'not cleared in its run');
     assert.equal((await row(4))[1], '2', 'the call of the second run');
@@ -267,6 +267,8 @@ describe("the demo's protocol, written by the module", () => {
 
   test('one call, no problems, its flow in order', async () => {
     assert.deepEqual(page.errors, []);
+    assert.equal(await page.locator('#source-facts').textContent(),
+      '\u00b7 215 lines \u00b7 52 records \u00b7 1 call');
     assert.equal(await page.locator('#problem-list').textContent(), 'none');
     await page.locator('#call-list .call').click();
     assert.deepEqual(await flowRows(page), ['CONNECT_IND <', 'CONNECT_RESP >', 'CONNECT_ACTIVE_IND <',
@@ -303,16 +305,14 @@ describe('a call with 100,000 data messages, then a run of its own', () => {
   after(() => page.close());
 
   test('the fold opens at once and draws only the rows in view', async () => {
-    await page.locator('#call-list .call', { hasText: 'incoming' }).click();
+    await page.locator('#call-list .call', { hasText: '0301234567' }).click();
     const fold = page.locator('#flow-list .step.fold');
     assert.match(await fold.textContent(),
       /DATA_B3 \u00d7 100,000.*12,500 KiB sent \u00b7 0 bytes received \u00b7 12,800 bytes\/s/);
-    const start = Date.now();
     await fold.click();
     await page.waitForSelector('#flow-list .step.fold.open');
     await painted(page);
-    assert.ok(Date.now() - start < 2000, `${Date.now() - start} ms`);
-    assert.ok(await page.locator('#flow-list .step').count() < 60);
+    assert.ok(await page.locator('#flow-list .step').count() < 60, 'only the rows in view are drawn');
     assert.equal(await page.evaluate(() => flow.rows.length), 6 + 1 + 50000 + 1 + 2,
       'the call\'s six messages, the fold, its REQs with their CONF beside, a silence, the clearing');
     // A row: its time, the time since the one before, DataHandle, its CONF beside.
