@@ -116,11 +116,10 @@ function select(entry, from) {
   showDetail(entry);
 }
 
+// A link to a line: its record beside, marked in the flow and the full protocol.
 function showEntryLine(line) {
   if (!index.ready) return;
-  const entry = index.entryOfLine(line);
-  select(entry, 'link');
-  $('#protocol').scrollIntoView({ block: 'start' });
+  select(index.entryOfLine(line), 'link');
 }
 
 async function showDetail(entry) {
@@ -216,7 +215,14 @@ function setTab(which) {
 
 // ---- start ----------------------------------------------------------------------
 
+// Keeps what scrolls to a section, and the record beside, below the sticky header.
+function measureHeader() {
+  document.documentElement.style.setProperty('--header', $('#top').offsetHeight + 'px');
+}
+
 function start() {
+  measureHeader();
+  new ResizeObserver(measureHeader).observe($('#top'));
   facts();
   callList = drawCallList((k) => {
     if (!index.ready) return;
@@ -297,9 +303,7 @@ function followHash() {
   const m = /^#line-(\d+)$/.exec(location.hash);
   if (!m || !index.ready) return;
   const entry = index.entryOfLine(Number(m[1]));
-  if (entry === selected) return;
-  select(entry, 'link');
-  $('#protocol').scrollIntoView({ block: 'start' });
+  if (entry !== selected) select(entry, 'link');
 }
 
 document.addEventListener('click', (event) => {

@@ -9,10 +9,14 @@ const toCapi = (name) => /_(REQ|RESP)$/.test(name) ||
   /^UNKNOWN_0x[0-9a-f]{2}_0x[0-9a-f]{2}$/.test(name) && [0, 3].includes(parseInt(name.slice(-2), 16) & 3);
 const isData = (entry) => index.isData(entry);
 
-// The record's lines without the empty ones after it.
+// The record's lines without the empty ones after it (at most MOST_LINES: a
+// record has a few dozen, the empty lines after the last may be many).
+const MOST_LINES = 1000;
+const recordEnd = (entry) => Math.min(index.endLine(entry), index.line[entry] + MOST_LINES);
+
 function recordLinesNow(entry) {
   const lines = [];
-  for (let line = index.line[entry]; line < index.endLine(entry); line++) {
+  for (let line = index.line[entry]; line < recordEnd(entry); line++) {
     const t = text.lineNow(line);
     if (t === undefined) return undefined;
     lines.push(t);
@@ -22,7 +26,7 @@ function recordLinesNow(entry) {
 }
 
 async function recordLines(entry) {
-  await text.lines(index.line[entry], index.endLine(entry));
+  await text.lines(index.line[entry], recordEnd(entry));
   return recordLinesNow(entry);
 }
 
@@ -116,13 +120,11 @@ class FlowView {
       for (let i = 0; i < index.count; i++) if (nameKinds[name[i]] >= 2) msgs[n++] = i;
     }
     this.msgs = msgs.subarray(0, n);
-    const apps = new Set();
-    for (const a of summary[Summary.Applications]) apps.add(a[Application.ApplId]);
-    if (this.mode === 'connection' && this.connection >= 0) {
-      apps.clear();
-      apps.add(connections[this.connection][Connection.ApplId]);
-    }
-    for (let k = 0; k < Math.min(n, 1000); k++) apps.add(index.applId[this.msgs[k]]);
+    // A lane for each application that sent or got a message (each is one of the
+    // summary's applications), or for the connection's own.
+    const apps = this.mode === 'connection' && this.connection >= 0
+      ? new Set([connections[this.connection][Connection.ApplId]])
+      : new Set(summary[Summary.Applications].map((a) => a[Application.ApplId]));
     this.apps = [...apps].sort((a, b) => a - b);
     this.laneOf = new Map(this.apps.map((a, k) => [a, k]));
     this.lay();

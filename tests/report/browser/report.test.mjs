@@ -380,6 +380,7 @@ test('a long protocol scrolls at a scale and still reaches its last line', async
       const top = document.querySelector('#viewer .vlist').getBoundingClientRect().top;
       return Number([...document.querySelectorAll('#viewer .ln')].find((n) => n.getBoundingClientRect().top >= top).textContent);
     });
+    await page.locator('#viewer .vlist').scrollIntoViewIfNeeded();
     const before = await firstLine();
     const box = await page.locator('#viewer .vlist').boundingBox();
     await page.mouse.move(box.x + 100, box.y + 100);
