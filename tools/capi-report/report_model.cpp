@@ -216,8 +216,11 @@ class ReportBuilder::Impl {
       auto& counts = isCallName_[i] ? model_.CallCounts : model_.MessageCounts;
       counts.emplace(model_.Names[i + 1], byName_[i]);
     }
+    // Problems found at a run's end come in no order of their own.
     std::stable_sort(model_.Problems.begin(), model_.Problems.end(),
                      [](const Problem& a, const Problem& b) { return a.Entry < b.Entry; });
+    std::stable_sort(model_.Patches.begin(), model_.Patches.end(),
+                     [](const Patch& a, const Patch& b) { return a.Entry < b.Entry; });
     return model_;
   }
 
@@ -456,12 +459,13 @@ class ReportBuilder::Impl {
                  std::move(text), &facts);
       return true;
     }
-    const std::string name(message.Name);
+    const std::string_view name = message.Name;
     if (name.ends_with("_CONF")) {
       const auto info = message.Number32("Info");
       if (info && *info != 0) {
         AddProblem(entry, line, InfoSeverity(*info), ProblemKind::Info,
-                   WithMeaning(name + " Info " + Hex4(*info), InfoText(*info)), &facts);
+                   WithMeaning(std::string(name) + " Info " + Hex4(*info), InfoText(*info)),
+                   &facts);
         return true;
       }
     }
@@ -469,15 +473,18 @@ class ReportBuilder::Impl {
       const auto reason = message.Number32("Reason");
       if (reason && !NormalClearing(*reason)) {
         AddProblem(entry, line, Severity::Error, ProblemKind::Disconnect,
-                   WithMeaning(name + " Reason " + Hex4(*reason), ReasonText(*reason)), &facts);
+                   WithMeaning(std::string(name) + " Reason " + Hex4(*reason), ReasonText(*reason)),
+                   &facts);
         return true;
       }
     }
     if (name == "DISCONNECT_B3_IND") {
       const auto reason = message.Number32("Reason_B3");
       if (reason && !NormalClearingB3(*reason)) {
-        AddProblem(entry, line, Severity::Error, ProblemKind::Disconnect,
-                   WithMeaning(name + " Reason_B3 " + Hex4(*reason), ReasonText(*reason)), &facts);
+        AddProblem(
+            entry, line, Severity::Error, ProblemKind::Disconnect,
+            WithMeaning(std::string(name) + " Reason_B3 " + Hex4(*reason), ReasonText(*reason)),
+            &facts);
         return true;
       }
     }
