@@ -75,12 +75,16 @@ def session(w, applid, plci, serial):
                        ("B3configuration", "default")]),
         ("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"), ("LLC", "default"),
         ("AdditionalInfo", "default")])
-    for name in ("CONNECT_ACTIVE", "CONNECT_B3", "CONNECT_B3_ACTIVE"):
-        address = plci if name == "CONNECT_ACTIVE" else ncci
+    connected = [("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"),
+                 ("LLC", "default")]
+    for name, address, indication, response in (
+            ("CONNECT_ACTIVE", plci, connected, []),
+            ("CONNECT_B3", ncci, [("NCPI", "default")], [("Reject", "0x0"), ("NCPI", "default")]),
+            ("CONNECT_B3_ACTIVE", ncci, [("NCPI", "default")], [])):
         w.call("CAPI_GET_MESSAGE", 0, applid)
-        w.block(name + "_IND", applid, number, 13, [a(address), ("NCPI", "default")])
+        w.block(name + "_IND", applid, number, 15, [a(address)] + indication)
         w.call("CAPI_PUT_MESSAGE", 0, applid)
-        w.block(name + "_RESP", applid, number, 12, [a(address)])
+        w.block(name + "_RESP", applid, number, 12, [a(address)] + response)
     for k in range(50):
         data = WORDS[k % 7:] + WORDS[:k % 7]
         w.call("CAPI_WAIT_FOR_SIGNAL", 0, applid)

@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Measures capi-report on a large generated protocol (default 100 MB): the time and
-# memory of the HTML report and of --json, and, with node and playwright-core, how
-# the page behaves in headless Chromium.
-# usage: tests/report/measure_large.sh [CAPI-REPORT] [MEGABYTES]
+# Measures capi-report on large generated protocols (100 MB and 2 GB unless sizes
+# are given): time and memory of the page and of --json on one core, the page's
+# size, and, with node and playwright-core, how the page behaves in headless
+# Chromium. The files are made in a temporary folder and removed afterwards.
+# usage: tests/report/measure_large.sh [CAPI-REPORT] [MEGABYTES...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-$here/../../build/native/tools/capi-report/capi-report}
-megabytes=${2:-100}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 2000)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+core=$(( $(nproc) - 1 ))
 
-python3 "$here/make_large_protocol.py" "$work/capi2032.prt" "$megabytes"
-echo "protocol: $(wc -c <"$work/capi2032.prt") bytes, $(wc -l <"$work/capi2032.prt") lines"
-/usr/bin/time -f "report: %e s, %M KB at most" "$program" "$work/capi2032.prt"
-echo "page: $(wc -c <"$work/capi2032.prt.html") bytes"
-/usr/bin/time -f "json: %e s, %M KB at most" "$program" "$work/capi2032.prt" --json >"$work/out.json"
-if [ -d "$here/browser/node_modules/playwright-core" ]; then
-  node "$here/browser/measure.mjs" "$work/capi2032.prt.html"
-fi
+for megabytes in "${sizes[@]}"; do
+  protocol=$work/capi2032.prt
+  echo "== $megabytes MB"
+  python3 "$here/make_large_protocol.py" "$protocol" "$megabytes"
+  echo "protocol: $(stat -c %s "$protocol") bytes, $(wc -l <"$protocol") lines"
+  /usr/bin/time -f "report: %e s (%U s user), %M KB at most" \
+    taskset -c "$core" "$program" "$protocol" >/dev/null
+  echo "page: $(stat -c %s "$protocol.html") bytes"
+  /usr/bin/time -f "json: %e s (%U s user), %M KB at most" \
+    taskset -c "$core" "$program" "$protocol" --json >/dev/null
+  if [ -d "$here/browser/node_modules/playwright-core" ]; then
+    node "$here/browser/measure.mjs" "$protocol.html"
+  fi
+  rm -f "$protocol" "$protocol.html"
+done

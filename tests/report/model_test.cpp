@@ -1,46 +1,83 @@
-// What the report makes of a protocol: connections, folded data, problems, counts.
+// What the report makes of a protocol: pairs of messages, problems and their
+// severity, connections and their outcome, runs, counts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "decoder/message_catalogue.h"
+#include "decoder/parameter_catalogue.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/report_model.h"
 
 namespace capi_report {
 namespace {
 
-// A message block as the module lays it out; params are "Name=value" or, for the
-// members of a struct, " Name=value" after a "Name" line of its own.
+using test::Build;
+using Values = std::map<std::string, std::string>;
+
+// A whole message block as the module writes it, its parameters in the layout
+// of the decoder's catalogue: the values given by name, the others empty or 0.
+// A nested struct shows its members when one of them is given.
 std::string Block(const char* name, unsigned applId, unsigned number, unsigned hundredths,
-                  const std::vector<std::string>& params) {
-  char header[128];
-  std::snprintf(header, sizeof header, "\n%-26s ID=%03u #0x%04x LEN=%04u     %02u:%02u:%02u:%02u\n",
+                  const Values& values = {}) {
+  char line[512];
+  std::snprintf(line, sizeof line, "\n%-26s ID=%03u #0x%04x LEN=%04u     %02u:%02u:%02u:%02u\n",
                 name, applId, number, 12u, hundredths / 360000, hundredths / 6000 % 60,
                 hundredths / 100 % 60, hundredths % 100);
-  std::string text = header;
-  for (const std::string& p : params) {
-    const bool member = p[0] == ' ';
-    const std::string body = member ? p.substr(1) : p;
-    const std::size_t equals = body.find('=');
-    const int width = member ? 30 : 31;
-    char line[256];
-    if (equals == std::string::npos) {
-      std::snprintf(line, sizeof line, "  %-*s\n", width, body.c_str());
-    } else {
-      std::snprintf(line, sizeof line, "%s%-*s = %s\n", member ? "   " : "  ", width,
-                    body.substr(0, equals).c_str(), body.substr(equals + 1).c_str());
+  std::string text = line;
+  const uint8_t* layout = nullptr;
+  for (std::size_t slot = 0; slot < kMessageNameSlots; ++slot) {
+    if (MessageNameTable[slot] != nullptr && std::string(MessageNameTable[slot]) == name) {
+      layout = MessageLayoutTable[slot];
     }
-    text += line;
+  }
+  if (layout == nullptr) {  // an unknown message: its bytes
+    return text + "  Bytes                           = " + values.at("Bytes") + "\n";
+  }
+  const auto value = [&](const ParameterEntry& p) {
+    const auto given = values.find(p.Name);
+    if (given != values.end()) return given->second;
+    return std::string(p.Kind == OpaqueStruct ? "default" : "0x0");
+  };
+  for (std::size_t i = 0; layout[i] != 1; ++i) {
+    const ParameterEntry& p = ParameterTable[layout[i]];
+    if (p.Kind != NestedStruct) {
+      std::snprintf(line, sizeof line, "  %-31s = %s\n", p.Name, value(p).c_str());
+      text += line;
+      continue;
+    }
+    std::size_t end = i + 1;
+    bool shown = false;
+    for (; layout[end] != 1; ++end) shown |= values.contains(ParameterTable[layout[end]].Name);
+    if (!shown) {
+      std::snprintf(line, sizeof line, "  %-31s = default\n", p.Name);
+      text += line;
+    } else {
+      std::snprintf(line, sizeof line, "  %-31s\n", p.Name);
+      text += line;
+      for (std::size_t m = i + 1; m < end; ++m) {
+        std::snprintf(line, sizeof line, "   %-30s = %s\n", ParameterTable[layout[m]].Name,
+                      value(ParameterTable[layout[m]]).c_str());
+        text += line;
+      }
+    }
+    i = end;
   }
   return text;
 }
 
-std::string Addr(unsigned address) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Controller/PLCI/NCCI=0x%x", address);
+std::string At(unsigned address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", address);
   return text;
+}
+
+Values Addressed(unsigned address, Values values = {}) {
+  values["Controller/PLCI/NCCI"] = At(address);
+  return values;
 }
 
 std::string Call(const char* name, unsigned result, unsigned applId) {
@@ -49,199 +86,418 @@ std::string Call(const char* name, unsigned result, unsigned applId) {
   return text;
 }
 
-struct Built {
-  Protocol protocol;
-  ReportModel model;
-};
-
-Built Build(const std::string& text) {
-  Built b{test::Parse(text), {}};
-  b.model = BuildReportModel(b.protocol);
-  return b;
-}
-
-// The message names of a connection, folded runs as "DATA_B3*N".
-std::string Rows(const Built& b, const Connection& c) {
-  std::string text;
-  for (const DiagramRow& row : c.Rows) {
-    if (!text.empty()) text += ' ';
-    if (row.Folded()) {
-      text += "DATA_B3*" + std::to_string(row.End - row.Begin);
-    } else {
-      text += b.protocol.Records[c.Messages[row.Begin]].Message()->Name;
-    }
-  }
+std::string Register(unsigned applId, unsigned result = 0, unsigned blocks = 7) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "\nCAPI_REGISTER: 0x%04X\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+                "maxBDataBlocks %u\nmaxBDataLen 2048\nApplID %u\n",
+                result, blocks, applId);
   return text;
 }
 
-TEST(Connections, OutgoingCallTakesThePlciOfItsConfirmation) {
-  const Built b = Build(Block("LISTEN_REQ", 1, 1, 0, {Addr(0x1)}) +
-                        Block("LISTEN_CONF", 1, 1, 0, {Addr(0x1), "Info=0x0"}) +
-                        Block("CONNECT_REQ", 1, 2, 10, {Addr(0x1), "CIPValue=0x2"}) +
-                        Block("CONNECT_CONF", 1, 2, 11, {Addr(0x201), "Info=0x0"}) +
-                        Block("CONNECT_ACTIVE_IND", 1, 0x8001, 20, {Addr(0x201)}) +
-                        Block("CONNECT_ACTIVE_RESP", 1, 0x8001, 21, {Addr(0x201)}) +
-                        Block("DISCONNECT_REQ", 1, 3, 30, {Addr(0x201)}) +
-                        Block("DISCONNECT_CONF", 1, 3, 31, {Addr(0x201), "Info=0x0"}) +
-                        Block("DISCONNECT_IND", 1, 0x8002, 32, {Addr(0x201), "Reason=0x3490"}) +
-                        Block("DISCONNECT_RESP", 1, 0x8002, 33, {Addr(0x201)}));
-  ASSERT_EQ(b.model.Connections.size(), 2u);
-  const Connection& listen = b.model.Connections[0];
-  EXPECT_TRUE(listen.ControllerLevel);
-  EXPECT_EQ(Rows(b, listen), "LISTEN_REQ LISTEN_CONF");
-  const Connection& call = b.model.Connections[1];
-  EXPECT_FALSE(call.ControllerLevel);
-  EXPECT_EQ(call.ApplId, 1u);
-  EXPECT_EQ(call.Controller, 1u);
-  EXPECT_EQ(call.Plci, 2u);
-  EXPECT_EQ(Rows(b, call),
-            "CONNECT_REQ CONNECT_CONF CONNECT_ACTIVE_IND CONNECT_ACTIVE_RESP DISCONNECT_REQ "
-            "DISCONNECT_CONF DISCONNECT_IND DISCONNECT_RESP");
-  EXPECT_EQ(call.Reason, 0x3490u);
-  EXPECT_FALSE(call.Failed);
-  EXPECT_EQ(b.model.ConnectionOf[2], 1);
-  EXPECT_TRUE(b.model.Problems.empty());
+// The problems as "kind severity: text".
+std::vector<std::string> Problems(const test::Built& b) {
+  std::vector<std::string> out;
+  for (const Problem& p : b.Model.Problems) {
+    out.push_back(std::string(KindName(p.Kind)) + " " + std::string(SeverityName(p.Level)) + ": " +
+                  p.Text);
+  }
+  return out;
 }
 
-TEST(Connections, RefusedAttemptStandsAlone) {
-  const Built b = Build(Block("CONNECT_REQ", 1, 5, 0, {Addr(0x1)}) +
-                        Block("CONNECT_CONF", 1, 5, 1, {Addr(0x1), "Info=0x2003"}) +
-                        Block("CONNECT_REQ", 1, 6, 2, {Addr(0x1)}));
-  ASSERT_EQ(b.model.Connections.size(), 2u);
-  EXPECT_EQ(Rows(b, b.model.Connections[0]), "CONNECT_REQ CONNECT_CONF");
-  EXPECT_EQ(b.model.Connections[0].Plci, 0u);
-  EXPECT_FALSE(b.model.Connections[0].ControllerLevel);
-  EXPECT_TRUE(b.model.Connections[0].Failed);
-  EXPECT_EQ(Rows(b, b.model.Connections[1]), "CONNECT_REQ") << "never confirmed";
-  ASSERT_EQ(b.model.Problems.size(), 1u);
-  EXPECT_EQ(b.model.Problems[0].Kind, ProblemKind::ConfInfo);
-  EXPECT_EQ(b.model.Problems[0].Record, 1u);
-  EXPECT_EQ(b.model.Problems[0].Text, "CONNECT_CONF Info 0x2003 (No PLCI available)");
+// An incoming call answered and cleared normally, on PLCI 0x101 of ApplID 1.
+std::string IncomingCall(unsigned start = 0) {
+  return Block("CONNECT_IND", 1, 1, start,
+               Addressed(0x101, {{"CIPValue", "0x10"},
+                                 {"CalledPartyNumber", "<81>5550100"},
+                                 {"CallingPartyNumber", "<01 80>0301234567"}})) +
+         Block("CONNECT_RESP", 1, 1, start + 1, Addressed(0x101)) +
+         Block("CONNECT_ACTIVE_IND", 1, 2, start + 2, Addressed(0x101)) +
+         Block("CONNECT_ACTIVE_RESP", 1, 2, start + 3, Addressed(0x101)) +
+         Block("DISCONNECT_IND", 1, 3, start + 50, Addressed(0x101, {{"Reason", "0x3490"}})) +
+         Block("DISCONNECT_RESP", 1, 3, start + 51, Addressed(0x101));
+}
+
+TEST(Pairs, AnswersFindTheirRequests) {
+  const test::Built b = Build(Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) + IncomingCall(10) +
+                              Block("LISTEN_CONF", 1, 1, 100, Addressed(0x1)));
+  EXPECT_EQ(Problems(b), std::vector<std::string>{});
+  ASSERT_EQ(b.Facts.size(), 8u);
+  EXPECT_EQ(b.Facts[0].Partner, 0);
+  EXPECT_EQ(b.Facts[2].Partner, -1) << "CONNECT_RESP answers CONNECT_IND";
+  EXPECT_EQ(b.Facts[6].Partner, -1);
+  EXPECT_EQ(b.Facts[7].Partner, -7) << "LISTEN_CONF answers LISTEN_REQ";
+}
+
+struct PairCase {
+  const char* title;
+  std::string protocol;
+  std::vector<std::string> problems;
+};
+
+class PairProblems : public testing::TestWithParam<PairCase> {};
+
+TEST_P(PairProblems, AreFound) {
+  EXPECT_EQ(Problems(Build(GetParam().protocol)), GetParam().problems);
+}
+
+const Values kData = Addressed(0x10101, {{"DataLength", "0x9"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Unmatched, PairProblems,
+    testing::Values(
+        PairCase{"Unconfirmed",
+                 Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)),
+                 {"unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its number "
+                  "follows"}},
+        PairCase{"Unanswered",
+                 Block("CONNECT_IND", 1, 0x8001, 0, Addressed(0x101)),
+                 {"unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
+                  "follows"}},
+        PairCase{"OtherApplication",
+                 Block("INFO_IND", 1, 5, 0, Addressed(0x101)) +
+                     Block("INFO_RESP", 2, 5, 0, Addressed(0x101)),
+                 {"unanswered error: INFO_IND not answered: no INFO_RESP with its number "
+                  "follows"}},
+        PairCase{"NumberUsedAgainFirst",
+                 Block("FACILITY_REQ", 1, 7, 0, Addressed(0x1)) +
+                     Block("FACILITY_REQ", 1, 7, 1, Addressed(0x1)) +
+                     Block("FACILITY_CONF", 1, 7, 2, Addressed(0x1)),
+                 {"unconfirmed error: FACILITY_REQ not confirmed: no FACILITY_CONF with its "
+                  "number follows"}},
+        PairCase{"DataByHandle",
+                 Block("DATA_B3_REQ", 1, 4, 0, Addressed(0x10101, {{"DataHandle", "0x1"}})) +
+                     Block("DATA_B3_CONF", 1, 4, 1, Addressed(0x10101, {{"DataHandle", "0x2"}})),
+                 {"unconfirmed error: DATA_B3_REQ not confirmed: no DATA_B3_CONF with its "
+                  "number and DataHandle follows"}},
+        PairCase{"LateConnectAnswer",
+                 Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
+                     Block("CONNECT_RESP", 1, 1, 100 + 401, Addressed(0x101)),
+                 {"late warning: CONNECT_IND answered after 4.01 s, by CONNECT_RESP at line 14"}},
+        PairCase{"InTime",
+                 Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
+                     Block("CONNECT_RESP", 1, 1, 100 + 400, Addressed(0x101)) +
+                     Block("INFO_IND", 1, 2, 100, Addressed(0x101)) +
+                     Block("INFO_RESP", 1, 2, 100 + 3000, Addressed(0x101)),
+                 {}}),
+    [](const testing::TestParamInfo<PairCase>& param) { return std::string(param.param.title); });
+
+TEST(Pairs, ProblemsFoundLaterChangeTheirEntry) {
+  const test::Built b =
+      Build(Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) + Call("CAPI_GET_MESSAGE", 0x1104, 1));
+  EXPECT_EQ(b.Facts[0].Flags, 0u) << "not known when the REQ came";
+  ASSERT_EQ(b.Model.Patches.size(), 1u);
+  EXPECT_EQ(b.Model.Patches[0].Entry, 0u);
+  EXPECT_EQ(b.Model.Patches[0].Flags, page::EntryFlag::Error);
+}
+
+struct SeverityCase {
+  const char* title;
+  std::string protocol;
+  std::vector<std::string> problems;
+};
+
+class Severities : public testing::TestWithParam<SeverityCase> {};
+
+TEST_P(Severities, FollowTheValue) {
+  EXPECT_EQ(Problems(Build(GetParam().protocol)), GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByValue, Severities,
+    testing::Values(
+        SeverityCase{"AcceptedButInfo",
+                     Block("CONNECT_B3_REQ", 1, 1, 0, Addressed(0x101)) +
+                         Block("CONNECT_B3_CONF", 1, 1, 0, Addressed(0x10101, {{"Info", "0x1"}})),
+                     {"info warning: CONNECT_B3_CONF Info 0x0001 (NCPI not supported by the "
+                      "current protocol, NCPI ignored)"}},
+        SeverityCase{"InfoError",
+                     Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) +
+                         Block("LISTEN_CONF", 1, 1, 0, Addressed(0x1, {{"Info", "0x2005"}})),
+                     {"info error: LISTEN_CONF Info 0x2005 (No Listen resources available)"}},
+        SeverityCase{
+            "NormalClearings",
+            Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x0"}})) +
+                Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
+                Block("DISCONNECT_IND", 1, 2, 0, Addressed(0x201, {{"Reason", "0x349f"}})) +
+                Block("DISCONNECT_RESP", 1, 2, 0, Addressed(0x201)) +
+                Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101)) +
+                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)),
+            {}},
+        SeverityCase{
+            "AbnormalClearings",
+            Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x3491"}})) +
+                Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
+                Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101, {{"Reason_B3", "0x3301"}})) +
+                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)),
+            {"disconnect error: DISCONNECT_IND Reason 0x3491 (ISDN cause 17: User busy)",
+             "disconnect error: DISCONNECT_B3_IND Reason_B3 0x3301 (Protocol error layer "
+             "1 (broken line or B channel removed by signalling))"}},
+        SeverityCase{"RoutineResultsApart",
+                     Call("CAPI_GET_MESSAGE", 0x1104, 1) + Call("CAPI_PUT_MESSAGE", 0x1103, 1) +
+                         Call("CAPI_RELEASE", 0x1101, 9) + "\nCAPI_INSTALLED: FALSE\n",
+                     {"result error: CAPI_RELEASE: 0x1101 (Illegal application number)",
+                      "result error: CAPI_INSTALLED: FALSE"}},
+        SeverityCase{
+            "DecoderNotes",
+            Block("UNKNOWN_0x14_0x81", 1, 6, 0, {{"Bytes", "<01>"}}) +
+                Block("CONNECT_B3_IND", 1, 7, 0,
+                      Addressed(0x10101, {{"NCPI", "<01> [cut: 1 of 9 bytes]"}})) +
+                Block("CONNECT_B3_RESP", 1, 7, 0, Addressed(0x10101)) +
+                Block("DATA_B3_REQ", 1, 8, 0,
+                      Addressed(0x10101, {{"Data", "[unreadable: 9 bytes at 0x412a30]"}})) +
+                Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)),
+            {"unknown warning: UNKNOWN_0x14_0x81",
+             "cut error: CONNECT_B3_IND NCPI: [cut: 1 of 9 bytes]",
+             "unreadable error: DATA_B3_REQ Data: [unreadable: 9 bytes at 0x412a30]"}},
+        SeverityCase{"DamagedAndForeign",
+                     "Trace started by hand\n" + Register(1) + "MessageBuffer\n",
+                     {"unparsed warning: line of no record: Trace started by hand",
+                      "unparsed warning: line of no record: MessageBuffer"}}),
+    [](const testing::TestParamInfo<SeverityCase>& param) {
+      return std::string(param.param.title);
+    });
+
+TEST(Problems, BlockThatLostItsLastLinesIsIncomplete) {
+  // Another writer's record right after the block's second line.
+  std::string block =
+      Block("DATA_B3_IND", 1, 3, 0,
+            Addressed(0x10101, {{"Data", "Hello 1<0d 0a>"}, {"DataLength", "0x9"}}));
+  block = block.substr(0, block.find("  DataLength"));
+  const test::Built b = Build(block + Call("CAPI_RELEASE", 0, 2));
+  EXPECT_EQ(Problems(b), (std::vector<std::string>{
+                             "incomplete warning: DATA_B3_IND ends before all its lines",
+                             "unanswered error: DATA_B3_IND not answered: no DATA_B3_RESP with its "
+                             "number and DataHandle follows"}));
+  EXPECT_TRUE(b.Facts[0].Flags & page::EntryFlag::Incomplete);
+  ASSERT_EQ(b.Model.Connections.size(), 1u);
+  EXPECT_EQ(b.Model.Connections[0].BytesReceived, 9u) << "the bytes its data dump shows";
+}
+
+TEST(Connections, OutgoingCallTakesThePlciOfItsConfirmation) {
+  const test::Built b =
+      Build(Block("CONNECT_REQ", 1, 2, 10,
+                  Addressed(0x1, {{"CalledPartyNumber", "<80>1234"}, {"CIPValue", "0x1"}})) +
+            Block("CONNECT_CONF", 1, 2, 11, Addressed(0x201)) +
+            Block("CONNECT_ACTIVE_IND", 1, 0x8001, 20, Addressed(0x201)) +
+            Block("CONNECT_ACTIVE_RESP", 1, 0x8001, 21, Addressed(0x201)) +
+            Block("DISCONNECT_REQ", 1, 3, 30, Addressed(0x201)) +
+            Block("DISCONNECT_CONF", 1, 3, 31, Addressed(0x201)) +
+            Block("DISCONNECT_IND", 1, 0x8002, 350, Addressed(0x201, {{"Reason", "0x3490"}})) +
+            Block("DISCONNECT_RESP", 1, 0x8002, 351, Addressed(0x201)));
+  ASSERT_EQ(b.Model.Connections.size(), 1u);
+  const Connection& c = b.Model.Connections[0];
+  EXPECT_EQ(c.Way, Direction::Outgoing);
+  EXPECT_EQ(c.Plci, 2u);
+  EXPECT_EQ(c.Controller, 1u);
+  EXPECT_EQ(c.Called, "1234");
+  EXPECT_EQ(c.Cip, 1u);
+  EXPECT_EQ(c.Messages, 8u);
+  EXPECT_EQ(c.StartTime, 10u);
+  EXPECT_EQ(c.EndTime, 351u);
+  EXPECT_EQ(c.Result, Outcome::Cleared);
+  EXPECT_EQ(c.OutcomeText, "cleared: Reason 0x3490 (ISDN cause 16: Normal call clearing)");
+  for (const EntryFacts& facts : b.Facts) EXPECT_EQ(facts.Connection, 1u);
+}
+
+struct OutcomeCase {
+  const char* title;
+  std::string protocol;
+  Outcome result;
+  std::string text;
+};
+
+class Outcomes : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(Outcomes, OfTheCall) {
+  const test::Built b = Build(GetParam().protocol);
+  ASSERT_FALSE(b.Model.Connections.empty());
+  const Connection& c = b.Model.Connections.front();
+  EXPECT_EQ(c.Result, GetParam().result);
+  EXPECT_EQ(c.OutcomeText, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Outcomes,
+    testing::Values(
+        OutcomeCase{"NoPlci",
+                    Block("CONNECT_REQ", 1, 5, 0, Addressed(0x1)) +
+                        Block("CONNECT_CONF", 1, 5, 1, Addressed(0x1, {{"Info", "0x2003"}})),
+                    Outcome::Failed, "failed: Info 0x2003 (No PLCI available)"},
+        OutcomeCase{"NeverConfirmed", Block("CONNECT_REQ", 1, 5, 0, Addressed(0x1)),
+                    Outcome::Failed, "failed: no CONNECT_CONF"},
+        OutcomeCase{"Rejected",
+                    Block("CONNECT_IND", 1, 1, 0, Addressed(0x101)) +
+                        Block("CONNECT_RESP", 1, 1, 1, Addressed(0x101, {{"Reject", "0x3"}})) +
+                        Block("DISCONNECT_IND", 1, 2, 2, Addressed(0x101, {{"Reason", "0x3491"}})) +
+                        Block("DISCONNECT_RESP", 1, 2, 3, Addressed(0x101)),
+                    Outcome::Rejected, "rejected: Reject 0x3 (Reject the call, user busy)"},
+        OutcomeCase{"Busy",
+                    Block("CONNECT_REQ", 1, 5, 0, Addressed(0x1)) +
+                        Block("CONNECT_CONF", 1, 5, 1, Addressed(0x101)) +
+                        Block("DISCONNECT_IND", 1, 2, 2, Addressed(0x101, {{"Reason", "0x3491"}})) +
+                        Block("DISCONNECT_RESP", 1, 2, 3, Addressed(0x101)),
+                    Outcome::Failed, "failed: Reason 0x3491 (ISDN cause 17: User busy)"},
+        OutcomeCase{
+            "LineBroken",
+            IncomingCall().insert(IncomingCall().find("\nDISCONNECT_IND"),
+                                  Block("DISCONNECT_B3_IND", 1, 9, 30,
+                                        Addressed(0x10101, {{"Reason_B3", "0x3301"}})) +
+                                      Block("DISCONNECT_B3_RESP", 1, 9, 31, Addressed(0x10101))),
+            Outcome::Failed,
+            "failed: Reason_B3 0x3301 (Protocol error layer 1 (broken line or B channel "
+            "removed by signalling))"},
+        OutcomeCase{"StillOpen",
+                    Block("CONNECT_IND", 1, 1, 0, Addressed(0x101)) +
+                        Block("CONNECT_RESP", 1, 1, 1, Addressed(0x101)),
+                    Outcome::Open, "not cleared in this protocol"}),
+    [](const testing::TestParamInfo<OutcomeCase>& param) {
+      return std::string(param.param.title);
+    });
+
+TEST(Connections, IncomingCallWithItsNumbers) {
+  const test::Built b = Build(IncomingCall());
+  ASSERT_EQ(b.Model.Connections.size(), 1u);
+  const Connection& c = b.Model.Connections[0];
+  EXPECT_EQ(c.Way, Direction::Incoming);
+  EXPECT_EQ(c.Calling, "0301234567");
+  EXPECT_EQ(c.Called, "5550100");
+  EXPECT_EQ(c.Cip, 16u);
+  EXPECT_EQ(c.Result, Outcome::Cleared);
 }
 
 TEST(Connections, PlciUsedAgainAfterDisconnectIsANewConnection) {
-  const std::string call = Block("CONNECT_IND", 1, 1, 0, {Addr(0x101)}) +
-                           Block("CONNECT_RESP", 1, 1, 0, {Addr(0x101), "Reject=0x3"}) +
-                           Block("DISCONNECT_IND", 1, 2, 0, {Addr(0x101), "Reason=0x0"}) +
-                           Block("DISCONNECT_RESP", 1, 2, 0, {Addr(0x101)});
-  const Built b = Build(call + call);
-  ASSERT_EQ(b.model.Connections.size(), 2u);
-  EXPECT_EQ(b.model.Connections[0].Messages, (std::vector<uint32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(b.model.Connections[1].Messages, (std::vector<uint32_t>{4, 5, 6, 7}));
+  const test::Built b = Build(IncomingCall() + IncomingCall(100));
+  ASSERT_EQ(b.Model.Connections.size(), 2u);
+  EXPECT_EQ(b.Model.Connections[0].FirstEntry, 0u);
+  EXPECT_EQ(b.Model.Connections[0].LastEntry, 5u);
+  EXPECT_EQ(b.Model.Connections[1].FirstEntry, 6u);
 }
 
 TEST(Connections, ApplicationsAndControllersApart) {
   // Two applications offered the same call, and a second controller's PLCI 1.
-  const Built b = Build(Block("CONNECT_IND", 1, 1, 0, {Addr(0x101)}) +
-                        Block("CONNECT_IND", 2, 1, 0, {Addr(0x101)}) +
-                        Block("CONNECT_IND", 1, 2, 0, {Addr(0x102)}) +
-                        Block("CONNECT_RESP", 2, 1, 0, {Addr(0x101), "Reject=0x0"}) +
-                        Block("DISCONNECT_IND", 1, 3, 0, {Addr(0x101), "Reason=0x3304"}) +
-                        Block("CONNECT_RESP", 1, 2, 0, {Addr(0x182), "Reject=0x0"}));
-  ASSERT_EQ(b.model.Connections.size(), 3u);
-  EXPECT_EQ(b.model.Connections[0].Messages, (std::vector<uint32_t>{0, 4}));
-  EXPECT_EQ(b.model.Connections[1].Messages, (std::vector<uint32_t>{1, 3}));
-  EXPECT_EQ(b.model.Connections[1].ApplId, 2u);
+  const test::Built b = Build(Block("CONNECT_IND", 1, 1, 0, Addressed(0x101)) +
+                              Block("CONNECT_IND", 2, 1, 0, Addressed(0x101)) +
+                              Block("CONNECT_IND", 1, 2, 0, Addressed(0x102)) +
+                              Block("CONNECT_RESP", 2, 1, 0, Addressed(0x101)) +
+                              Block("CONNECT_RESP", 1, 2, 0, Addressed(0x182)) +
+                              Block("LISTEN_REQ", 1, 3, 0, Addressed(0x1)));
+  ASSERT_EQ(b.Model.Connections.size(), 4u);
+  EXPECT_EQ(b.Facts[0].Connection, 1u);
+  EXPECT_EQ(b.Facts[1].Connection, 2u);
+  EXPECT_EQ(b.Facts[3].Connection, 2u);
   // Bit 7 of the controller byte (external equipment) keeps the connection.
-  EXPECT_EQ(b.model.Connections[2].Messages, (std::vector<uint32_t>{2, 5}));
-  EXPECT_EQ(b.model.Connections[2].Controller, 2u);
-  EXPECT_TRUE(b.model.Connections[0].Failed) << "another application got the call";
+  EXPECT_EQ(b.Facts[4].Connection, 3u);
+  EXPECT_EQ(b.Model.Connections[2].Controller, 2u);
+  EXPECT_TRUE(b.Model.Connections[3].ControllerLevel);
 }
 
-TEST(Connections, DataRunsFoldWithTheirBytes) {
-  const auto data = [](const char* name, unsigned number, const char* length) {
-    std::vector<std::string> params = {Addr(0x10101)};
-    if (length != nullptr) {
-      params.push_back("Data=0x412a30");
-      params.push_back(std::string("DataLength=") + length);
-    }
-    if (std::string(name) == "DATA_B3_CONF") params.push_back("Info=0x300c");
-    return Block(name, 1, number, 0, params);
+TEST(Connections, DataRunsFoldWithTheirBytesAndOutstandingBlocks) {
+  const auto req = [](unsigned number, unsigned handle) {
+    return Block("DATA_B3_REQ", 1, number, 0,
+                 Addressed(0x10101, {{"DataLength", "0x100"}, {"DataHandle", At(handle)}}));
   };
-  const Built b = Build(Block("CONNECT_B3_ACTIVE_IND", 1, 1, 0, {Addr(0x10101)}) +
-                        data("DATA_B3_IND", 2, "0x9") + data("DATA_B3_RESP", 2, nullptr) +
-                        data("DATA_B3_REQ", 3, "0x100") + data("DATA_B3_CONF", 3, nullptr) +
-                        data("DATA_B3_IND", 4, "0x1") +
-                        Block("DISCONNECT_B3_IND", 1, 5, 0, {Addr(0x10101), "Reason_B3=0x3301"}) +
-                        data("DATA_B3_IND", 6, "0x7"));
-  ASSERT_EQ(b.model.Connections.size(), 1u);
-  const Connection& c = b.model.Connections[0];
-  EXPECT_EQ(Rows(b, c), "CONNECT_B3_ACTIVE_IND DATA_B3*5 DISCONNECT_B3_IND DATA_B3_IND");
-  const DiagramRow& fold = c.Rows[1];
-  EXPECT_EQ(fold.BytesSent, 0x100u);
-  EXPECT_EQ(fold.BytesReceived, 0x9u + 0x1u);
-  EXPECT_EQ(fold.Failures, 1u);
-  EXPECT_FALSE(c.Rows[3].Folded());
-  EXPECT_EQ(c.Nccis, (std::vector<uint32_t>{1}));
-  EXPECT_TRUE(c.Failed);
-  EXPECT_EQ(c.Reason, std::nullopt);
-}
-
-TEST(Problems, EachKindOnceAndRoutineResultsCountedApart) {
-  const Built b =
-      Build(Call("CAPI_GET_MESSAGE", 0x1104, 1) + Call("CAPI_PUT_MESSAGE", 0x1103, 1) +
-            Call("CAPI_GET_MESSAGE", 0x1104, 1) + Call("CAPI_RELEASE", 0x1101, 9) +
-            "\nCAPI_INSTALLED: FALSE\n" + Block("LISTEN_CONF", 1, 1, 0, {Addr(0x1), "Info=0x0"}) +
-            Block("DATA_B3_CONF", 1, 1, 0, {Addr(0x10101), "DataHandle=0x1", "Info=0x1"}) +
-            Block("DISCONNECT_IND", 1, 2, 0, {Addr(0x101), "Reason=0x349f"}) +
-            Block("DISCONNECT_IND", 1, 3, 0, {Addr(0x101), "Reason=0x3491"}) +
-            Block("DISCONNECT_B3_IND", 1, 4, 0, {Addr(0x10101), "Reason_B3=0x0"}) +
-            Block("DISCONNECT_B3_IND", 1, 5, 0, {Addr(0x10101), "Reason_B3=0x3301"}) +
-            Block("UNKNOWN_0x14_0x81", 1, 6, 0, {"Bytes=<01>"}) +
-            Block("CONNECT_B3_IND", 1, 7, 0, {Addr(0x10101), "NCPI=<01> [cut: 1 of 9 bytes]"}) +
-            "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 1024\n");
-  std::vector<std::pair<ProblemKind, std::string>> problems;
-  for (const Problem& p : b.model.Problems) problems.emplace_back(p.Kind, p.Text);
-  const std::vector<std::pair<ProblemKind, std::string>> expected = {
-      {ProblemKind::CallResult, "CAPI_RELEASE: 0x1101 (Illegal application number)"},
-      {ProblemKind::CallResult, "CAPI_INSTALLED: FALSE"},
-      {ProblemKind::ConfInfo,
-       "DATA_B3_CONF Info 0x0001 (NCPI not supported by the current protocol, NCPI ignored)"},
-      {ProblemKind::Disconnect, "DISCONNECT_IND Reason 0x3491 (ISDN cause 17: User busy)"},
-      {ProblemKind::Disconnect,
-       "DISCONNECT_B3_IND Reason_B3 0x3301 (Protocol error layer 1 (broken line or B channel "
-       "removed by signalling))"},
-      {ProblemKind::UnknownMessage, "UNKNOWN_0x14_0x81"},
-      {ProblemKind::Marker, "CONNECT_B3_IND NCPI: [cut: 1 of 9 bytes]"},
-      {ProblemKind::Incomplete, "record ends early"},
+  const auto conf = [](unsigned number, unsigned handle, const char* info = "0x0") {
+    return Block("DATA_B3_CONF", 1, number, 0,
+                 Addressed(0x10101, {{"DataHandle", At(handle)}, {"Info", info}}));
   };
-  EXPECT_EQ(problems, expected);
-  EXPECT_EQ(b.model.QueueEmpty, 2u);
-  EXPECT_EQ(b.model.QueueFull, 1u);
-  EXPECT_EQ(b.model.Calls.at("CAPI_GET_MESSAGE").Count, 2u);
-  EXPECT_EQ(b.model.Calls.at("CAPI_GET_MESSAGE").Problems, 0u);
-  EXPECT_EQ(b.model.Calls.at("CAPI_RELEASE").Problems, 1u);
-  EXPECT_EQ(b.model.Messages.at("DISCONNECT_IND").Count, 2u);
-  EXPECT_EQ(b.model.Messages.at("DISCONNECT_IND").Problems, 1u);
-  EXPECT_EQ(b.model.Messages.at("DISCONNECT_IND").First, 7u);
+  const test::Built b =
+      Build(Register(1, 0, 2) + Block("CONNECT_IND", 1, 1, 0, Addressed(0x101)) +
+            Block("CONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
+            Block("CONNECT_B3_ACTIVE_IND", 1, 2, 0, Addressed(0x10101)) +
+            Block("CONNECT_B3_ACTIVE_RESP", 1, 2, 0, Addressed(0x10101)) + req(10, 1) + req(11, 2) +
+            req(12, 3) + conf(10, 1) + conf(11, 2, "0x300c") + conf(12, 3) +
+            Block("DATA_B3_IND", 1, 3, 0, Addressed(0x10101, {{"DataLength", "0x9"}})) +
+            Block("DATA_B3_RESP", 1, 3, 0, Addressed(0x10101)) +
+            Block("DISCONNECT_B3_IND", 1, 4, 0, Addressed(0x10101)) +
+            Block("DISCONNECT_B3_RESP", 1, 4, 0, Addressed(0x10101)) +
+            Block("DATA_B3_IND", 1, 5, 0, Addressed(0x10101, {{"DataLength", "0x7"}})) +
+            Block("DATA_B3_RESP", 1, 5, 0, Addressed(0x10101)));
+  ASSERT_EQ(b.Model.Connections.size(), 1u);
+  const Connection& c = b.Model.Connections[0];
+  ASSERT_EQ(c.Folds.size(), 2u);
+  const DataFold& fold = c.Folds[0];
+  EXPECT_EQ(fold.FirstEntry, 5u);
+  EXPECT_EQ(fold.LastEntry, 12u);
+  EXPECT_EQ(fold.Messages, 8u);
+  EXPECT_EQ(fold.BytesSent, 0x300u);
+  EXPECT_EQ(fold.BytesReceived, 0x9u);
+  EXPECT_EQ(fold.Problems, 1u);
+  EXPECT_EQ(c.Folds[1].Messages, 2u);
+  EXPECT_EQ(c.BytesReceived, 0x10u);
+  EXPECT_EQ(c.MostUnconfirmedData, 3u);
+  EXPECT_EQ(c.MostUnansweredData, 1u);
+  EXPECT_EQ(c.MaxBDataBlocks, 2u);
 }
 
-TEST(Summary, ApplicationsTimeSpanAndExplainedValues) {
-  const std::string registered =
-      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 1024\nmaxLogicalConnection 1\n"
-      "maxBDataBlocks 2\nmaxBDataLen 128\nApplID 3\n";
-  const Built b =
-      Build(registered + Block("CONNECT_IND", 3, 1, 100, {Addr(0x101), "CIPValue=0x1"}) +
-            Block("CONNECT_IND", 4, 1, 250, {Addr(0x101), "CIPValue=0x1"}) +
-            Block("CONNECT_RESP", 3, 1, 300,
-                  {Addr(0x101), "Reject=0x0", "BProtocol", " B1protocol=0x1"}) +
-            Call("CAPI_RELEASE", 0, 3) + Call("CAPI_RELEASE", 0x1101, 5));
-  ASSERT_EQ(b.model.Applications.size(), 2u);
-  EXPECT_EQ(b.model.Applications[0].ApplId, 3u);
-  EXPECT_EQ(b.model.Applications[0].Registered, 0u);
-  EXPECT_EQ(b.model.Applications[0].Released, 4u);
-  EXPECT_EQ(b.model.Applications[0].Messages, 2u);
-  EXPECT_EQ(b.model.Applications[1].ApplId, 4u);
-  EXPECT_EQ(b.model.Applications[1].Registered, std::nullopt);
-  EXPECT_EQ(b.model.FirstTime, 100u);
-  EXPECT_EQ(b.model.LastTime, 300u);
-  EXPECT_EQ(b.model.FirstTimeText, "00:00:01:00");
-  const auto& cip = b.model.Explained.at("CIPValue").at(1);
+TEST(Runs, RegisteringAgainStartsARunAndNothingCrossesIt) {
+  const test::Built b =
+      Build(Register(1) + Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) +
+            Block("CONNECT_IND", 1, 0x8001, 10, Addressed(0x101)) + Call("CAPI_RELEASE", 0, 1) +
+            Register(1) + Block("LISTEN_CONF", 1, 1, 20, Addressed(0x1)) +
+            Block("CONNECT_RESP", 1, 0x8001, 21, Addressed(0x101)));
+  ASSERT_EQ(b.Model.Runs.size(), 2u);
+  EXPECT_EQ(b.Model.Runs[1].FirstEntry, 4u);
+  EXPECT_EQ(b.Model.Runs[1].Why, "ApplID 1 registered again");
+  EXPECT_EQ(Problems(b),
+            (std::vector<std::string>{
+                "unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its number "
+                "follows",
+                "unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
+                "follows"}));
+  ASSERT_EQ(b.Model.Applications.size(), 2u);
+  EXPECT_EQ(b.Model.Applications[0].Run, 0u);
+  EXPECT_EQ(b.Model.Applications[0].Released, 29u) << "its line";
+  EXPECT_EQ(b.Model.Applications[1].Run, 1u);
+  EXPECT_EQ(b.Model.Applications[1].Registered, 32u);
+  ASSERT_EQ(b.Model.Connections.size(), 4u);
+  EXPECT_EQ(b.Model.Connections[1].OutcomeText, "not cleared in its run");
+  EXPECT_EQ(b.Model.Connections[3].Run, 1u);
+  EXPECT_EQ(b.Facts[6].Partner, 0) << "no pair across runs";
+}
+
+TEST(Runs, TimeGoingBackStartsARun) {
+  const test::Built b = Build(Block("LISTEN_REQ", 1, 1, 100000, Addressed(0x1)) +
+                              Block("LISTEN_CONF", 1, 1, 99950, Addressed(0x1)) +
+                              Block("LISTEN_REQ", 1, 2, 500, Addressed(0x1)) +
+                              Block("LISTEN_CONF", 1, 2, 501, Addressed(0x1)));
+  ASSERT_EQ(b.Model.Runs.size(), 2u) << "half a second back is threads, not a new start";
+  EXPECT_EQ(b.Model.Runs[1].FirstEntry, 2u);
+  EXPECT_EQ(b.Model.Runs[1].Why, "time stamps of ApplID 1 go back");
+  EXPECT_EQ(b.Model.Runs[0].LastTimeText, "00:16:39:50");
+  EXPECT_EQ(Problems(b), std::vector<std::string>{});
+}
+
+TEST(Summary, ApplicationsCountsAndExplainedValues) {
+  const test::Built b =
+      Build(Register(3) + Register(0, 0x1001) +
+            Block("CONNECT_IND", 3, 1, 100, Addressed(0x101, {{"CIPValue", "0x1"}})) +
+            Block("CONNECT_IND", 4, 1, 250, Addressed(0x101, {{"CIPValue", "0x1"}})) +
+            Block("CONNECT_RESP", 3, 1, 300, Addressed(0x101, {{"B1protocol", "0x1"}})) +
+            Call("CAPI_RELEASE", 0, 3) + Call("CAPI_GET_MESSAGE", 0x1104, 3));
+  ASSERT_EQ(b.Model.Applications.size(), 2u) << "none for the failed registration";
+  EXPECT_EQ(b.Model.Applications[0].ApplId, 3u);
+  EXPECT_EQ(b.Model.Applications[0].Registered, 2u) << "its line";
+  EXPECT_EQ(b.Model.Applications[0].MaxBDataBlocks, 7u);
+  EXPECT_EQ(b.Model.Applications[0].Messages, 2u);
+  EXPECT_EQ(b.Model.Applications[1].ApplId, 4u);
+  EXPECT_EQ(b.Model.Applications[1].Registered, std::nullopt);
+  EXPECT_EQ(b.Facts[1].ApplId, page::NoApplId::Value);
+  EXPECT_EQ(b.Facts[5].ApplId, 3u);
+  EXPECT_EQ(b.Facts[5].Time, 300u) << "a call has the time of the message before it";
+  EXPECT_TRUE(b.Facts[5].Flags & page::EntryFlag::NoTime);
+  EXPECT_EQ(b.Model.QueueEmpty, 1u);
+  EXPECT_EQ(b.Model.CallCounts.at("CAPI_REGISTER").Count, 2u);
+  EXPECT_EQ(b.Model.CallCounts.at("CAPI_REGISTER").Problems, 1u);
+  EXPECT_EQ(b.Model.MessageCounts.at("CONNECT_IND").Count, 2u);
+  EXPECT_EQ(b.Model.MessageCounts.at("CONNECT_IND").First, 16u) << "its line";
+  const auto& cip = b.Model.Explained.at("CIPValue").at(1);
   EXPECT_EQ(cip.Meaning, "Speech");
   EXPECT_EQ(cip.Count, 2u);
-  EXPECT_EQ(cip.First, 1u);
-  EXPECT_EQ(b.model.Explained.at("B1protocol").at(1).Count, 1u) << "members count too";
-  EXPECT_EQ(b.model.Explained.at("Result").at(0x1101).Meaning, "Illegal application number");
+  EXPECT_EQ(cip.First, 18u) << "the line of the value";
+  EXPECT_EQ(b.Model.Explained.at("B1protocol").at(1).Count, 1u) << "members count too";
+  EXPECT_EQ(b.Model.Explained.at("Result").at(0x1001).Meaning, "Too many applications");
+  EXPECT_EQ(b.Model.Names[b.Facts[0].Name], "CAPI_REGISTER");
 }
 
 }  // namespace

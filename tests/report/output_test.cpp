@@ -8,17 +8,18 @@
 #include <random>
 #include <string>
 
+#include "tests/report/inflate_for_tests.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/html_report.h"
+#include "tools/capi-report/page_layout.h"
 #include "tools/capi-report/report_cli.h"
-#include "tools/capi-report/report_model.h"
 
 namespace capi_report {
 namespace {
 
-TEST(Json, RecordsAndUnparsedLines) {
-  const Protocol p = test::Parse(
-      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 2048\nmaxLogicalConnection 2\n"
+TEST(Json, RecordsUnparsedLinesProblemsAndConnections) {
+  const std::string json = test::Json(
+      "\xEF\xBB\xBF\nCAPI_REGISTER: 0x0000\nMessageBufferSize 2048\nmaxLogicalConnection 2\n"
       "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 1\n"
       "a \"quoted\" \\ line\n"
       "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     01:02:03:45\n"
@@ -29,27 +30,54 @@ TEST(Json, RecordsAndUnparsedLines) {
       "\nDATA_B3_REQ                ID=001 #0x0002 LEN=0022     01:02:03:45\n"
       "  Data                            = [unreadable: 9 bytes at 0x412a30]\n"
       "  DataLength                      = [missing: message ends at byte 16]\n"
+      "\nDISCONNECT_IND             ID=001 #0x8001 LEN=0014     01:02:03:46\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  Reason                          = 0x3490\n"
       "\nCAPI_INSTALLED: ");
-  EXPECT_EQ(test::Json(p),
-            "{\"records\": [\n"
-            "{\"type\":\"call\",\"line\":2,\"call\":\"CAPI_REGISTER\",\"result\":0,\"values\":"
-            "{\"MessageBufferSize\":\"2048\",\"maxLogicalConnection\":\"2\",\"maxBDataBlocks\":"
-            "\"7\",\"maxBDataLen\":\"2048\",\"ApplID\":\"1\"}},\n"
-            "{\"type\":\"message\",\"line\":10,\"name\":\"CONNECT_REQ\",\"applid\":1,\"number\":1,"
-            "\"length\":43,\"time\":\"01:02:03:45\",\"params\":[{\"name\":\"CIPValue\",\"value\":"
-            "\"0x2\"},{\"name\":\"BProtocol\",\"members\":[{\"name\":\"B1protocol\",\"value\":"
-            "\"0x0\"}]},{\"name\":\"BC\",\"value\":\"<01> [cut: 1 of 2 bytes]\",\"marker\":"
-            "{\"kind\":\"cut\",\"shown\":1,\"declared\":2}}]},\n"
-            "{\"type\":\"message\",\"line\":16,\"name\":\"DATA_B3_REQ\",\"applid\":1,\"number\":2,"
-            "\"length\":22,\"time\":\"01:02:03:45\",\"params\":[{\"name\":\"Data\",\"value\":"
-            "\"[unreadable: 9 bytes at 0x412a30]\",\"marker\":{\"kind\":\"unreadable\",\"bytes\":9,"
-            "\"address\":\"0x412a30\"}},{\"name\":\"DataLength\",\"value\":\"[missing: message "
-            "ends at byte 16]\",\"marker\":{\"kind\":\"missing\",\"end\":16}}]},\n"
-            "{\"type\":\"call\",\"line\":20,\"call\":\"CAPI_INSTALLED\",\"result\":null,\"values\":"
-            "{},\"incomplete\":true}\n"
-            "],\n\"unparsed\": [\n"
-            "{\"line\":8,\"text\":\"a \\\"quoted\\\" \\\\ line\"}\n"
-            "]}\n");
+  EXPECT_EQ(
+      json,
+      "{\"records\": [\n"
+      "{\"type\":\"call\",\"line\":2,\"call\":\"CAPI_REGISTER\",\"result\":0,\"values\":"
+      "{\"MessageBufferSize\":\"2048\",\"maxLogicalConnection\":\"2\",\"maxBDataBlocks\":"
+      "\"7\",\"maxBDataLen\":\"2048\",\"ApplID\":\"1\"}},\n"
+      "{\"type\":\"message\",\"line\":10,\"name\":\"CONNECT_REQ\",\"applid\":1,\"number\":1,"
+      "\"length\":43,\"time\":\"01:02:03:45\",\"params\":[{\"name\":\"CIPValue\",\"value\":"
+      "\"0x2\"},{\"name\":\"BProtocol\",\"members\":[{\"name\":\"B1protocol\",\"value\":"
+      "\"0x0\"}]},{\"name\":\"BC\",\"value\":\"<01> [cut: 1 of 2 bytes]\",\"marker\":"
+      "{\"kind\":\"cut\",\"shown\":1,\"declared\":2}}]},\n"
+      "{\"type\":\"message\",\"line\":16,\"name\":\"DATA_B3_REQ\",\"applid\":1,\"number\":2,"
+      "\"length\":22,\"time\":\"01:02:03:45\",\"params\":[{\"name\":\"Data\",\"value\":"
+      "\"[unreadable: 9 bytes at 0x412a30]\",\"marker\":{\"kind\":\"unreadable\",\"bytes\":9,"
+      "\"address\":\"0x412a30\"}},{\"name\":\"DataLength\",\"value\":\"[missing: message "
+      "ends at byte 16]\",\"marker\":{\"kind\":\"missing\",\"end\":16}}]},\n"
+      "{\"type\":\"message\",\"line\":20,\"name\":\"DISCONNECT_IND\",\"applid\":1,"
+      "\"number\":32769,\"length\":14,\"time\":\"01:02:03:46\",\"params\":[{\"name\":"
+      "\"Controller/PLCI/NCCI\",\"value\":\"0x101\"},{\"name\":\"Reason\",\"value\":"
+      "\"0x3490\"}]},\n"
+      "{\"type\":\"call\",\"line\":24,\"call\":\"CAPI_INSTALLED\",\"result\":null,\"values\":"
+      "{},\"incomplete\":true}\n"
+      "],\n\"unparsed\": [\n"
+      "{\"line\":8,\"text\":\"a \\\"quoted\\\" \\\\ line\"}\n"
+      "],\n\"problems\": [\n"
+      "{\"line\":8,\"severity\":\"warning\",\"kind\":\"unparsed\",\"text\":\"line of no "
+      "record: a \\\"quoted\\\" \\\\ line\"},\n"
+      "{\"line\":10,\"severity\":\"error\",\"kind\":\"cut\",\"text\":\"CONNECT_REQ BC: "
+      "[cut: 1 of 2 bytes]\"},\n"
+      "{\"line\":10,\"severity\":\"error\",\"kind\":\"unconfirmed\",\"text\":\"CONNECT_REQ "
+      "not confirmed: no CONNECT_CONF with its number follows\"},\n"
+      "{\"line\":16,\"severity\":\"error\",\"kind\":\"unreadable\",\"text\":\"DATA_B3_REQ "
+      "Data: [unreadable: 9 bytes at 0x412a30]\"},\n"
+      "{\"line\":16,\"severity\":\"error\",\"kind\":\"unconfirmed\",\"text\":\"DATA_B3_REQ "
+      "not confirmed: no DATA_B3_CONF with its number and DataHandle follows\"},\n"
+      "{\"line\":20,\"severity\":\"error\",\"kind\":\"unanswered\",\"text\":"
+      "\"DISCONNECT_IND not answered: no DISCONNECT_RESP with its number follows\"},\n"
+      "{\"line\":24,\"severity\":\"warning\",\"kind\":\"incomplete\",\"text\":"
+      "\"CAPI_INSTALLED ends before all its lines\"}\n"
+      "],\n\"connections\": [\n"
+      "{\"applid\":1,\"plci\":\"0x101\",\"direction\":null,\"calling\":\"\",\"called\":\"\","
+      "\"start_line\":20,\"end_line\":22,\"outcome\":\"cleared: Reason 0x3490 (ISDN cause 16: "
+      "Normal call clearing)\",\"reason\":13456}\n"
+      "]}\n");
 }
 
 TEST(Json, StringsStayValid) {
@@ -69,53 +97,122 @@ TEST(Json, StringsStayValid) {
 }
 
 std::string Page(const std::string& text) {
-  const Protocol p = test::Parse(text);
   std::string page;
   {
     TextSink sink(&page);
-    WriteHtmlReport(p, BuildReportModel(p), "c:\\capi2032.prt <&>", sink);
+    HtmlReport report("c:\\capi2032.prt <&>", sink);
+    ProtocolParser parser(report);
+    const uint32_t lines = test::ForEachLine(text, [&](const Line& line) {
+      report.OnLine(line);
+      parser.Add(line);
+    });
+    parser.Finish();
+    report.Finish(lines);
   }
   return page;
 }
 
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The base64 text of the first element with these attributes.
+std::string ElementText(const std::string& page, std::string_view attributes) {
+  const std::string open =
+      "<script type=\"application/octet-stream\" " + std::string(attributes) + ">";
+  const std::size_t start = page.find(open);
+  if (start == std::string::npos) return {};
+  const std::size_t end = page.find("</script>", start);
+  return page.substr(start + open.size(), end - start - open.size());
+}
+
+constexpr char kForeign[] =
+    "</script><script>alert(1)</script> M\xfcller\n"
+    "\nCAPI_RELEASE: 0x1101\nApplID 7\n"
+    "\nDISCONNECT_IND             ID=007 #0x0007 LEN=0014     00:24:19:87\n"
+    "  Controller/PLCI/NCCI            = 0x101\n"
+    "  Reason                          = 0x34a2\n";
+
 TEST(Html, SelfContainedAndInert) {
-  const std::string page = Page(
-      "</script><script>alert(1)</script> M\xfcller\n"
-      "\nCAPI_RELEASE: 0x1101\nApplID 7\n"
-      "\nDISCONNECT_IND             ID=007 #0x0007 LEN=0014     00:24:19:87\n"
-      "  Controller/PLCI/NCCI            = 0x101\n"
-      "  Reason                          = 0x34a2\n");
+  const std::string page = Page(kForeign);
   // Nothing is fetched: no URL, no external script, style or image.
   EXPECT_EQ(page.find("http:"), std::string::npos);
   EXPECT_EQ(page.find("https:"), std::string::npos);
   EXPECT_EQ(page.find(" src="), std::string::npos);
   EXPECT_EQ(page.find("<link"), std::string::npos);
-  // UTF-8 throughout, the Latin-1 byte of the foreign line included.
+  // UTF-8 throughout.
   for (std::size_t i = 0; i < page.size(); ++i) {
     if (static_cast<unsigned char>(page[i]) < 0x80) continue;
     const std::size_t n = Utf8Length(page, i);
     ASSERT_NE(n, 0u) << "at " << i;
     i += n - 1;
   }
-  EXPECT_NE(page.find("M\xc3\xbcller</code>"), std::string::npos);
-  // The foreign line cannot close the data element early.
-  EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
-  const std::size_t data = page.find("<script type=\"application/json\" id=\"report-data\">");
-  ASSERT_NE(data, std::string::npos);
-  EXPECT_EQ(page.find("</script>", data), page.find("</script>\n<script>\n", data));
+  // The foreign line closes no element: the five script elements (the text, the
+  // index, its patches, the summary, the script) end where they should, and the
+  // summary quotes the line with its "</" escaped.
+  EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+  EXPECT_EQ(Occurrences(page, "</script>"), 5u);
+  EXPECT_NE(
+      page.find("line of no record: \\u003c/script><script>alert(1)\\u003c/script> M\\u00fcller"),
+      std::string::npos);
+  EXPECT_EQ(Occurrences(page, "<div"), Occurrences(page, "</div>"));
+  EXPECT_EQ(Occurrences(page, "<section"), Occurrences(page, "</section>"));
   EXPECT_NE(page.find("<title>CAPI report: c:\\capi2032.prt &lt;&amp;&gt;</title>"),
             std::string::npos);
-  // The summary names the problems and links them to their entries (0 is the
-  // foreign line, 1 the call, 2 the message).
-  EXPECT_NE(page.find("data-entry=\"1\">line 3</a> CAPI_RELEASE: 0x1101 (Illegal application "
-                      "number)"),
+  EXPECT_NE(page.find("\"CAPI_RELEASE: 0x1101 (Illegal application number)\""), std::string::npos);
+  EXPECT_NE(page.find("DISCONNECT_IND Reason 0x34A2 (ISDN cause 34: No circuit/channel available)"),
             std::string::npos);
-  EXPECT_NE(page.find("data-entry=\"2\">line 6</a> DISCONNECT_IND Reason 0x34A2 (ISDN cause 34: "
-                      "No circuit/channel available)"),
-            std::string::npos);
-  EXPECT_NE(page.find("<code>0x34A2</code></td><td>ISDN cause 34: No circuit/channel "
-                      "available</td>"),
-            std::string::npos);
+}
+
+TEST(Html, TextAndIndexReadBack) {
+  const std::string page = Page(kForeign);
+  // The text: every line as UTF-8, a byte that is not taken as Latin-1.
+  std::string lines = kForeign;
+  lines.replace(lines.find('\xfc'), 1, "\xc3\xbc");
+  EXPECT_EQ(test::Inflate(test::FromBase64(ElementText(page, "class=\"text\""))), lines);
+  // The index: three entries (the foreign line, the call, the message) in columns
+  // of byte planes, in the order the layout gives them.
+  const std::optional<std::string> index =
+      test::Inflate(test::FromBase64(ElementText(page, "class=\"index\"")));
+  ASSERT_TRUE(index.has_value());
+  std::size_t at = 0;
+  const auto column = [&](uint32_t width) {
+    std::vector<uint32_t> values(3);
+    for (uint32_t plane = 0; plane < width; ++plane) {
+      for (uint32_t& v : values)
+        v |= uint32_t{static_cast<unsigned char>((*index)[at++])} << (8 * plane);
+    }
+    return values;
+  };
+  std::vector<std::vector<uint32_t>> columns(page::IndexColumn::Size);
+  columns[page::IndexColumn::Line] = column(page::IndexWidth::Line);
+  columns[page::IndexColumn::Name] = column(page::IndexWidth::Name);
+  columns[page::IndexColumn::ApplId] = column(page::IndexWidth::ApplId);
+  columns[page::IndexColumn::Flags] = column(page::IndexWidth::Flags);
+  columns[page::IndexColumn::Connection] = column(page::IndexWidth::Connection);
+  columns[page::IndexColumn::Time] = column(page::IndexWidth::Time);
+  columns[page::IndexColumn::Partner] = column(page::IndexWidth::Partner);
+  EXPECT_EQ(at, index->size());
+  EXPECT_EQ(columns[page::IndexColumn::Line], (std::vector<uint32_t>{1, 2, 3})) << "differences";
+  EXPECT_EQ(columns[page::IndexColumn::Name][0], 0u) << "a line of no record";
+  EXPECT_EQ(columns[page::IndexColumn::ApplId],
+            (std::vector<uint32_t>{page::NoApplId::Value, 7, 7}));
+  EXPECT_EQ(columns[page::IndexColumn::Flags],
+            (std::vector<uint32_t>{page::EntryFlag::Warning | page::EntryFlag::NoTime,
+                                   page::EntryFlag::Error | page::EntryFlag::NoTime,
+                                   page::EntryFlag::Error}));
+  EXPECT_EQ(columns[page::IndexColumn::Connection], (std::vector<uint32_t>{0, 0, 1}));
+  EXPECT_EQ(columns[page::IndexColumn::Time][2], ((24u * 60 + 19) * 100) + 87);
+  // The DISCONNECT_IND waits for its RESP in vain: a problem found at the end.
+  const std::optional<std::string> patches =
+      test::Inflate(test::FromBase64(ElementText(page, "id=\"patches\"")));
+  ASSERT_TRUE(patches.has_value());
+  EXPECT_EQ(*patches, std::string("\x02\x00\x00\x00", 4) + std::string(1, page::EntryFlag::Error));
 }
 
 // Runs the command line on files in a scratch folder.
@@ -162,10 +259,11 @@ TEST_F(Cli, WritesTheReportBesideTheFile) {
   Write("capi2032.prt", kRelease);
   EXPECT_EQ(Run({Path("capi2032.prt")}), 0) << err_;
   EXPECT_EQ(err_, "");
-  EXPECT_NE(out_.find("1 records"), std::string::npos) << out_;
+  EXPECT_EQ(out_, "capi-report: " + Path("capi2032.prt.html") + ": 1 record, 3 lines\n");
   const std::string page = Read(Path("capi2032.prt.html"));
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
   EXPECT_TRUE(page.ends_with("</html>\n"));
+  EXPECT_FALSE(std::filesystem::exists(Path("capi2032.prt.html.part")));
 
   EXPECT_EQ(Run({"-o", Path("other.html"), Path("capi2032.prt")}), 0) << err_;
   EXPECT_EQ(Read(Path("other.html")), page);
@@ -176,13 +274,27 @@ TEST_F(Cli, JsonOnStandardOutput) {
   EXPECT_EQ(Run({Path("capi2032.prt"), "--json"}), 0) << err_;
   EXPECT_EQ(out_,
             "{\"records\": [\n{\"type\":\"call\",\"line\":2,\"call\":\"CAPI_RELEASE\",\"result\":0,"
-            "\"values\":{\"ApplID\":\"1\"}}\n],\n\"unparsed\": [\n]}\n");
+            "\"values\":{\"ApplID\":\"1\"}}\n],\n\"unparsed\": [\n],\n\"problems\": [\n],\n"
+            "\"connections\": [\n]}\n");
   EXPECT_FALSE(std::filesystem::exists(Path("capi2032.prt.html")));
+}
+
+TEST_F(Cli, TheProtocolItselfIsNeverTheOutput) {
+  Write("capi2032.prt", kRelease);
+  const std::string same = (folder_ / "." / "capi2032.prt").string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{Path("capi2032.prt"), "-o", same},
+        {Path("capi2032.prt"), "--json", "-o", same}}) {
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_EQ(err_, "capi-report: " + same + " is the protocol file itself; it is left as it is\n");
+    EXPECT_EQ(Read(Path("capi2032.prt")), kRelease);
+  }
 }
 
 TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
   Write("empty.prt", "");
   Write("foreign.prt", "no protocol here\r\n");
+  Write("mark.prt", "\xEF\xBB\xBF");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -193,6 +305,7 @@ TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
       {{Path("foreign.prt"), "--json"},
        2,
        "capi-report: " + Path("foreign.prt") + ": no CAPI protocol records"},
+      {{Path("mark.prt")}, 2, "capi-report: " + Path("mark.prt") + ": no CAPI protocol records"},
       {{}, 2, "capi-report: no protocol file given\n"},
       {{Path("empty.prt"), "--pdf"}, 2, "capi-report: unknown option --pdf\n"},
       {{Path("empty.prt"), "-o"}, 2, "capi-report: -o needs a file name\n"},
@@ -204,13 +317,20 @@ TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
     EXPECT_EQ(out_, "");
   }
   EXPECT_FALSE(std::filesystem::exists(Path("empty.prt.html")));
+  EXPECT_FALSE(std::filesystem::exists(Path("empty.prt.html.part")));
 }
 
-TEST_F(Cli, UnwritableOutput) {
+TEST_F(Cli, OutputThatCannotBeWrittenLeavesWhatWasThere) {
   Write("capi2032.prt", kRelease);
   const std::string target = Path("no-such-folder/out.html");
   EXPECT_EQ(Run({Path("capi2032.prt"), "-o", target}), 1);
   EXPECT_TRUE(err_.starts_with("capi-report: cannot write " + target)) << err_;
+  // A folder in the place of the page: written beside it, then not moved there.
+  std::filesystem::create_directories(Path("taken.html/inside"));
+  EXPECT_EQ(Run({Path("capi2032.prt"), "-o", Path("taken.html")}), 1);
+  EXPECT_TRUE(err_.starts_with("capi-report: cannot write " + Path("taken.html") + ": ")) << err_;
+  EXPECT_TRUE(std::filesystem::is_directory(Path("taken.html/inside")));
+  EXPECT_FALSE(std::filesystem::exists(Path("taken.html.part")));
 }
 
 TEST_F(Cli, Help) {

@@ -46,11 +46,12 @@ TEST(JsonWriter, StringsAndKeysEscaped) {
 }
 
 TEST(JsonWriter, PositionalSlotsInPlace) {
-  EXPECT_EQ(Written([](JsonWriter& json) {
-              json.BeginArray().At(page::Fold::Begin).Number(3).At(page::Fold::End).Number(9);
-              json.EndArray();
-            }),
-            "[3,9]");
+  EXPECT_EQ(
+      Written([](JsonWriter& json) {
+        json.BeginArray().At(page::Chunk::FirstLine).Number(3).At(page::Chunk::Lines).Number(9);
+        json.EndArray();
+      }),
+      "[3,9]");
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
@@ -79,7 +80,7 @@ TEST(PageTemplate, FillsEachInsertionPointInOrder) {
 // The script's constants come from the same layout file as the C++ names: each
 // group is one line "const Group = Object.freeze({ Name: value, ... });".
 TEST(PageLayout, ScriptAndWriterAgree) {
-  const std::string script = kReportJs;
+  const std::string& script = ReportJs();
   std::string group, expected;
   const auto check = [&] {
     if (group.empty()) return;

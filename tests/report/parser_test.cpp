@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/report/report_test_support.h"
+#include "tools/capi-report/line_reader.h"
 #include "tools/capi-report/protocol_parser.h"
 
 namespace capi_report {
@@ -25,7 +26,7 @@ class CallRecordTest : public testing::TestWithParam<CallCase> {};
 
 TEST_P(CallRecordTest, ReadsNameResultAndValues) {
   const CallCase& c = GetParam();
-  const Protocol p = Parse(c.text);
+  const test::Parsed p = Parse(c.text);
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
   const CallRecord* call = p.Records[0].Call();
@@ -113,14 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CallCase>& param) { return std::string(param.param.title); });
 
 TEST(CallRecords, TextWithLineFeedsSpansLines) {
-  const Protocol p = Parse("\nCAPI_GET_MANUFACTURER: 0x0000\n\"first\nsecond\"\n");
+  const test::Parsed p = Parse("\nCAPI_GET_MANUFACTURER: 0x0000\n\"first\nsecond\"\n");
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty());
   EXPECT_EQ(p.Records[0].Call()->Value("Manufacturer"), "first\nsecond");
 }
 
 TEST(CallRecords, TextWithoutClosingQuoteEndsAtTheNextRecord) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_GET_MANUFACTURER: 0x0000\n\"abc\nCAPI_RELEASE: 0x0000\nApplID 1\n"
       "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"12");
   ASSERT_EQ(p.Records.size(), 3u);
@@ -135,7 +136,7 @@ TEST(CallRecords, TextWithoutClosingQuoteEndsAtTheNextRecord) {
 
 TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
   // The two writes of CAPI_INSTALLED with another process's record between them.
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_INSTALLED: "
       "\nCAPI_RELEASE: 0x0000\nApplID 1\n"
       "TRUE\n");
@@ -150,7 +151,7 @@ TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
 }
 
 TEST(CallRecords, InstalledWithoutOutcomeIsIncomplete) {
-  const Protocol p = Parse("\nCAPI_INSTALLED: ");
+  const test::Parsed p = Parse("\nCAPI_INSTALLED: ");
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Records[0].Incomplete);
   EXPECT_EQ(p.Records[0].Call()->Result, std::nullopt);
@@ -178,7 +179,7 @@ constexpr char kConnectReq[] =
     "  AdditionalInfo                  = default\n";
 
 TEST(MessageBlocks, HeaderAndNestedParameters) {
-  const Protocol p = Parse(kConnectReq);
+  const test::Parsed p = Parse(kConnectReq);
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty());
   const MessageRecord* m = p.Records[0].Message();
@@ -202,7 +203,7 @@ TEST(MessageBlocks, HeaderAndNestedParameters) {
 }
 
 TEST(MessageBlocks, LongNameHundredsOfHoursAndWideFields) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCONNECT_B3_T90_ACTIVE_RESP ID=65535 #0xffff LEN=65535     1193:02:47:29\n"
       "  Controller/PLCI/NCCI            = 0xffffffff\n");
   ASSERT_EQ(p.Records.size(), 1u);
@@ -217,7 +218,7 @@ TEST(MessageBlocks, LongNameHundredsOfHoursAndWideFields) {
 }
 
 TEST(MessageBlocks, DataDumpAndEmptyValues) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nDATA_B3_IND                ID=001 #0x000a LEN=0022     01:02:03:45\n"
       "  Controller/PLCI/NCCI            = 0x10101\n"
       "  Data                            = Hello 1<0d 0a>\n"
@@ -233,7 +234,7 @@ TEST(MessageBlocks, DataDumpAndEmptyValues) {
 }
 
 TEST(MessageBlocks, UnknownBlock) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nUNKNOWN_0x14_0x81          ID=002 #0x0003 LEN=0012     00:00:01:00\n"
       "  Bytes                           = <01 02>ab\n");
   ASSERT_EQ(p.Records.size(), 1u);
@@ -254,9 +255,10 @@ class MarkerTest : public testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerTest, ReadsTheNote) {
   const MarkerCase& c = GetParam();
-  const Protocol p = Parse(std::string("\nCONNECT_B3_IND             ID=001 #0x0001 LEN=0013     "
-                                       "00:00:00:01\n  NCPI                            = ") +
-                           c.value + "\n");
+  const test::Parsed p =
+      Parse(std::string("\nCONNECT_B3_IND             ID=001 #0x0001 LEN=0013     "
+                        "00:00:00:01\n  NCPI                            = ") +
+            c.value + "\n");
   ASSERT_EQ(p.Records.size(), 1u);
   const Parameter& ncpi = p.Records[0].Message()->Params.at(0);
   EXPECT_EQ(ncpi.Value, c.value);
@@ -277,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Files, InterleavedWritersKeepTheirRecords) {
   // Two processes append whole records to the one file.
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 1024\nmaxLogicalConnection 1\n"
       "maxBDataBlocks 2\nmaxBDataLen 128\nApplID 1\n"
       "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 2048\nmaxLogicalConnection 2\n"
@@ -301,7 +303,7 @@ TEST(Files, InterleavedWritersKeepTheirRecords) {
 }
 
 TEST(Files, CutInTheMiddleOfARecord) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
       "\nCONNECT_IND                ID=001 #0x0001 LEN=0060     00:24:19:86\n"
       "  Controller/PLCI/NCCI            = 0x101\n"
@@ -316,7 +318,7 @@ TEST(Files, CutInTheMiddleOfARecord) {
 
 TEST(Files, CutRecordFollowedByANewSession) {
   // A crash left half a line; the next session's first record follows at once.
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "\nCAPI_REGISTER: 0x0000\nMessageBuff"
       "\nCAPI_INSTALLED: TRUE\n");
   ASSERT_EQ(p.Records.size(), 2u);
@@ -329,7 +331,7 @@ TEST(Files, CutRecordFollowedByANewSession) {
 }
 
 TEST(Files, ForeignTextIsKeptWithItsLineNumbers) {
-  const Protocol p = Parse(
+  const test::Parsed p = Parse(
       "Trace started by hand\n"
       "\nCAPI_RELEASE: 0x0000\nApplID 1\n"
       "ApplID 2\n"
@@ -362,20 +364,126 @@ TEST(Files, ForeignTextIsKeptWithItsLineNumbers) {
 
 TEST(Files, EmptyAndRecordlessFiles) {
   EXPECT_TRUE(Parse("").Records.empty());
-  const Protocol p = Parse("just some text\n\n\nmore\n");
+  const test::Parsed p = Parse("just some text\n\n\nmore\n");
   EXPECT_TRUE(p.Records.empty());
   EXPECT_EQ(p.Unparsed.size(), 2u);
 }
 
-TEST(Files, ProgressReachesTheEnd) {
-  std::size_t last = 0, total = 0;
-  ParseProtocol(Crlf(kConnectReq), [&](std::size_t done, std::size_t all) {
-    EXPECT_GE(done, last);
-    last = done;
-    total = all;
+struct ReadLine {
+  std::string Text;
+  uint64_t Length;
+  bool Terminated;
+  bool operator==(const ReadLine&) const = default;
+  friend void PrintTo(const ReadLine& line, std::ostream* out) {
+    *out << "{" << line.Text.size() << " bytes '" << line.Text.substr(0, 12) << "', length "
+         << line.Length << (line.Terminated ? "" : ", open") << "}";
+  }
+};
+
+std::vector<ReadLine> ReadLines(std::string_view text) {
+  std::vector<ReadLine> lines;
+  test::ForEachLine(text, [&](const Line& line) {
+    lines.push_back({std::string(line.Text), line.Length, line.Terminated});
   });
-  EXPECT_EQ(last, total);
-  EXPECT_EQ(total, Crlf(kConnectReq).size());
+  return lines;
+}
+
+struct LineCase {
+  const char* title;
+  std::string text;
+  std::vector<ReadLine> lines;
+};
+
+class LineReading : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineReading, AsTheFileHasThem) {
+  EXPECT_EQ(ReadLines(GetParam().text), GetParam().lines);
+}
+
+const std::string kLong(kLineKept + 10, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineReading,
+    testing::Values(
+        LineCase{"BothLineEnds", "a\r\nb\n\r\n", {{"a", 1, true}, {"b", 1, true}, {"", 0, true}}},
+        LineCase{"LastLineOpen", "a\nb", {{"a", 1, true}, {"b", 1, false}}},
+        LineCase{"ByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "a\n",
+                 {{"a", 1, true}}},
+        LineCase{"OnlyAMark", "\xEF\xBB\xBF", {}},
+        LineCase{"MarkElsewhere", "a\xEF\xBB\xBF\n", {{"a\xEF\xBB\xBF", 4, true}}},
+        LineCase{"LongLineCut",
+                 kLong + "\r\nnext\n",
+                 {{kLong.substr(0, kLineKept), kLong.size(), true}, {"next", 4, true}}},
+        LineCase{"LongLastLine",
+                 std::string(3 * kLineKept, 'y'),
+                 {{std::string(kLineKept, 'y'), 3 * kLineKept, false}}}),
+    [](const testing::TestParamInfo<LineCase>& param) { return std::string(param.param.title); });
+
+TEST(LineReading, LinesAcrossTheReadsOfTheFile) {
+  // More than the blocks the reader takes at once, with CR LF and long lines
+  // falling on every place.
+  std::string text;
+  std::vector<ReadLine> expected;
+  for (std::size_t n = 0; text.size() < (9u << 20); ++n) {
+    const std::size_t size = n % 97 == 0 ? kLineKept + n % 5000 : n % 211;
+    const std::string line(size, static_cast<char>('a' + n % 26));
+    text += line + (n % 2 ? "\r\n" : "\n");
+    expected.push_back({line.substr(0, kLineKept), size, true});
+  }
+  EXPECT_EQ(ReadLines(text), expected);
+}
+
+TEST(CallRecords, InstalledWaitsForItsOutcomeOnlySoLong) {
+  std::string text = "\nCAPI_INSTALLED: ";
+  for (int i = 0; i < 70; ++i) text += "\nCAPI_RELEASE: 0x0000\nApplID 1\n";
+  text += "TRUE\n";
+  const test::Parsed p = Parse(text);
+  ASSERT_EQ(p.Records.size(), 71u);
+  EXPECT_EQ(p.Records[0].Call()->Name, "CAPI_INSTALLED");
+  EXPECT_TRUE(p.Records[0].Incomplete) << "its outcome came too late to be its own";
+  ASSERT_EQ(p.Unparsed.size(), 1u);
+  EXPECT_EQ(p.Unparsed[0].Text, "TRUE");
+  for (std::size_t i = 1; i < p.Records.size(); ++i)
+    EXPECT_LT(p.Records[i - 1].Line, p.Records[i].Line);
+}
+
+TEST(Records, ReadAlikeWithTheContextOfTheirWriter) {
+  // The context that a writer may add to a record's first line takes no part.
+  const std::string plain =
+      "\nCAPI_RELEASE: 0x1101\nApplID 4\n"
+      "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  Reason                          = 0x3490\n";
+  std::string withContext = plain;
+  withContext.insert(withContext.find("\nApplID 4"),
+                     "  [pid 12 tid 34 2024-05-06 07:08:09.123 +15 us]");
+  withContext.insert(withContext.find("\n  Controller"), "  [pid 12 tid 34]");
+  EXPECT_EQ(test::Json(withContext), test::Json(plain));
+  EXPECT_TRUE(Parse(withContext).Unparsed.empty());
+}
+
+TEST(MessageBlocks, ABlockThatLostLinesOfItsLayout) {
+  // The layouts come from the decoder's catalogue; a note of the decoder that
+  // the message itself ended makes a short block whole.
+  const struct {
+    std::string params;
+    bool incomplete;
+  } cases[] = {
+      {"  Controller/PLCI/NCCI            = 0x101\n", true},
+      {"  Controller/PLCI/NCCI            = 0x101\n  Reason                          = 0x0\n",
+       false},
+      {"  Controller/PLCI/NCCI            = [missing: message ends at byte 8]\n", false},
+      {"  Controller/PLCI/NCCI            = 0x101\n  Foreign                         = 0x0\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    const test::Parsed p =
+        Parse("\nDISCONNECT_IND             ID=001 #0x0001 LEN=0014     00:00:00:01\n" + c.params);
+    ASSERT_EQ(p.Records.size(), 1u);
+    EXPECT_EQ(p.Records[0].Incomplete, c.incomplete) << c.params;
+  }
 }
 
 }  // namespace

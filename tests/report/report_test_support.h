@@ -1,12 +1,18 @@
-// Helpers shared by the report tests.
+// Helpers shared by the report tests: protocol text run through the reader and
+// the parser, its records kept; the JSON and the model made of it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <deque>
 #include <string>
+#include <vector>
 
+#include "tools/capi-report/line_reader.h"
 #include "tools/capi-report/protocol_json.h"
 #include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/report_model.h"
 
 namespace capi_report::test {
 
@@ -20,20 +26,107 @@ inline std::string Crlf(std::string_view text) {
   return out;
 }
 
-inline std::string Json(const Protocol& protocol) {
-  std::string text;
-  {
-    TextSink sink(&text);
-    WriteProtocolJson(protocol, sink);
+// Hands every line of the text to `add`, read back from a file as the tool reads.
+template <typename Add>
+uint32_t ForEachLine(std::string_view text, Add add) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  LineReader reader(file);
+  uint32_t lines = 0;
+  for (Line line; reader.Next(line);) {
+    lines = line.Number;
+    add(line);
   }
-  return text;
+  std::fclose(file);
+  return lines;
 }
 
-// Parses the text as written (LF) and as stored (CR LF); both must read alike.
-inline Protocol Parse(std::string_view text) {
-  Protocol lf = ParseProtocol(std::string(text));
-  EXPECT_EQ(Json(lf), Json(ParseProtocol(Crlf(text)))) << "CR LF reads otherwise than LF";
-  return lf;
+// What the parser handed on, with copies of its texts.
+struct Parsed : RecordSink {
+  std::vector<Record> Records;
+  std::vector<UnparsedLine> Unparsed;
+  uint32_t LineCount = 0;
+  std::deque<std::string> Texts;
+
+  std::string_view Keep(std::string_view text) { return Texts.emplace_back(text); }
+
+  void OnRecord(const Record& record) override {
+    Record copy = record;
+    copy.CallPart.Name = Keep(copy.CallPart.Name);
+    for (auto& [key, value] : copy.CallPart.Values) {
+      key = Keep(key);
+      value = Keep(value);
+    }
+    copy.MessagePart.Name = Keep(copy.MessagePart.Name);
+    copy.MessagePart.Time = Keep(copy.MessagePart.Time);
+    for (Parameter& p : copy.MessagePart.Params) {
+      p.Name = Keep(p.Name);
+      p.Value = Keep(p.Value);
+    }
+    Records.push_back(std::move(copy));
+  }
+  void OnUnparsed(const UnparsedLine& line) override {
+    Unparsed.push_back(line);
+    Unparsed.back().Text = Keep(line.Text);
+  }
+};
+
+inline std::string Json(std::string_view text) {
+  std::string json;
+  {
+    TextSink sink(&json);
+    JsonReport report(sink);
+    ProtocolParser parser(report);
+    ForEachLine(text, [&](const Line& line) { parser.Add(line); });
+    parser.Finish();
+    report.Finish();
+  }
+  return json;
+}
+
+// Parses the text; written with LF, also as stored (CR LF), which must read alike.
+inline Parsed Parse(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) {
+    EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  }
+  Parsed parsed;
+  ProtocolParser parser(parsed);
+  parsed.LineCount = ForEachLine(text, [&](const Line& line) { parser.Add(line); });
+  parser.Finish();
+  return parsed;
+}
+
+// The model of the text, with the facts of each entry as they came.
+struct Built {
+  Parsed Protocol;
+  ReportModel Model;
+  std::vector<EntryFacts> Facts;
+};
+
+inline Built Build(std::string_view text) {
+  struct Sink : RecordSink {
+    Built* Out;
+    ReportBuilder Builder;
+    void OnRecord(const Record& record) override {
+      Out->Protocol.OnRecord(record);
+      Out->Facts.push_back(Builder.AddRecord(record));
+    }
+    void OnUnparsed(const UnparsedLine& line) override {
+      Out->Protocol.OnUnparsed(line);
+      Out->Facts.push_back(Builder.AddUnparsed(line));
+    }
+  };
+  EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  Built built;
+  Sink sink;
+  sink.Out = &built;
+  ProtocolParser parser(sink);
+  built.Protocol.LineCount = ForEachLine(text, [&](const Line& line) { parser.Add(line); });
+  parser.Finish();
+  built.Model = sink.Builder.Finish();
+  return built;
 }
 
 // "Name=value" per parameter, members of a struct in "Name{ ... }".

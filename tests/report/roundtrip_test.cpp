@@ -82,7 +82,7 @@ TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
 
   const std::string text = ReadAll(path_);
   ASSERT_NE(text.find("\r\n"), std::string::npos);
-  const Protocol p = ParseProtocol(text);
+  const test::Parsed p = test::Parse(text);
   EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
   ASSERT_EQ(p.Records.size(), 1u) << text;
   const MessageRecord* m = p.Records[0].Message();
@@ -264,8 +264,8 @@ class CallRoundTrip : public ScratchFolder {
     ScratchFolder::TearDown();
   }
 
-  Protocol Parsed() const {
-    Protocol p = ParseProtocol(ReadAll(path_));
+  test::Parsed Parsed() const {
+    test::Parsed p = test::Parse(ReadAll(path_));
     EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
     for (const Record& r : p.Records) EXPECT_FALSE(r.Incomplete) << r.Line;
     return p;
@@ -325,7 +325,7 @@ TEST_F(CallRoundTrip, EveryRecordedEntryPoint) {
     const char digits[] = "0123456789ABCDEF";
     profileLine += {digits[i >> 4], digits[i & 15], ' '};
   }
-  const Protocol p = Parsed();
+  const test::Parsed p = Parsed();
   ASSERT_EQ(p.Records.size(), 11u);
   ExpectCall(p.Records[0], "CAPI_REGISTER", 0,
              {{"MessageBufferSize", "3072"},
@@ -360,7 +360,7 @@ TEST_F(CallRoundTrip, MessagesBesideTheirCalls) {
   void* received = nullptr;
   CAPI_GET_MESSAGE(1, &received);
 
-  const Protocol p = Parsed();
+  const test::Parsed p = Parsed();
   ASSERT_EQ(p.Records.size(), 4u);
   ExpectCall(p.Records[0], "CAPI_PUT_MESSAGE", 0, {{"ApplID", "1"}});
   const MessageRecord* put = p.Records[1].Message();

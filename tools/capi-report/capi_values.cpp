@@ -25,7 +25,7 @@ constexpr Entry kInfo[] = {
     {0x1005, "Maximum number of logical connections not supported"},
     {0x1006, "Reserved"},
     {0x1007, "Message not accepted because of an internal busy condition"},
-    {0x1008, "OS resource error (no memory?)"},
+    {0x1008, "OS resource error (no memory)"},
     {0x1009, "COMMON-ISDN-API not installed"},
     {0x100A, "Controller does not support external equipment"},
     {0x100B, "Controller supports external equipment only"},
@@ -36,7 +36,7 @@ constexpr Entry kInfo[] = {
     {0x1105, "Queue overflow, a message was lost"},
     {0x1106, "Unknown notification parameter"},
     {0x1107, "Message not accepted because of an internal busy condition"},
-    {0x1108, "OS resource error (no memory?)"},
+    {0x1108, "OS resource error (no memory)"},
     {0x1109, "COMMON-ISDN-API not installed"},
     {0x110A, "Controller does not support external equipment"},
     {0x110B, "Controller supports external equipment only"},
@@ -205,6 +205,19 @@ constexpr Entry kB3[] = {
     {7, "Modem"},
 };
 
+// CONNECT_RESP and CONNECT_B3_RESP: how the application answered the call.
+constexpr Entry kReject[] = {
+    {0, "Accept the call"},
+    {1, "Ignore the call"},
+    {2, "Reject the call, normal call clearing"},
+    {3, "Reject the call, user busy"},
+    {4, "Reject the call, requested circuit/channel not available"},
+    {5, "Reject the call, facility rejected"},
+    {6, "Reject the call, channel unacceptable"},
+    {7, "Reject the call, incompatible destination"},
+    {8, "Reject the call, destination out of order"},
+};
+
 template <std::size_t N>
 constexpr bool Ascending(const Entry (&table)[N]) {
   for (std::size_t i = 1; i < N; ++i) {
@@ -214,7 +227,7 @@ constexpr bool Ascending(const Entry (&table)[N]) {
 }
 static_assert(Ascending(kInfo) && Ascending(kLayerErrors) && Ascending(kFaxErrors) &&
               Ascending(kCauses) && Ascending(kCip) && Ascending(kB1) && Ascending(kB2) &&
-              Ascending(kB3));
+              Ascending(kB3) && Ascending(kReject));
 
 template <std::size_t N>
 std::string_view Find(const Entry (&table)[N], uint32_t value) {
@@ -266,6 +279,9 @@ std::string_view B2ProtocolText(uint32_t protocol) {
 std::string_view B3ProtocolText(uint32_t protocol) {
   return Find(kB3, protocol);
 }
+std::string_view RejectText(uint32_t reject) {
+  return Find(kReject, reject);
+}
 
 bool NormalClearing(uint32_t reason) {
   // No cause, "normal call clearing" (16) and "normal, unspecified" (31), each
@@ -284,12 +300,14 @@ std::string Explain(std::string_view parameter, uint32_t value) {
   if (parameter == "B1protocol") return std::string(B1ProtocolText(value));
   if (parameter == "B2protocol") return std::string(B2ProtocolText(value));
   if (parameter == "B3protocol") return std::string(B3ProtocolText(value));
+  if (parameter == "Reject") return std::string(RejectText(value));
   return {};
 }
 
 bool Explained(std::string_view parameter) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "Info", "Reason", "Reason_B3", "CIPValue", "B1protocol", "B2protocol", "B3protocol"};
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "Info",       "Reason",     "Reason_B3",  "CIPValue",
+      "B1protocol", "B2protocol", "B3protocol", "Reject"};
   return std::find(kNames.begin(), kNames.end(), parameter) != kNames.end();
 }
 

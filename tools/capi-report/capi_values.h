@@ -19,13 +19,15 @@ std::string_view CipText(uint32_t cip);
 std::string_view B1ProtocolText(uint32_t protocol);
 std::string_view B2ProtocolText(uint32_t protocol);
 std::string_view B3ProtocolText(uint32_t protocol);
+std::string_view RejectText(uint32_t reject);
 
 // Reasons that mean the connection was cleared as intended.
 bool NormalClearing(uint32_t reason);
 bool NormalClearingB3(uint32_t reasonB3);
 
 // The meaning of a parameter's value, chosen by the parameter's name ("Info",
-// "Reason", "Reason_B3", "CIPValue", "B1protocol", "B2protocol", "B3protocol");
+// "Reason", "Reason_B3", "CIPValue", "B1protocol", "B2protocol", "B3protocol",
+// "Reject");
 // empty for other parameters and for values without one.
 std::string Explain(std::string_view parameter, uint32_t value);
 // Whether Explain knows the parameter at all.

@@ -7,17 +7,12 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^#" OR line STREQUAL "")
     continue()
   endif()
-  if(NOT line MATCHES "^(array|keys|values) ([A-Za-z]+)( extends ([A-Za-z]+))?: (.+)$")
+  if(NOT line MATCHES "^(array|keys|values) ([A-Za-z]+): (.+)$")
     message(FATAL_ERROR "${LAYOUT}: cannot read: ${line}")
   endif()
   set(kind ${CMAKE_MATCH_1})
   set(name ${CMAKE_MATCH_2})
-  set(base ${CMAKE_MATCH_4})
-  string(REPLACE " " ";" members "${CMAKE_MATCH_5}")
-  if(base)
-    set(members ${members_${base}} ${members})
-  endif()
-  set(members_${name} ${members})
+  string(REPLACE " " ";" members "${CMAKE_MATCH_3}")
   set(cppMembers "")
   set(jsMembers "")
   set(slot 0)
@@ -35,7 +30,7 @@ foreach(line IN LISTS lines)
         string(APPEND cppMembers "  static constexpr std::string_view ${field} = \"${value}\";\n")
         set(jsValue "'${value}'")
       else()
-        string(APPEND cppMembers "  static constexpr int ${field} = ${value};\n")
+        string(APPEND cppMembers "  static constexpr uint32_t ${field} = ${value}u;\n")
         set(jsValue ${value})
       endif()
     else()
@@ -54,13 +49,13 @@ endforeach()
 
 file(WRITE ${HEADER}.tmp
   "// Generated from page_layout.txt; do not edit.\n"
-  "#pragma once\n\n#include <string_view>\n\n"
+  "#pragma once\n\n#include <cstdint>\n#include <string_view>\n\n"
   "namespace capi_report::page {\n\n${cpp}"
   "// Every name with its value as the script writes it.\n"
   "struct LayoutFact {\n  std::string_view Group, Name, Value;\n};\n"
   "inline constexpr LayoutFact kLayoutFacts[] = {\n${facts}};\n\n"
   "}  // namespace capi_report::page\n")
-file(WRITE ${SCRIPT}.tmp "// Generated from page_layout.txt; do not edit.\n${js}")
+file(WRITE ${SCRIPT}.tmp "'use strict';\n// Generated from page_layout.txt; do not edit.\n${js}")
 foreach(out IN ITEMS ${HEADER} ${SCRIPT})
   file(COPY_FILE ${out}.tmp ${out} ONLY_IF_DIFFERENT)
   file(REMOVE ${out}.tmp)

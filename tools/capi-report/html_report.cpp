@@ -1,337 +1,269 @@
 #include "tools/capi-report/html_report.h"
 
-#include <cstdio>
+#include <array>
 #include <cstdlib>
-#include <span>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
+#include "tools/capi-report/base64.h"
 #include "tools/capi-report/call_forms.h"
+#include "tools/capi-report/deflate.h"
 #include "tools/capi-report/json_writer.h"
 #include "tools/capi-report/page_layout.h"
 #include "tools/capi-report/page_template.h"
 #include "tools/capi-report/report_assets.h"
+#include "tools/capi-report/report_model.h"
 
 namespace capi_report {
 namespace {
 
-// Problems of one kind listed by name in the summary; the rest are counted.
-constexpr std::size_t kListedProblems = 200;
+// A chunk of the protocol's text is inflated as a whole when a line of it comes
+// into view: large enough to compress well, small enough to inflate at once.
+constexpr std::size_t kChunkBytes = 1 << 20;
+// Entries per block of the index.
+constexpr std::size_t kBlockEntries = 1 << 16;
+// Problems of one kind listed by name on the page; all are counted, and all
+// are found with "problems only".
+constexpr uint32_t kListedProblems = 1000;
 
 // Text as HTML: the markup characters as entities, bytes that are not UTF-8 taken
 // as Latin-1.
 void Html(TextSink& out, std::string_view text) {
+  std::string utf8;
+  AppendUtf8(text, utf8);
   std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
     std::string_view replacement;
-    char latin1[2];
-    if (c == '<') {
-      replacement = "&lt;";
-    } else if (c == '>') {
-      replacement = "&gt;";
-    } else if (c == '&') {
-      replacement = "&amp;";
-    } else if (c == '"') {
-      replacement = "&quot;";
-    } else if (c >= 0x80) {
-      if (const std::size_t n = Utf8Length(text, i); n != 0) {
-        i += n - 1;
+    switch (utf8[i]) {
+      case '<':
+        replacement = "&lt;";
+        break;
+      case '>':
+        replacement = "&gt;";
+        break;
+      case '&':
+        replacement = "&amp;";
+        break;
+      case '"':
+        replacement = "&quot;";
+        break;
+      default:
         continue;
-      }
-      latin1[0] = static_cast<char>(0xC0 | c >> 6);
-      latin1[1] = static_cast<char>(0x80 | (c & 0x3F));
-      replacement = std::string_view(latin1, 2);
-    } else {
-      continue;
     }
-    out << text.substr(plain, i - plain) << replacement;
+    out << std::string_view(utf8).substr(plain, i - plain) << replacement;
     plain = i + 1;
   }
-  out << text.substr(plain);
+  out << std::string_view(utf8).substr(plain);
 }
 
-// Info-like values as call records print them, others as message blocks do.
-std::string ValueText(unsigned value, bool wide) {
-  char text[32];
-  if (wide) {
-    std::snprintf(text, sizeof text, "0x%04X", value);
-  } else {
-    std::snprintf(text, sizeof text, "0x%x", value);
-  }
-  return text;
-}
-
-std::string Duration(uint32_t hundredths) {
-  const unsigned h = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60,
-                 c = hundredths % 100;
-  char text[64];
-  if (h > 0) {
-    std::snprintf(text, sizeof text, "%u h %u min %u.%02u s", h, m, s, c);
-  } else if (m > 0) {
-    std::snprintf(text, sizeof text, "%u min %u.%02u s", m, s, c);
-  } else {
-    std::snprintf(text, sizeof text, "%u.%02u s", s, c);
-  }
-  return text;
-}
-
-class PageWriter {
+// Columns of numbers, written as the little-endian byte planes of each.
+class Columns {
  public:
-  PageWriter(const Protocol& protocol, const ReportModel& model, TextSink& out)
-      : protocol_(protocol), model_(model), out_(out) {
-    NumberEntries();
+  template <std::size_t N>
+  explicit Columns(const std::array<uint32_t, N>& widths)
+      : widths_(widths.begin(), widths.end()), values_(N) {}
+
+  void Add(std::size_t column, uint32_t value) { values_[column].push_back(value); }
+  std::size_t Size() const { return values_[0].size(); }
+
+  std::string Bytes() const {
+    std::size_t size = 0;
+    for (uint32_t width : widths_) size += width * Size();
+    std::string bytes(size, '\0');
+    char* to = bytes.data();
+    for (std::size_t c = 0; c < values_.size(); ++c) {
+      for (uint32_t plane = 0; plane < widths_[c]; ++plane) {
+        for (uint32_t value : values_[c]) *to++ = static_cast<char>(value >> (8 * plane));
+      }
+    }
+    return bytes;
   }
 
-  void Write(std::string_view source) {
-    FillTemplate(kReportHtml, out_, [&](std::string_view name) { Fill(name, source); });
+  void Clear() {
+    for (auto& column : values_) column.clear();
   }
 
  private:
-  // Entries are the records and the unparsed lines, in the order of the file.
-  void NumberEntries() {
-    entryOfRecord_.resize(protocol_.Records.size());
-    entryOfUnparsed_.resize(protocol_.Unparsed.size());
-    std::size_t r = 0, u = 0;
-    uint32_t entry = 0;
-    while (r < protocol_.Records.size() || u < protocol_.Unparsed.size()) {
-      if (u == protocol_.Unparsed.size() ||
-          (r < protocol_.Records.size() &&
-           protocol_.Records[r].Line < protocol_.Unparsed[u].Line)) {
-        entryOfRecord_[r++] = entry++;
-      } else {
-        entryOfUnparsed_[u++] = entry++;
-      }
+  std::vector<uint32_t> widths_;
+  std::vector<std::vector<uint32_t>> values_;
+};
+
+constexpr std::array<uint32_t, 7> kIndexWidths = [] {
+  std::array<uint32_t, 7> widths{};
+  widths[page::IndexColumn::Line] = page::IndexWidth::Line;
+  widths[page::IndexColumn::Name] = page::IndexWidth::Name;
+  widths[page::IndexColumn::ApplId] = page::IndexWidth::ApplId;
+  widths[page::IndexColumn::Flags] = page::IndexWidth::Flags;
+  widths[page::IndexColumn::Connection] = page::IndexWidth::Connection;
+  widths[page::IndexColumn::Time] = page::IndexWidth::Time;
+  widths[page::IndexColumn::Partner] = page::IndexWidth::Partner;
+  return widths;
+}();
+static_assert(kIndexWidths.size() == page::IndexColumn::Size);
+
+constexpr std::array<uint32_t, 2> kPatchWidths = [] {
+  std::array<uint32_t, 2> widths{};
+  widths[page::PatchColumn::Entry] = page::PatchWidth::Entry;
+  widths[page::PatchColumn::Flags] = page::PatchWidth::Flags;
+  return widths;
+}();
+static_assert(kPatchWidths.size() == page::PatchColumn::Size);
+
+template <typename T>
+void NumberOrNull(JsonWriter& json, const std::optional<T>& value) {
+  if (value) {
+    json.Number(*value);
+  } else {
+    json.Null();
+  }
+}
+
+}  // namespace
+
+class HtmlReport::Impl {
+ public:
+  Impl(std::string_view source, TextSink& out) : source_(source), out_(out) {
+    const std::string_view skeleton = ReportHtml();
+    const std::size_t split = skeleton.find("{{blocks}}");
+    if (split == std::string_view::npos) std::abort();  // the skeleton lacks its data's place
+    before_ = skeleton.substr(0, split);
+    after_ = skeleton.substr(split + 10);
+    FillTemplate(before_, out_, [&](std::string_view name) { Fill(name); });
+  }
+
+  void OnLine(const Line& line) {
+    if (chunkLines_ == 0) chunkFirstLine_ = line.Number;
+    AppendUtf8(line.Text, chunk_);
+    chunk_ += '\n';
+    chunkLines_ += 1;
+    if (line.Length > line.Text.size()) cutLines_.emplace_back(line.Number, line.Length);
+    if (chunk_.size() >= kChunkBytes) FlushChunk();
+  }
+
+  void OnRecord(const Record& record) {
+    records_ += 1;
+    AddEntry(record.Line, builder_.AddRecord(record));
+  }
+
+  void OnUnparsed(const UnparsedLine& line) { AddEntry(line.Line, builder_.AddUnparsed(line)); }
+
+  void Finish(uint32_t lines) {
+    lines_ = lines;
+    FlushChunk();
+    FlushBlock();
+    model_ = &builder_.Finish();
+    Columns patches(kPatchWidths);
+    for (const Patch& p : model_->Patches) {
+      patches.Add(page::PatchColumn::Entry, p.Entry);
+      patches.Add(page::PatchColumn::Flags, p.Flags);
     }
+    Element("id=\"patches\"", patches.Bytes());
+    FillTemplate(after_, out_, [&](std::string_view name) { Fill(name); });
   }
 
-  void Link(uint32_t record, std::string_view text) {
-    out_ << "<a href=\"#protocol\" data-entry=\"" << entryOfRecord_[record] << "\">";
-    Html(out_, text);
-    out_ << "</a>";
+  uint32_t Records() const { return records_; }
+
+ private:
+  void AddEntry(uint32_t line, const EntryFacts& facts) {
+    if (index_.Size() == 0) blocks_.emplace_back(entries_, 0);
+    index_.Add(page::IndexColumn::Line, line - lastLine_);
+    index_.Add(page::IndexColumn::Name, facts.Name);
+    index_.Add(page::IndexColumn::ApplId, facts.ApplId);
+    index_.Add(page::IndexColumn::Flags, facts.Flags);
+    index_.Add(page::IndexColumn::Connection, facts.Connection);
+    index_.Add(page::IndexColumn::Time, facts.Time);
+    index_.Add(page::IndexColumn::Partner, static_cast<uint32_t>(facts.Partner));
+    lastLine_ = line;
+    entries_ += 1;
+    blocks_.back().second += 1;
+    if (index_.Size() == kBlockEntries) FlushBlock();
   }
 
-  void LineLink(uint32_t record) {
-    Link(record, "line " + std::to_string(protocol_.Records[record].Line));
+  void FlushChunk() {
+    if (chunkLines_ == 0) return;
+    chunks_.emplace_back(chunkFirstLine_, chunkLines_);
+    Element("class=\"text\"", chunk_);
+    chunk_.clear();
+    chunkLines_ = 0;
   }
 
-  void Fill(std::string_view name, std::string_view source) {
+  void FlushBlock() {
+    if (index_.Size() == 0) return;
+    Element("class=\"index\"", index_.Bytes());
+    index_.Clear();
+  }
+
+  // An inert element that holds bytes, compressed, as base64.
+  void Element(std::string_view attributes, std::string_view bytes) {
+    compressed_.clear();
+    Deflate(bytes, compressed_);
+    encoded_.clear();
+    AppendBase64(compressed_, encoded_);
+    out_ << "<script type=\"application/octet-stream\" " << attributes << ">" << encoded_
+         << "</script>\n";
+  }
+
+  void Fill(std::string_view name) {
     if (name == "source") {
-      Html(out_, source);
+      Html(out_, source_);
     } else if (name == "style") {
-      out_ << std::string_view(kReportCss);
-    } else if (name == "line-count") {
-      out_ << protocol_.LineCount;
-    } else if (name == "record-count") {
-      out_ << static_cast<uint64_t>(protocol_.Records.size());
-    } else if (name == "time-span") {
-      TimeSpan();
-    } else if (name == "call-total") {
-      out_ << Total(model_.Calls);
-    } else if (name == "message-total") {
-      out_ << Total(model_.Messages);
-    } else if (name == "unparsed-total") {
-      out_ << static_cast<uint32_t>(protocol_.Unparsed.size());
-    } else if (name == "queue-full") {
-      out_ << model_.QueueFull;
-    } else if (name == "queue-empty") {
-      out_ << model_.QueueEmpty;
-    } else if (name == "applications") {
-      Applications();
-    } else if (name == "call-counts") {
-      Counts(model_.Calls);
-    } else if (name == "message-counts") {
-      Counts(model_.Messages);
-    } else if (name == "problems") {
-      Problems();
-    } else if (name == "explanations") {
-      Explanations();
-    } else if (name == "data") {
-      Data();
+      out_ << std::string_view(ReportCss());
+    } else if (name == "summary") {
+      Summary();
     } else if (name == "script") {
-      Script();
+      out_ << std::string_view(ReportJs());
     } else {
       std::abort();  // the skeleton asks for a part that no one writes
     }
   }
 
-  static uint32_t Total(const std::map<std::string_view, NameCount>& counts) {
-    uint32_t total = 0;
-    for (const auto& [name, count] : counts) total += count.Count;
-    return total;
-  }
-
-  void TimeSpan() {
-    if (!model_.FirstTime) {
-      out_ << "no message blocks";
-      return;
-    }
-    Html(out_, model_.FirstTimeText);
-    out_ << " &ndash; ";
-    Html(out_, model_.LastTimeText);
-    if (*model_.LastTime >= *model_.FirstTime) {
-      out_ << " (" << std::string_view(Duration(*model_.LastTime - *model_.FirstTime)) << ')';
-    }
-    out_ << " <span class=\"hint\">(time since system start)</span>";
-  }
-
-  void Applications() {
-    if (model_.Applications.empty()) {
-      out_ << "<p>none</p>\n";
-      return;
-    }
-    out_ << "<table class=\"apps\"><thead><tr><th>ApplID</th><th>Registered</th><th>Released</th>"
-            "<th>Messages</th></tr></thead><tbody>\n";
-    for (const Application& app : model_.Applications) {
-      out_ << "<tr><td><a href=\"#protocol\" data-filter-applid=\"" << app.ApplId << "\">"
-           << app.ApplId << "</a></td><td>";
-      if (app.Registered) {
-        LineLink(*app.Registered);
-      } else {
-        out_ << "&ndash;";
-      }
-      out_ << "</td><td>";
-      if (app.Released) {
-        LineLink(*app.Released);
-      } else {
-        out_ << "&ndash;";
-      }
-      out_ << "</td><td>" << app.Messages << "</td></tr>\n";
-    }
-    out_ << "</tbody></table>\n";
-  }
-
-  void Counts(const std::map<std::string_view, NameCount>& counts) {
-    for (const auto& [name, count] : counts) {
-      out_ << "<tr><td><a href=\"#protocol\" data-filter-name=\"";
-      Html(out_, name);
-      out_ << "\">";
-      Html(out_, name);
-      out_ << "</a></td><td>" << count.Count << "</td><td"
-           << (count.Problems != 0 ? " class=\"bad\">" : ">") << count.Problems << "</td></tr>\n";
-    }
-  }
-
-  void Problems() {
-    static constexpr std::pair<ProblemKind, std::string_view> kKinds[] = {
-        {ProblemKind::CallResult, "Call results other than 0"},
-        {ProblemKind::ConfInfo, "Confirmations with an Info other than 0"},
-        {ProblemKind::Disconnect, "Disconnections that were not a normal clearing"},
-        {ProblemKind::UnknownMessage, "Messages the decoder does not know"},
-        {ProblemKind::Marker, "Messages cut short or data unreadable"},
-        {ProblemKind::Incomplete, "Records that end early"},
-    };
-    if (model_.Problems.empty() && protocol_.Unparsed.empty()) {
-      out_ << "<p class=\"good\">none</p>\n";
-      return;
-    }
-    for (const auto& [kind, title] : kKinds) {
-      std::size_t total = 0;
-      for (const Problem& p : model_.Problems) total += p.Kind == kind;
-      if (total == 0) continue;
-      out_ << "<details class=\"problems\" open><summary>" << title << ": " << total
-           << "</summary><ul>\n";
-      std::size_t listed = 0;
-      for (const Problem& p : model_.Problems) {
-        if (p.Kind != kind || listed++ == kListedProblems) continue;
-        out_ << "<li>";
-        LineLink(p.Record);
-        out_ << " ";
-        Html(out_, p.Text);
-        out_ << "</li>\n";
-      }
-      if (total > kListedProblems) {
-        out_ << "<li class=\"hint\">and " << static_cast<uint32_t>(total - kListedProblems)
-             << " more: see the full protocol with &ldquo;problems only&rdquo;</li>\n";
-      }
-      out_ << "</ul></details>\n";
-    }
-    if (!protocol_.Unparsed.empty()) {
-      out_ << "<details class=\"problems\"><summary>Lines that are no part of a record: "
-           << static_cast<uint32_t>(protocol_.Unparsed.size()) << "</summary><ul>\n";
-      for (std::size_t i = 0; i < protocol_.Unparsed.size() && i < kListedProblems; ++i) {
-        out_ << "<li><a href=\"#protocol\" data-entry=\"" << entryOfUnparsed_[i] << "\">line "
-             << protocol_.Unparsed[i].Line << "</a> <code>";
-        Html(out_, protocol_.Unparsed[i].Text.substr(0, 120));
-        out_ << "</code></li>\n";
-      }
-      out_ << "</ul></details>\n";
-    }
-  }
-
-  void Explanations() {
-    static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-        {"Result", "Call results"},   {"Info", "Info"},
-        {"Reason", "Reason"},         {"Reason_B3", "Reason_B3"},
-        {"CIPValue", "CIPValue"},     {"B1protocol", "B1protocol"},
-        {"B2protocol", "B2protocol"}, {"B3protocol", "B3protocol"},
-    };
-    for (const auto& [parameter, title] : kTitles) {
-      const auto found = model_.Explained.find(parameter);
-      if (found == model_.Explained.end()) continue;
-      const bool wide =
-          parameter == "Result" || parameter.starts_with("Info") || parameter.starts_with("Reason");
-      out_ << "<h3>" << title
-           << "</h3>\n<table class=\"explain\"><thead><tr><th>Value</th>"
-              "<th>Meaning</th><th>Count</th><th>First</th></tr></thead><tbody>\n";
-      for (const auto& [value, explained] : found->second) {
-        out_ << "<tr><td><code>" << std::string_view(ValueText(value, wide)) << "</code></td><td"
-             << (explained.Meaning.empty() ? " class=\"hint\">not defined" : ">");
-        Html(out_, explained.Meaning);
-        out_ << "</td><td>" << explained.Count << "</td><td>";
-        LineLink(explained.First);
-        out_ << "</td></tr>\n";
-      }
-      out_ << "</tbody></table></div>\n";
-    }
-  }
-
-  uint32_t Name(std::string_view name) {
-    auto [it, added] = names_.try_emplace(name, static_cast<uint32_t>(names_.size()));
-    if (added) nameOrder_.push_back(name);
-    return it->second;
-  }
-
-  void Data() {
-    static constexpr JsonWriter::Layout kSections{"", ",\n", "", ":"};
+  void Summary() {
+    using Key = page::Summary;
+    const ReportModel& m = *model_;
     JsonWriter json(out_, true);
-    json.BeginObject(kSections).Key("entries").BeginArray(JsonWriter::kLines);
-    std::size_t r = 0, u = 0;
-    while (r < protocol_.Records.size() || u < protocol_.Unparsed.size()) {
-      if (u == protocol_.Unparsed.size() ||
-          (r < protocol_.Records.size() &&
-           protocol_.Records[r].Line < protocol_.Unparsed[u].Line)) {
-        Entry(json, r++);
-      } else {
-        UnparsedEntry(json, protocol_.Unparsed[u++]);
-      }
+    static constexpr JsonWriter::Layout kSections{"", ",\n", "", ":"};
+    json.BeginObject(kSections);
+    json.Key(Key::Source).String(source_);
+    json.Key(Key::Lines).Number(lines_);
+    json.Key(Key::Entries).Number(m.Entries);
+    json.Key(Key::Calls).Number(m.Calls);
+    json.Key(Key::Messages).Number(m.Messages);
+    json.Key(Key::Unparsed).Number(m.UnparsedLines);
+    json.Key(Key::QueueFull).Number(m.QueueFull);
+    json.Key(Key::QueueEmpty).Number(m.QueueEmpty);
+    json.Key(Key::Names).BeginArray();
+    for (const std::string& name : m.Names) json.String(name);
+    json.EndArray();
+    CallForms(json);
+    Runs(json);
+    Applications(json);
+    Connections(json);
+    Problems(json);
+    Counts(json, Key::CallCounts, m.CallCounts);
+    Counts(json, Key::MessageCounts, m.MessageCounts);
+    Explained(json);
+    json.Key(Key::Chunks).BeginArray(JsonWriter::kLines);
+    for (const auto& [first, count] : chunks_) {
+      json.BeginArray().At(page::Chunk::FirstLine).Number(first);
+      json.At(page::Chunk::Lines).Number(count).EndArray();
     }
-    json.EndArray().Key("connections").BeginArray(JsonWriter::kLines);
-    for (const Connection& c : model_.Connections) ConnectionData(json, c);
-    json.EndArray().Key("problems").BeginObject();
-    const Problem* previous = nullptr;
-    for (const Problem& p : model_.Problems) {
-      if (previous != nullptr && previous->Record == p.Record) continue;  // the first one
-      previous = &p;
-      json.Key(entryOfRecord_[p.Record]).String(p.Text);
+    json.EndArray().Key(Key::Blocks).BeginArray(JsonWriter::kLines);
+    for (const auto& [first, count] : blocks_) {
+      json.BeginArray().At(page::Block::FirstEntry).Number(first);
+      json.At(page::Block::Count).Number(count).EndArray();
     }
-    json.EndObject().Key("explain").BeginObject();
-    for (const auto& [parameter, values] : model_.Explained) {
-      json.Key(parameter).BeginObject();
-      for (const auto& [value, explained] : values) json.Key(value).String(explained.Meaning);
-      json.EndObject();
+    json.EndArray().Key(Key::Patches).Number(static_cast<uint64_t>(m.Patches.size()));
+    json.Key(Key::CutLines).BeginArray();
+    for (const auto& [line, length] : cutLines_) {
+      json.BeginArray().At(page::CutLine::Line).Number(line);
+      json.At(page::CutLine::Length).Number(length).EndArray();
     }
-    json.EndObject().Key("names").BeginArray();
-    for (std::string_view name : nameOrder_) json.String(name);
     json.EndArray().EndObject();
   }
 
-  // The call-record forms by name, ahead of the script that draws call records
-  // by them.
-  void Script() {
-    out_ << std::string_view("const CallForms = ");
-    JsonWriter json(out_, true);
-    json.BeginObject();
+  // The call-record forms by name: the page draws call records by them.
+  void CallForms(JsonWriter& json) {
+    json.Key(page::Summary::CallForms).BeginObject();
     for (const CallForm& form : kCallForms) {
       json.Key(form.Name).BeginArray();
       for (const CallField& field : form.Fields) {
@@ -340,146 +272,201 @@ class PageWriter {
       json.EndArray();
     }
     json.EndObject();
-    out_ << std::string_view(";\n") << std::string_view(kReportJs);
   }
 
-  void UnparsedEntry(JsonWriter& json, const UnparsedLine& line) {
-    using Slot = page::UnparsedEntry;
-    json.BeginArray();
-    json.At(Slot::Kind).Number(page::EntryKind::Unparsed);
-    json.At(Slot::Line).Number(line.Line);
-    json.At(Slot::Flags).Number(0);
-    json.At(Slot::Connection).Number(-1);
-    json.At(Slot::Text).String(line.Text);
-    json.EndArray();
-  }
-
-  void Entry(JsonWriter& json, std::size_t index) {
-    const Record& record = protocol_.Records[index];
-    const CallRecord* call = record.Call();
-    const bool problem = !ProblemsOf(index).empty();
-    const int flags = (problem ? page::EntryFlag::Problem : 0) |
-                      (record.Incomplete ? page::EntryFlag::Incomplete : 0);
-    json.BeginArray();
-    json.At(page::Entry::Kind)
-        .Number(call != nullptr ? page::EntryKind::Call : page::EntryKind::Message);
-    json.At(page::Entry::Line).Number(record.Line);
-    json.At(page::Entry::Flags).Number(flags);
-    json.At(page::Entry::Connection).Number(model_.ConnectionOf[index]);
-    if (call != nullptr) {
-      CallEntry(json, *call);
-    } else {
-      MessageEntry(json, *record.Message());
-    }
-    json.EndArray();
-  }
-
-  void CallEntry(JsonWriter& json, const CallRecord& call) {
-    using Slot = page::CallEntry;
-    json.At(Slot::Name).Number(Name(call.Name));
-    json.At(Slot::Result);
-    if (call.Result) {
-      json.Number(*call.Result);
-    } else {
-      json.Null();
-    }
-    json.At(Slot::Values).BeginArray();
-    for (const auto& [key, value] : call.Values) {
+  void Runs(JsonWriter& json) {
+    json.Key(page::Summary::Runs).BeginArray(JsonWriter::kLines);
+    for (const Run& run : model_->Runs) {
+      using Slot = page::Run;
       json.BeginArray();
-      json.At(page::Pair::Name).Number(Name(key));
-      json.At(page::Pair::Value).String(value);
+      json.At(Slot::FirstEntry).Number(run.FirstEntry);
+      json.At(Slot::FirstLine).Number(run.FirstLine);
+      json.At(Slot::Why).String(run.Why);
+      json.At(Slot::FirstTime);
+      NumberOrNull(json, run.FirstTime);
+      json.At(Slot::LastTime);
+      NumberOrNull(json, run.LastTime);
+      json.At(Slot::FirstTimeText).String(run.FirstTimeText);
+      json.At(Slot::LastTimeText).String(run.LastTimeText);
       json.EndArray();
     }
     json.EndArray();
   }
 
-  void MessageEntry(JsonWriter& json, const MessageRecord& message) {
-    using Slot = page::MessageEntry;
-    json.At(Slot::Name).Number(Name(message.Name));
-    json.At(Slot::ApplId).Number(message.ApplId);
-    json.At(Slot::Number).Number(message.Number);
-    json.At(Slot::Length).Number(message.Length);
-    json.At(Slot::Time).String(message.Time);
-    json.At(Slot::Params).BeginArray();
-    bool inMembers = false;
-    for (const Parameter& p : message.Params) {
-      if (inMembers && p.Depth == 1) {
-        json.EndArray().EndArray();
-        inMembers = false;
-      }
-      json.BeginArray().At(page::Pair::Name).Number(Name(p.Name)).At(page::Pair::Value);
-      if (p.HasMembers) {
+  void Applications(JsonWriter& json) {
+    json.Key(page::Summary::Applications).BeginArray(JsonWriter::kLines);
+    for (const Application& app : model_->Applications) {
+      using Slot = page::Application;
+      json.BeginArray();
+      json.At(Slot::Run).Number(app.Run);
+      json.At(Slot::ApplId).Number(app.ApplId);
+      json.At(Slot::Registered);
+      NumberOrNull(json, app.Registered);
+      json.At(Slot::Released);
+      NumberOrNull(json, app.Released);
+      json.At(Slot::MaxBDataBlocks);
+      NumberOrNull(json, app.MaxBDataBlocks);
+      json.At(Slot::Messages).Number(app.Messages);
+      json.EndArray();
+    }
+    json.EndArray();
+  }
+
+  void Connections(JsonWriter& json) {
+    json.Key(page::Summary::Connections).BeginArray(JsonWriter::kLines);
+    for (const Connection& c : model_->Connections) {
+      using Slot = page::Connection;
+      json.BeginArray();
+      json.At(Slot::Run).Number(c.Run);
+      json.At(Slot::ApplId).Number(c.ApplId);
+      json.At(Slot::Controller).Number(c.Controller);
+      json.At(Slot::Plci).Number(c.Plci);
+      json.At(Slot::ControllerLevel).Bool(c.ControllerLevel);
+      json.At(Slot::Direction).String(DirectionName(c.Way));
+      json.At(Slot::Calling).String(c.Calling);
+      json.At(Slot::Called).String(c.Called);
+      json.At(Slot::Cip);
+      NumberOrNull(json, c.Cip);
+      json.At(Slot::FirstEntry).Number(c.FirstEntry);
+      json.At(Slot::LastEntry).Number(c.LastEntry);
+      json.At(Slot::FirstLine).Number(c.FirstLine);
+      json.At(Slot::LastLine).Number(c.LastLine);
+      json.At(Slot::StartTime).Number(c.StartTime);
+      json.At(Slot::EndTime).Number(c.EndTime);
+      json.At(Slot::Nccis).BeginArray();
+      for (uint32_t ncci : c.Nccis) json.Number(ncci);
+      json.EndArray();
+      json.At(Slot::Outcome).String(OutcomeName(c.Result));
+      json.At(Slot::OutcomeText).String(c.OutcomeText);
+      json.At(Slot::Reason);
+      NumberOrNull(json, c.Reason);
+      json.At(Slot::Messages).Number(c.Messages);
+      json.At(Slot::Errors).Number(c.Errors);
+      json.At(Slot::Warnings).Number(c.Warnings);
+      json.At(Slot::BytesSent).Number(c.BytesSent);
+      json.At(Slot::BytesReceived).Number(c.BytesReceived);
+      json.At(Slot::MostUnconfirmed).Number(c.MostUnconfirmedData);
+      json.At(Slot::MostUnanswered).Number(c.MostUnansweredData);
+      json.At(Slot::MaxBDataBlocks);
+      NumberOrNull(json, c.MaxBDataBlocks);
+      json.At(Slot::Folds).BeginArray();
+      for (const DataFold& fold : c.Folds) {
+        using FoldSlot = page::Fold;
         json.BeginArray();
-        inMembers = true;
-        continue;
+        json.At(FoldSlot::FirstEntry).Number(fold.FirstEntry);
+        json.At(FoldSlot::LastEntry).Number(fold.LastEntry);
+        json.At(FoldSlot::Messages).Number(fold.Messages);
+        json.At(FoldSlot::BytesSent).Number(fold.BytesSent);
+        json.At(FoldSlot::BytesReceived).Number(fold.BytesReceived);
+        json.At(FoldSlot::Problems).Number(fold.Problems);
+        json.EndArray();
       }
-      json.String(p.Value).EndArray();
+      json.EndArray();
+      json.EndArray();
     }
-    if (inMembers) json.EndArray().EndArray();
     json.EndArray();
   }
 
-  // The problems of one record; they are in record order.
-  std::span<const Problem> ProblemsOf(std::size_t record) {
-    while (nextProblem_ < model_.Problems.size() && model_.Problems[nextProblem_].Record < record) {
-      ++nextProblem_;
-    }
-    std::size_t end = nextProblem_;
-    while (end < model_.Problems.size() && model_.Problems[end].Record == record) ++end;
-    return std::span<const Problem>(model_.Problems).subspan(nextProblem_, end - nextProblem_);
-  }
-
-  // A row of the diagram is an index into the connection's messages, or a fold.
-  void ConnectionData(JsonWriter& json, const Connection& c) {
-    using Key = page::Connection;
-    json.BeginObject();
-    json.Key(Key::ApplId).Number(c.ApplId);
-    json.Key(Key::Controller).Number(c.Controller);
-    json.Key(Key::Plci).Number(c.Plci);
-    json.Key(Key::ControllerLevel).Number(c.ControllerLevel ? 1 : 0);
-    json.Key(Key::Nccis).BeginArray();
-    for (uint32_t ncci : c.Nccis) json.Number(ncci);
-    json.EndArray().Key(Key::Reason);
-    if (c.Reason) {
-      json.Number(*c.Reason);
-    } else {
-      json.Null();
-    }
-    json.Key(Key::Failed).Number(c.Failed ? 1 : 0);
-    json.Key(Key::Messages).BeginArray();
-    for (uint32_t record : c.Messages) json.Number(entryOfRecord_[record]);
-    json.EndArray().Key(Key::Rows).BeginArray();
-    for (const DiagramRow& row : c.Rows) {
-      if (!row.Folded()) {
-        json.Number(row.Begin);
+  void Problems(JsonWriter& json) {
+    std::map<std::string_view, std::pair<uint32_t, uint32_t>> totals;  // errors, warnings
+    uint64_t leftOut = 0;
+    json.Key(page::Summary::Problems).BeginArray(JsonWriter::kLines);
+    for (const Problem& p : model_->Problems) {
+      auto& [errors, warnings] = totals[KindName(p.Kind)];
+      const uint32_t listed = errors + warnings;
+      (p.Level == Severity::Error ? errors : warnings) += 1;
+      if (listed >= kListedProblems) {
+        leftOut += 1;
         continue;
       }
+      using Slot = page::Problem;
       json.BeginArray();
-      json.At(page::Fold::Begin).Number(row.Begin);
-      json.At(page::Fold::End).Number(row.End);
-      json.At(page::Fold::BytesSent).Number(row.BytesSent);
-      json.At(page::Fold::BytesReceived).Number(row.BytesReceived);
-      json.At(page::Fold::Failures).Number(row.Failures);
+      json.At(Slot::Entry).Number(p.Entry);
+      json.At(Slot::Line).Number(p.Line);
+      json.At(Slot::Severity).String(SeverityName(p.Level));
+      json.At(Slot::Kind).String(KindName(p.Kind));
+      json.At(Slot::Text).String(p.Text);
       json.EndArray();
     }
-    json.EndArray().EndObject();
+    json.EndArray().Key(page::Summary::ProblemTotals).BeginObject();
+    for (const auto& [kind, counts] : totals) {
+      json.Key(kind).BeginArray();
+      json.At(page::Totals::Errors).Number(counts.first);
+      json.At(page::Totals::Warnings).Number(counts.second);
+      json.EndArray();
+    }
+    json.EndObject().Key(page::Summary::ProblemsLeftOut).Number(leftOut);
   }
 
-  const Protocol& protocol_;
-  const ReportModel& model_;
+  void Counts(JsonWriter& json, std::string_view key,
+              const std::map<std::string, NameCount>& counts) {
+    json.Key(key).BeginArray();
+    for (const auto& [name, count] : counts) {
+      using Slot = page::NameCount;
+      json.BeginArray();
+      json.At(Slot::Name).String(name);
+      json.At(Slot::Count).Number(count.Count);
+      json.At(Slot::Problems).Number(count.Problems);
+      json.At(Slot::First).Number(count.First);
+      json.EndArray();
+    }
+    json.EndArray();
+  }
+
+  void Explained(JsonWriter& json) {
+    json.Key(page::Summary::Explain).BeginObject();
+    for (const auto& [parameter, values] : model_->Explained) {
+      json.Key(parameter).BeginObject();
+      for (const auto& [value, explained] : values) {
+        using Slot = page::Explained;
+        json.Key(value).BeginArray();
+        json.At(Slot::Meaning).String(explained.Meaning);
+        json.At(Slot::Count).Number(explained.Count);
+        json.At(Slot::First).Number(explained.First);
+        json.EndArray();
+      }
+      json.EndObject();
+    }
+    json.EndObject();
+  }
+
+  std::string source_;
   TextSink& out_;
-  std::vector<uint32_t> entryOfRecord_;
-  std::vector<uint32_t> entryOfUnparsed_;
-  std::unordered_map<std::string_view, uint32_t> names_;
-  std::vector<std::string_view> nameOrder_;
-  std::size_t nextProblem_ = 0;
+  std::string_view before_, after_;
+  ReportBuilder builder_;
+  const ReportModel* model_ = nullptr;
+  uint32_t lines_ = 0;
+  uint32_t records_ = 0;
+  uint32_t entries_ = 0;
+  uint32_t lastLine_ = 0;
+  std::string chunk_;
+  uint32_t chunkFirstLine_ = 0;
+  uint32_t chunkLines_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> chunks_;  // first line, lines
+  std::vector<std::pair<uint32_t, uint32_t>> blocks_;  // first entry, entries
+  std::vector<std::pair<uint32_t, uint64_t>> cutLines_;
+  Columns index_{kIndexWidths};
+  std::string compressed_, encoded_;
 };
 
-}  // namespace
+HtmlReport::HtmlReport(std::string_view source, TextSink& out)
+    : impl_(std::make_unique<Impl>(source, out)) {}
+HtmlReport::~HtmlReport() = default;
 
-void WriteHtmlReport(const Protocol& protocol, const ReportModel& model, std::string_view source,
-                     TextSink& out) {
-  PageWriter(protocol, model, out).Write(source);
+void HtmlReport::OnLine(const Line& line) {
+  impl_->OnLine(line);
+}
+void HtmlReport::OnRecord(const Record& record) {
+  impl_->OnRecord(record);
+}
+void HtmlReport::OnUnparsed(const UnparsedLine& line) {
+  impl_->OnUnparsed(line);
+}
+void HtmlReport::Finish(uint32_t lines) {
+  impl_->Finish(lines);
+}
+uint32_t HtmlReport::Records() const {
+  return impl_->Records();
 }
 
 }  // namespace capi_report

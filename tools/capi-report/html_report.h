@@ -1,16 +1,34 @@
-// The report page: one HTML file with its style, script and data inline.
+// The report page: one HTML file with its style, script and data inline, written
+// as the protocol is read.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
-#include "tools/capi-report/protocol_model.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/line_reader.h"
+#include "tools/capi-report/protocol_parser.h"
 #include "tools/capi-report/text_sink.h"
 
 namespace capi_report {
 
-// `source` names the protocol file in the page's title.
-void WriteHtmlReport(const Protocol& protocol, const ReportModel& model, std::string_view source,
-                     TextSink& out);
+class HtmlReport : public RecordSink {
+ public:
+  // `source` names the protocol file in the page's title.
+  HtmlReport(std::string_view source, TextSink& out);
+  ~HtmlReport() override;
+
+  // Every line of the protocol, for the page's copy of its text.
+  void OnLine(const Line& line);
+  void OnRecord(const Record& record) override;
+  void OnUnparsed(const UnparsedLine& line) override;
+  // The file has ended after `lines` lines; writes the rest of the page.
+  void Finish(uint32_t lines);
+
+  uint32_t Records() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace capi_report

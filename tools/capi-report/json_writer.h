@@ -43,6 +43,8 @@ class JsonWriter {
   JsonWriter& Number(int32_t value) { return Number(int64_t{value}); }
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
+  // A value written before as JSON text.
+  JsonWriter& Raw(std::string_view json);
 
  private:
   struct Open {

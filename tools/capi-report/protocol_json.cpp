@@ -1,9 +1,14 @@
 #include "tools/capi-report/protocol_json.h"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "tools/capi-report/json_writer.h"
+#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/scratch_file.h"
 
 namespace capi_report {
 namespace {
@@ -71,13 +76,32 @@ void WriteMessage(const MessageRecord& message, JsonWriter& json) {
   WriteParams(message.Params, 0, 1, json);
 }
 
+std::string PlciText(const Connection& c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(c.Plci << 8 | c.Controller));
+  return text;
+}
+
+constexpr JsonWriter::Layout kSections{"", ",\n", "", ": "};
+
 }  // namespace
 
-void WriteProtocolJson(const Protocol& protocol, TextSink& out) {
-  static constexpr JsonWriter::Layout kSections{"", ",\n", "", ": "};
-  JsonWriter json(out);
-  json.BeginObject(kSections).Key("records").BeginArray(JsonWriter::kLines);
-  for (const Record& record : protocol.Records) {
+class JsonReport::Impl {
+ public:
+  explicit Impl(TextSink& out) : out_(out) {}
+
+  ~Impl() {
+    if (scratch_ != nullptr) std::fclose(scratch_);
+  }
+
+  void OnRecord(const Record& record) {
+    builder_.AddRecord(record);
+    if (!json_) {
+      json_.emplace(out_);
+      json_->BeginObject(kSections).Key("records").BeginArray(JsonWriter::kLines);
+    }
+    records_ += 1;
+    JsonWriter& json = *json_;
     const CallRecord* call = record.Call();
     json.BeginObject().Key("type").String(call != nullptr ? "call" : "message");
     json.Key("line").Number(record.Line);
@@ -89,12 +113,117 @@ void WriteProtocolJson(const Protocol& protocol, TextSink& out) {
     if (record.Incomplete) json.Key("incomplete").Bool(true);
     json.EndObject();
   }
-  json.EndArray().Key("unparsed").BeginArray(JsonWriter::kLines);
-  for (const UnparsedLine& line : protocol.Unparsed) {
-    json.BeginObject().Key("line").Number(line.Line).Key("text").String(line.Text).EndObject();
+
+  // Unparsed lines come after all records: they wait in a scratch file, each as
+  // its JSON object after its length.
+  void OnUnparsed(const UnparsedLine& line) {
+    builder_.AddUnparsed(line);
+    std::string text(sizeof(uint32_t), '\0');
+    {
+      TextSink sink(&text);
+      JsonWriter json(sink);
+      json.BeginObject().Key("line").Number(line.Line).Key("text").String(line.Text);
+      if (line.Length > line.Text.size()) json.Key("length").Number(line.Length);
+      json.EndObject();
+    }
+    const auto length = static_cast<uint32_t>(text.size() - sizeof(uint32_t));
+    std::memcpy(text.data(), &length, sizeof length);
+    if (unparsedKept_.empty() && scratch_ == nullptr && !scratchTried_) {
+      scratchTried_ = true;
+      scratch_ = OpenScratchFile();
+    }
+    if (scratch_ != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), scratch_);
+    } else {
+      unparsedKept_ += text;  // no scratch file to be had: kept in memory
+    }
   }
-  json.EndArray().EndObject();
-  out << '\n';
+
+  void Finish() {
+    const ReportModel& model = builder_.Finish();
+    if (!json_) return;
+    JsonWriter& json = *json_;
+    json.EndArray().Key("unparsed").BeginArray(JsonWriter::kLines);
+    if (scratch_ != nullptr) {
+      std::fflush(scratch_);
+      std::rewind(scratch_);
+      uint32_t length = 0;
+      std::string text;
+      while (std::fread(&length, sizeof length, 1, scratch_) == 1) {
+        text.resize(length);
+        if (std::fread(text.data(), 1, length, scratch_) != length) break;
+        json.Raw(text);
+      }
+    } else {
+      std::string_view kept = unparsedKept_;
+      while (kept.size() >= sizeof(uint32_t)) {
+        uint32_t length = 0;
+        std::memcpy(&length, kept.data(), sizeof length);
+        json.Raw(kept.substr(sizeof length, length));
+        kept.remove_prefix(sizeof length + length);
+      }
+    }
+    json.EndArray().Key("problems").BeginArray(JsonWriter::kLines);
+    for (const Problem& p : model.Problems) {
+      json.BeginObject().Key("line").Number(p.Line);
+      json.Key("severity").String(SeverityName(p.Level)).Key("kind").String(KindName(p.Kind));
+      json.Key("text").String(p.Text).EndObject();
+    }
+    json.EndArray().Key("connections").BeginArray(JsonWriter::kLines);
+    for (const Connection& c : model.Connections) {
+      if (c.ControllerLevel) continue;
+      json.BeginObject().Key("applid").Number(c.ApplId).Key("plci");
+      if (c.Plci != 0) {
+        json.String(PlciText(c));
+      } else {
+        json.Null();
+      }
+      json.Key("direction");
+      if (c.Way == Direction::Unknown) {
+        json.Null();
+      } else {
+        json.String(DirectionName(c.Way));
+      }
+      json.Key("calling").String(c.Calling).Key("called").String(c.Called);
+      json.Key("start_line").Number(c.FirstLine).Key("end_line").Number(c.LastLine);
+      json.Key("outcome").String(c.OutcomeText).Key("reason");
+      if (c.Reason) {
+        json.Number(*c.Reason);
+      } else {
+        json.Null();
+      }
+      json.EndObject();
+    }
+    json.EndArray().EndObject();
+    out_ << '\n';
+  }
+
+  uint32_t Records() const { return records_; }
+
+ private:
+  TextSink& out_;
+  ReportBuilder builder_;
+  std::optional<JsonWriter> json_;  // begun with the first record
+  uint32_t records_ = 0;
+  std::FILE* scratch_ = nullptr;
+  bool scratchTried_ = false;
+  std::string unparsedKept_;
+};
+
+JsonReport::JsonReport(TextSink& out) : impl_(std::make_unique<Impl>(out)) {}
+JsonReport::~JsonReport() = default;
+
+void JsonReport::OnRecord(const Record& record) {
+  impl_->OnRecord(record);
+}
+void JsonReport::OnUnparsed(const UnparsedLine& line) {
+  impl_->OnUnparsed(line);
+}
+void JsonReport::Finish() {
+  impl_->Finish();
+}
+uint32_t JsonReport::Records() const {
+  return impl_->Records();
 }
 
 }  // namespace capi_report

@@ -1,16 +1,12 @@
 // What a protocol file holds once it is read: call records, message blocks and
-// the lines that belong to neither. Texts are views into the protocol's own
-// storage, so a Protocol must outlive nothing it hands out.
+// the lines that belong to neither. The parser hands them out one by one; their
+// texts are views that stay valid only while the record is being handled.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace capi_report {
@@ -67,28 +63,25 @@ struct MessageRecord {
 };
 
 struct Record {
-  uint32_t Line = 0;  // the record's first line
+  enum class Kind : uint8_t { Call, Message };
+
+  uint32_t Line = 0;      // the record's first line
+  uint32_t LastLine = 0;  // its last line
   // The record ends before all its lines were there (file cut, record interrupted).
   bool Incomplete = false;
-  std::variant<CallRecord, MessageRecord> Body;
+  Kind Type = Kind::Call;
+  // The one that Type names; the other is left empty.
+  CallRecord CallPart;
+  MessageRecord MessagePart;
 
-  const CallRecord* Call() const { return std::get_if<CallRecord>(&Body); }
-  const MessageRecord* Message() const { return std::get_if<MessageRecord>(&Body); }
+  const CallRecord* Call() const { return Type == Kind::Call ? &CallPart : nullptr; }
+  const MessageRecord* Message() const { return Type == Kind::Message ? &MessagePart : nullptr; }
 };
 
 struct UnparsedLine {
   uint32_t Line = 0;
-  std::string_view Text;
-};
-
-struct Protocol {
-  std::vector<Record> Records;  // in the order of the file
-  std::vector<UnparsedLine> Unparsed;
-  uint32_t LineCount = 0;
-
-  // Storage behind every view above.
-  std::unique_ptr<const std::string> Text;
-  std::deque<std::string> Composed;  // texts that span lines
+  std::string_view Text;  // cut to its first kLineKept bytes when longer
+  uint64_t Length = 0;    // the whole line's length in bytes
 };
 
 // A parsed number of the form "0x1f" (as message blocks show values), or none.

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "tools/capi-report/call_forms.h"
+#include "tools/capi-report/message_layouts.h"
 
 namespace capi_report {
 
@@ -173,259 +174,294 @@ std::optional<Parameter> ReadParameter(std::string_view line) {
   return p;
 }
 
-class Parser {
- public:
-  explicit Parser(Protocol& protocol) : protocol_(protocol) {}
+// A record's first line may end in "  [...]": the context that its writer adds
+// (process, thread, time). The record is read without it.
+std::string_view WithoutContext(std::string_view line) {
+  if (!line.ends_with(']')) return line;
+  const std::size_t open = line.rfind("  [");
+  return open == std::string_view::npos ? line : line.substr(0, open);
+}
 
-  void Line(uint32_t number, std::string_view text, bool lastUnterminated) {
-    line_ = number;
-    if (quoted_ && !text.empty() && !StartsRecord(text)) {
-      ContinueQuoted(text);
-    } else {
-      if (quoted_) EndQuotedEarly();
-      if (text.empty()) {
-        EndRecord();
-      } else if (!StartRecord(text) && !Continue(text) && !CompleteOutcome(text)) {
-        EndRecord();
-        protocol_.Unparsed.push_back({number, text});
-      }
-    }
-    if (lastUnterminated && open_ != Open::None) Current().Incomplete = true;
-  }
-
-  void Finish() {
-    if (quoted_) EndQuotedEarly();
-    EndRecord();
-    for (const PendingOutcome& pending : pendingOutcome_) {
-      protocol_.Records[pending.Record].Incomplete = true;
-    }
-  }
-
- private:
-  enum class Open { None, Call, Message };
-
-  // A call record whose outcome line has not come yet.
-  struct PendingOutcome {
-    std::size_t Record;
-    std::string_view Key;
-  };
-
-  Record& Current() { return protocol_.Records.back(); }
-  CallRecord& CurrentCall() { return std::get<CallRecord>(Current().Body); }
-  MessageRecord& CurrentMessage() { return std::get<MessageRecord>(Current().Body); }
-
-  void EndRecord() {
-    if (open_ == Open::Call && nextField_ < fields_.size()) Current().Incomplete = true;
-    open_ = Open::None;
-  }
-
-  bool StartRecord(std::string_view text) {
-    if (text.starts_with("CAPI_")) return StartCall(text);
-    auto message = ReadMessageHeader(text);
-    if (!message) return false;
-    EndRecord();
-    protocol_.Records.push_back({line_, false, std::move(*message)});
-    open_ = Open::Message;
-    return true;
-  }
-
-  bool StartCall(std::string_view text) {
-    for (const CallForm& form : kCallForms) {
-      std::string_view rest = text;
-      if (!Take(rest, form.Name) || !Take(rest, ":")) continue;
-      if (form.Fields.front().Form == FieldForm::Outcome) return StartOutcome(form, rest);
-      uint32_t result = 0;
-      if (!Take(rest, " 0x") || !IsHexDigits(rest) || !ParseWhole(rest, result, 16)) continue;
-      EndRecord();
-      CallRecord call;
-      call.Name = form.Name;
-      call.Result = result;
-      protocol_.Records.push_back({line_, false, std::move(call)});
-      open_ = Open::Call;
-      fields_ = form.Fields;
-      nextField_ = 0;
-      return true;
-    }
-    return false;
-  }
-
-  // The call and its outcome are two writes; another writer's record can stand
-  // between them, and then the outcome comes later on a line of its own.
-  bool StartOutcome(const CallForm& form, std::string_view rest) {
-    if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
-    EndRecord();
-    CallRecord call;
-    call.Name = form.Name;
-    protocol_.Records.push_back({line_, false, std::move(call)});
-    const PendingOutcome pending{protocol_.Records.size() - 1, form.Fields.front().Key};
-    if (rest.size() > 1) {
-      SetOutcome(pending, rest.substr(1));
-    } else {
-      pendingOutcome_.push_back(pending);
-    }
-    return true;
-  }
-
-  bool CompleteOutcome(std::string_view text) {
-    if ((text != "TRUE" && text != "FALSE") || pendingOutcome_.empty()) return false;
-    EndRecord();
-    SetOutcome(pendingOutcome_.front(), text);
-    pendingOutcome_.pop_front();
-    return true;
-  }
-
-  void SetOutcome(const PendingOutcome& pending, std::string_view outcome) {
-    CallRecord& call = std::get<CallRecord>(protocol_.Records[pending.Record].Body);
-    call.Values.emplace_back(pending.Key, outcome);
-    if (outcome == "TRUE") call.Result = 0;
-  }
-
-  bool Continue(std::string_view text) {
-    if (open_ == Open::Call) return ContinueCall(text);
-    if (open_ == Open::Message) return ContinueMessage(text);
-    return false;
-  }
-
-  bool ContinueCall(std::string_view text) {
-    if (nextField_ == fields_.size()) return false;
-    const CallField& field = fields_[nextField_];
-    CallRecord& call = CurrentCall();
-    std::string_view rest = text;
-    switch (field.Form) {
-      case FieldForm::Number: {
-        uint32_t value = 0;
-        if (!Take(rest, field.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
-        call.Values.emplace_back(field.Key, rest);
-        break;
-      }
-      case FieldForm::Version: {
-        uint32_t major = 0, minor = 0;
-        if (!Take(rest, field.Key) || !Take(rest, " ")) return false;
-        const std::string_view value = rest;
-        if (!TakeNumber(rest, major) || !Take(rest, ".") || !ParseWhole(rest, minor)) {
-          return false;
-        }
-        call.Values.emplace_back(field.Key, value);
-        break;
-      }
-      case FieldForm::Label:
-        if (text != field.Key) return false;
-        break;
-      case FieldForm::Outcome:
-        return false;  // read with the first line
-      case FieldForm::ProfileLine:
-        if (!IsProfileLine(text)) return false;
-        call.Values.emplace_back(field.Key, text);
-        break;
-      case FieldForm::Quoted:
-        if (!text.starts_with('"')) return false;
-        if (text.size() >= 2 && text.ends_with('"')) {
-          call.Values.emplace_back(field.Key, text.substr(1, text.size() - 2));
-        } else {
-          quoted_ = true;
-          quotedText_.assign(text.substr(1));
-          return true;  // the field is taken once the closing quote has come
-        }
-        break;
-    }
-    ++nextField_;
-    return true;
-  }
-
-  // A text with line feeds of its own: the lines up to the one that ends with the
-  // closing quote. An empty line or the start of a record ends it early.
-  void ContinueQuoted(std::string_view text) {
-    quotedText_ += '\n';
-    if (text.ends_with('"')) {
-      quotedText_.append(text.substr(0, text.size() - 1));
-      FinishQuoted();
-    } else {
-      quotedText_.append(text);
-    }
-  }
-
-  void EndQuotedEarly() {
-    FinishQuoted();
-    Current().Incomplete = true;
-    EndRecord();
-  }
-
-  static bool StartsRecord(std::string_view text) {
-    return (text.starts_with("CAPI_") && text.find(':') != std::string_view::npos) ||
-           ReadMessageHeader(text).has_value();
-  }
-
-  void FinishQuoted() {
-    quoted_ = false;
-    const std::string& stored = protocol_.Composed.emplace_back(std::move(quotedText_));
-    CurrentCall().Values.emplace_back(fields_[nextField_].Key, stored);
-    ++nextField_;
-    quotedText_.clear();
-  }
-
-  bool ContinueMessage(std::string_view text) {
-    auto param = ReadParameter(text);
-    if (!param) return false;
-    MessageRecord& message = CurrentMessage();
-    if (param->Depth == 2 && (message.Params.empty() || !OpenStruct(message))) return false;
-    param->Line = line_;
-    message.Params.push_back(*param);
-    return true;
-  }
-
-  // Whether the members that follow belong to a struct line above them.
-  static bool OpenStruct(const MessageRecord& message) {
-    for (auto it = message.Params.rbegin(); it != message.Params.rend(); ++it) {
-      if (it->Depth == 1) return it->HasMembers;
-    }
-    return false;
-  }
-
-  Protocol& protocol_;
-  uint32_t line_ = 0;
-  Open open_ = Open::None;
-  std::span<const CallField> fields_;
-  std::size_t nextField_ = 0;
-  bool quoted_ = false;
-  std::string quotedText_;
-  std::deque<PendingOutcome> pendingOutcome_;
-};
+// Whether a line opens a record of its own, whatever the parser is reading.
+bool StartsRecord(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
+  return (text.starts_with("CAPI_") && text.find(':') != std::string_view::npos) ||
+         ReadMessageHeader(text).has_value();
+}
 
 }  // namespace
+
+ProtocolParser::ProtocolParser(RecordSink& sink) : sink_(sink) {}
+
+ProtocolParser::~ProtocolParser() = default;
+
+void ProtocolParser::Add(const Line& line) {
+  line_ = line.Number;
+  const std::string_view text = line.Text;
+  if (quoted_ && !text.empty() && !StartsRecord(text)) {
+    ContinueQuoted(text);
+  } else {
+    if (quoted_) EndQuotedEarly();
+    if (text.empty()) {
+      EndRecord();
+    } else if (!StartRecord(text) && !Continue(text) && !CompleteOutcome(text)) {
+      EndRecord();
+      Unparsed(line);
+    }
+  }
+  if (!line.Terminated && open_ != Open::None) current_.Incomplete = true;
+}
+
+void ProtocolParser::Finish() {
+  if (quoted_) EndQuotedEarly();
+  EndRecord();
+  while (!held_.empty()) ReleaseFront();
+}
+
+void ProtocolParser::Unparsed(const Line& line) {
+  UnparsedLine unparsed{line.Number, line.Text, line.Length};
+  if (held_.empty()) {
+    sink_.OnUnparsed(unparsed);
+    return;
+  }
+  unparsed.Text = arena_.Copy(unparsed.Text);
+  held_.push_back(Held{Record(), unparsed, false, false});
+  LimitHeld();
+}
+
+std::string_view ProtocolParser::Keep(std::string_view text) {
+  return arena_.Copy(text);
+}
+
+void ProtocolParser::EndRecord() {
+  if (open_ == Open::None) return;
+  if (open_ == Open::Call && nextField_ < fields_.size()) current_.Incomplete = true;
+  if (open_ == Open::Message && MissesLines(current_.MessagePart)) current_.Incomplete = true;
+  open_ = Open::None;
+  Emit(false);
+}
+
+// Hands the current record on, or holds it behind a record that waits.
+void ProtocolParser::Emit(bool waiting) {
+  if (held_.empty() && !waiting) {
+    sink_.OnRecord(current_);
+    Reset();
+    arena_.Clear();
+    return;
+  }
+  held_.push_back(Held{std::move(current_), {}, true, waiting});
+  Reset();
+  LimitHeld();
+}
+
+void ProtocolParser::Reset() {
+  current_.Incomplete = false;
+  current_.CallPart.Result.reset();
+  current_.CallPart.Values.clear();
+  current_.MessagePart.Params.clear();
+}
+
+void ProtocolParser::ReleaseFront() {
+  Held& front = held_.front();
+  if (front.IsRecord) {
+    if (front.Waiting) {
+      // Its outcome never came.
+      front.Entry.Incomplete = true;
+      std::erase_if(waiting_, [&](const Waiting& w) { return w.Entry == &front.Entry; });
+    }
+    sink_.OnRecord(front.Entry);
+  } else {
+    sink_.OnUnparsed(front.Line);
+  }
+  held_.pop_front();
+  if (held_.empty()) arena_.Clear();
+}
+
+void ProtocolParser::LimitHeld() {
+  while (!held_.empty() && (!held_.front().Waiting || held_.size() > kHeldAtMost)) {
+    ReleaseFront();
+  }
+}
+
+bool ProtocolParser::StartRecord(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
+  if (text.starts_with("CAPI_")) return StartCall(text);
+  auto message = ReadMessageHeader(text);
+  if (!message) return false;
+  EndRecord();
+  current_.Line = current_.LastLine = line_;
+  current_.Type = Record::Kind::Message;
+  MessageRecord& m = current_.MessagePart;
+  m.Name = Keep(message->Name);
+  m.ApplId = message->ApplId;
+  m.Number = message->Number;
+  m.Length = message->Length;
+  m.Time = Keep(message->Time);
+  m.Hundredths = message->Hundredths;
+  open_ = Open::Message;
+  return true;
+}
+
+bool ProtocolParser::StartCall(std::string_view text) {
+  for (const CallForm& form : kCallForms) {
+    std::string_view rest = text;
+    if (!Take(rest, form.Name) || !Take(rest, ":")) continue;
+    if (form.Fields.front().Form == FieldForm::Outcome) return StartOutcome(form, rest);
+    uint32_t result = 0;
+    if (!Take(rest, " 0x") || !IsHexDigits(rest) || !ParseWhole(rest, result, 16)) continue;
+    EndRecord();
+    current_.Line = current_.LastLine = line_;
+    current_.Type = Record::Kind::Call;
+    current_.CallPart.Name = form.Name;
+    current_.CallPart.Result = result;
+    open_ = Open::Call;
+    fields_ = form.Fields;
+    nextField_ = 0;
+    return true;
+  }
+  return false;
+}
+
+// The call and its outcome are two writes; another writer's record can stand
+// between them, and then the outcome comes later on a line of its own.
+bool ProtocolParser::StartOutcome(const CallForm& form, std::string_view rest) {
+  if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
+  EndRecord();
+  current_.Line = current_.LastLine = line_;
+  current_.Type = Record::Kind::Call;
+  current_.CallPart.Name = form.Name;
+  const std::string_view key = form.Fields.front().Key;
+  if (rest.size() > 1) {
+    SetOutcome(current_, key, rest.substr(1));
+    Emit(false);
+    return true;
+  }
+  Emit(true);
+  waiting_.push_back(Waiting{&held_.back().Entry, key});
+  return true;
+}
+
+bool ProtocolParser::CompleteOutcome(std::string_view text) {
+  if ((text != "TRUE" && text != "FALSE") || waiting_.empty()) return false;
+  EndRecord();
+  const Waiting waiting = waiting_.front();
+  waiting_.pop_front();
+  SetOutcome(*waiting.Entry, waiting.Key, text == "TRUE" ? "TRUE" : "FALSE");
+  for (Held& held : held_) {
+    if (held.IsRecord && &held.Entry == waiting.Entry) held.Waiting = false;
+  }
+  LimitHeld();
+  return true;
+}
+
+void ProtocolParser::SetOutcome(Record& record, std::string_view key, std::string_view outcome) {
+  record.CallPart.Values.emplace_back(key, outcome);
+  if (outcome == "TRUE") record.CallPart.Result = 0;
+}
+
+bool ProtocolParser::Continue(std::string_view text) {
+  if (open_ == Open::Call) return ContinueCall(text);
+  if (open_ == Open::Message) return ContinueMessage(text);
+  return false;
+}
+
+bool ProtocolParser::ContinueCall(std::string_view text) {
+  if (nextField_ == fields_.size()) return false;
+  const CallField& field = fields_[nextField_];
+  CallRecord& call = current_.CallPart;
+  std::string_view rest = text;
+  switch (field.Form) {
+    case FieldForm::Number: {
+      uint32_t value = 0;
+      if (!Take(rest, field.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
+      call.Values.emplace_back(field.Key, Keep(rest));
+      break;
+    }
+    case FieldForm::Version: {
+      uint32_t major = 0, minor = 0;
+      if (!Take(rest, field.Key) || !Take(rest, " ")) return false;
+      const std::string_view value = rest;
+      if (!TakeNumber(rest, major) || !Take(rest, ".") || !ParseWhole(rest, minor)) return false;
+      call.Values.emplace_back(field.Key, Keep(value));
+      break;
+    }
+    case FieldForm::Label:
+      if (text != field.Key) return false;
+      break;
+    case FieldForm::ProfileLine:
+      if (!IsProfileLine(text)) return false;
+      call.Values.emplace_back(field.Key, Keep(text));
+      break;
+    case FieldForm::Quoted:
+      if (!text.starts_with('"')) return false;
+      current_.LastLine = line_;
+      if (text.size() >= 2 && text.ends_with('"')) {
+        call.Values.emplace_back(field.Key, Keep(text.substr(1, text.size() - 2)));
+      } else {
+        quoted_ = true;
+        quotedText_.assign(text.substr(1));
+        return true;  // the field is taken once the closing quote has come
+      }
+      break;
+    case FieldForm::Outcome:
+      return false;  // read with the first line
+  }
+  current_.LastLine = line_;
+  ++nextField_;
+  return true;
+}
+
+// A text with line feeds of its own: the lines up to the one that ends with the
+// closing quote. An empty line or the start of a record ends it early.
+void ProtocolParser::ContinueQuoted(std::string_view text) {
+  quotedText_ += '\n';
+  current_.LastLine = line_;
+  if (text.ends_with('"')) {
+    quotedText_.append(text.substr(0, text.size() - 1));
+    FinishQuoted();
+  } else {
+    quotedText_.append(text);
+  }
+}
+
+void ProtocolParser::EndQuotedEarly() {
+  FinishQuoted();
+  current_.Incomplete = true;
+  EndRecord();
+}
+
+void ProtocolParser::FinishQuoted() {
+  quoted_ = false;
+  current_.CallPart.Values.emplace_back(fields_[nextField_].Key, Keep(quotedText_));
+  ++nextField_;
+  quotedText_.clear();
+}
+
+bool ProtocolParser::ContinueMessage(std::string_view text) {
+  auto param = ReadParameter(text);
+  if (!param) return false;
+  MessageRecord& message = current_.MessagePart;
+  if (param->Depth == 2 && (message.Params.empty() || !OpenStruct(message))) return false;
+  param->Line = line_;
+  param->Name = Keep(param->Name);
+  param->Value = Keep(param->Value);
+  message.Params.push_back(*param);
+  current_.LastLine = line_;
+  return true;
+}
+
+// Whether the members that follow belong to a struct line above them.
+bool ProtocolParser::OpenStruct(const MessageRecord& message) {
+  for (auto it = message.Params.rbegin(); it != message.Params.rend(); ++it) {
+    if (it->Depth == 1) return it->HasMembers;
+  }
+  return false;
+}
 
 std::optional<uint32_t> ParseHex(std::string_view text) {
   uint32_t value = 0;
   if (!Take(text, "0x") || !ParseWhole(text, value, 16)) return std::nullopt;
   return value;
-}
-
-Protocol ParseProtocol(std::string text, const ParseProgress& progress) {
-  Protocol protocol;
-  protocol.Text = std::make_unique<const std::string>(std::move(text));
-  const std::string_view all = *protocol.Text;
-  Parser parser(protocol);
-  constexpr std::size_t kProgressStep = 4 << 20;
-  std::size_t nextProgress = kProgressStep;
-  std::size_t start = 0;
-  uint32_t number = 0;
-  while (start < all.size()) {
-    const void* found = std::memchr(all.data() + start, '\n', all.size() - start);
-    const std::size_t end =
-        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - all.data())
-                         : all.size();
-    std::string_view line = all.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    parser.Line(++number, line, found == nullptr);
-    start = end + 1;
-    if (progress && start >= nextProgress) {
-      progress(start, all.size());
-      nextProgress = start + kProgressStep;
-    }
-  }
-  parser.Finish();
-  protocol.LineCount = number;
-  if (progress) progress(all.size(), all.size());
-  return protocol;
 }
 
 }  // namespace capi_report

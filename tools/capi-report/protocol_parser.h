@@ -1,20 +1,92 @@
-// Reads the text of a protocol file into records. Never fails: a line that fits
-// no record is kept in Protocol::Unparsed with its line number.
+// Reads the lines of a protocol file into records, one line at a time. Never
+// fails: a line that fits no record is handed on as an unparsed line.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <deque>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "tools/capi-report/call_forms.h"
+#include "tools/capi-report/line_reader.h"
 #include "tools/capi-report/protocol_model.h"
+#include "tools/capi-report/text_arena.h"
 
 namespace capi_report {
 
-// Called now and then with the bytes read so far and the whole size.
-using ParseProgress = std::function<void(std::size_t done, std::size_t total)>;
+// Receives the records and the unparsed lines in the order of the file. What
+// they hold is valid only during the call.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void OnRecord(const Record& record) = 0;
+  virtual void OnUnparsed(const UnparsedLine& line) = 0;
+};
 
 // Accepts CR LF and LF line ends, records of several writers one after the other,
-// a last record cut short and foreign text between records.
-Protocol ParseProtocol(std::string text, const ParseProgress& progress = {});
+// a last record cut short and foreign text between records. A message block that
+// lacks lines its message's layout has is incomplete.
+class ProtocolParser {
+ public:
+  explicit ProtocolParser(RecordSink& sink);
+  ~ProtocolParser();
+  ProtocolParser(const ProtocolParser&) = delete;
+  ProtocolParser& operator=(const ProtocolParser&) = delete;
+
+  void Add(const Line& line);
+  // Hands on what is still held; the file has ended.
+  void Finish();
+
+ private:
+  // CAPI_INSTALLED's outcome may follow a few records later; the records after
+  // it wait for it, at most this many, so that everything comes in file order.
+  static constexpr std::size_t kHeldAtMost = 64;
+
+  enum class Open { None, Call, Message };
+
+  struct Held {
+    Record Entry;
+    UnparsedLine Line;
+    bool IsRecord = false;
+    bool Waiting = false;  // a call record whose outcome has not come yet
+  };
+  struct Waiting {
+    Record* Entry;
+    std::string_view Key;
+  };
+
+  std::string_view Keep(std::string_view text);
+  void Unparsed(const Line& line);
+  void EndRecord();
+  void Emit(bool waiting);
+  void Reset();
+  void ReleaseFront();
+  void LimitHeld();
+  bool StartRecord(std::string_view text);
+  bool StartCall(std::string_view text);
+  bool StartOutcome(const CallForm& form, std::string_view rest);
+  bool CompleteOutcome(std::string_view text);
+  static void SetOutcome(Record& record, std::string_view key, std::string_view outcome);
+  bool Continue(std::string_view text);
+  bool ContinueCall(std::string_view text);
+  void ContinueQuoted(std::string_view text);
+  void EndQuotedEarly();
+  void FinishQuoted();
+  bool ContinueMessage(std::string_view text);
+  static bool OpenStruct(const MessageRecord& message);
+
+  RecordSink& sink_;
+  TextArena arena_;
+  Record current_;
+  uint32_t line_ = 0;
+  Open open_ = Open::None;
+  std::span<const CallField> fields_;
+  std::size_t nextField_ = 0;
+  bool quoted_ = false;
+  std::string quotedText_;
+  std::deque<Held> held_;
+  std::deque<Waiting> waiting_;
+};
 
 }  // namespace capi_report

@@ -1,12 +1,14 @@
 // The page's skeleton, style sheet and script, compiled in from report.html,
-// report.css and report.js (headed by the constants of page_layout.txt).
+// report.css and the script's parts (headed by the constants of page_layout.txt).
 #pragma once
+
+#include <string>
 
 namespace capi_report {
 
 // The page with {{name}} where the writer puts its parts.
-extern const char kReportHtml[];
-extern const char kReportCss[];
-extern const char kReportJs[];
+const std::string& ReportHtml();
+const std::string& ReportCss();
+const std::string& ReportJs();
 
 }  // namespace capi_report

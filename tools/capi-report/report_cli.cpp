@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "tools/capi-report/html_report.h"
+#include "tools/capi-report/line_reader.h"
+#include "tools/capi-report/number_text.h"
+#include "tools/capi-report/output_file.h"
 #include "tools/capi-report/protocol_json.h"
 #include "tools/capi-report/protocol_parser.h"
-#include "tools/capi-report/report_model.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
 
@@ -17,8 +20,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: capi-report FILE [--json] [-o OUT]\n"
     "  Turns a CAPI protocol file (c:\\capi2032.prt) into FILE.html, a report with\n"
-    "  everything inline. --json writes the parsed records to standard output\n"
-    "  instead; -o OUT names the output file.\n";
+    "  everything inline. --json writes the parsed records, the problems and the\n"
+    "  connections to standard output instead; -o OUT names the output file.\n"
+    "  Exit status: 0 done; 1 the output could not be written (a file that was\n"
+    "  there is left as it was); 2 bad usage, or the protocol cannot be read or\n"
+    "  holds no record.\n";
 
 struct Options {
   std::string Input;
@@ -32,7 +38,7 @@ class Progress {
   explicit Progress(std::FILE* err) : err_(err), shown_(IsTerminal(err)) {}
   ~Progress() { Clear(); }
 
-  void Show(const char* what, std::size_t done, std::size_t total) {
+  void Show(const char* what, uint64_t done, uint64_t total) {
     if (!shown_) return;
     const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
     std::fprintf(err_, "\rcapi-report: %s %3u%%", what, percent);
@@ -89,24 +95,14 @@ std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FI
   return options;
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::FILE* err) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string text;
-  char chunk[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) {
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", path.c_str(), std::strerror(error));
-    return std::nullopt;
-  }
-  return text;
+uint64_t SizeOf(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<uint64_t>(size);
+}
+
+std::string Plural(uint64_t count, std::string_view one, std::string_view many) {
+  return Grouped(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -118,48 +114,98 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   }
   const std::optional<Options> options = ReadOptions(args, err);
   if (!options) return 2;
-  std::optional<std::string> text = ReadFile(options->Input, err);
-  if (!text) return 2;
-
-  Progress progress(err);
-  const Protocol protocol = ParseProtocol(
-      std::move(*text),
-      [&](std::size_t done, std::size_t total) { progress.Show("reading", done, total); });
-  if (protocol.Records.empty()) {
-    progress.Clear();
-    std::fprintf(err, "capi-report: %s: no CAPI protocol records in it\n", options->Input.c_str());
+  const std::string& input = options->Input;
+  const std::string path =
+      options->Output.value_or(options->Json ? std::string() : input + ".html");
+  if (!path.empty() && SameFile(input, path)) {
+    std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
+                 path.c_str());
     return 2;
   }
-
-  const std::string path =
-      options->Output.value_or(options->Json ? std::string() : options->Input + ".html");
-  std::FILE* file = path.empty() ? out : std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    progress.Clear();
-    std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
+  std::FILE* in = std::fopen(input.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    return 2;
   }
+  const uint64_t size = SizeOf(input);
+
+  std::optional<OutputFile> file;
+  std::FILE* target = out;
+  if (!path.empty()) {
+    std::string error;
+    file.emplace(path);
+    target = file->Open(error);
+    if (target == nullptr) {
+      std::fclose(in);
+      std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
+      return 1;
+    }
+  }
+
+  Progress progress(err);
+  uint32_t lines = 0;
+  uint32_t records = 0;
+  bool readFailed = false;
   bool written = false;
   {
-    TextSink sink(file);
+    TextSink sink(target);
+    std::optional<HtmlReport> page;
+    std::optional<JsonReport> json;
+    RecordSink* sinkOfRecords = nullptr;
     if (options->Json) {
-      WriteProtocolJson(protocol, sink);
+      sinkOfRecords = &json.emplace(sink);
     } else {
-      progress.Step("writing the report");
-      WriteHtmlReport(protocol, BuildReportModel(protocol), options->Input, sink);
+      sinkOfRecords = &page.emplace(input, sink);
+    }
+    ProtocolParser parser(*sinkOfRecords);
+    LineReader reader(in);
+    constexpr uint64_t kProgressStep = 16 << 20;
+    uint64_t nextProgress = kProgressStep;
+    for (Line line; reader.Next(line);) {
+      lines = line.Number;
+      if (page) page->OnLine(line);
+      parser.Add(line);
+      if (reader.BytesRead() >= nextProgress) {
+        progress.Show("reading", reader.BytesRead(), size);
+        nextProgress = reader.BytesRead() + kProgressStep;
+      }
+    }
+    readFailed = reader.Failed();
+    parser.Finish();
+    progress.Step("writing the rest");
+    if (page) {
+      page->Finish(lines);
+      records = page->Records();
+    } else {
+      json->Finish();
+      records = json->Records();
     }
     written = sink.Flush();
   }
-  if (file != out && std::fclose(file) != 0) written = false;
+  std::fclose(in);
   progress.Clear();
+  if (readFailed || records == 0) {
+    if (file) file->Abandon();
+    if (readFailed) {
+      std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
+    } else {
+      std::fprintf(err, "capi-report: %s: no CAPI protocol records in it\n", input.c_str());
+    }
+    return 2;
+  }
+  std::string error;
+  if (file && written && !file->Commit(error)) written = false;
   if (!written) {
-    std::fprintf(err, "capi-report: cannot write %s\n", path.empty() ? "the output" : path.c_str());
+    if (file) file->Abandon();
+    std::fprintf(err, "capi-report: cannot write %s%s%s\n",
+                 path.empty() ? "the output" : path.c_str(), error.empty() ? "" : ": ",
+                 error.c_str());
     return 1;
   }
   if (!options->Json) {
-    std::fprintf(out, "capi-report: %s: %u records, %u lines of no record\n", path.c_str(),
-                 static_cast<unsigned>(protocol.Records.size()),
-                 static_cast<unsigned>(protocol.Unparsed.size()));
+    std::fprintf(out, "capi-report: %s: %s, %s\n", path.c_str(),
+                 Plural(records, "record", "records").c_str(),
+                 Plural(lines, "line", "lines").c_str());
   }
   return 0;
 }

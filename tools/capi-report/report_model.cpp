@@ -5,9 +5,82 @@
 #include <unordered_map>
 
 #include "tools/capi-report/capi_values.h"
+#include "tools/capi-report/dump_text.h"
+#include "tools/capi-report/number_text.h"
 
 namespace capi_report {
+
+std::string_view KindName(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::Unanswered:
+      return "unanswered";
+    case ProblemKind::Unconfirmed:
+      return "unconfirmed";
+    case ProblemKind::Late:
+      return "late";
+    case ProblemKind::Result:
+      return "result";
+    case ProblemKind::Info:
+      return "info";
+    case ProblemKind::Disconnect:
+      return "disconnect";
+    case ProblemKind::Unknown:
+      return "unknown";
+    case ProblemKind::Cut:
+      return "cut";
+    case ProblemKind::Unreadable:
+      return "unreadable";
+    case ProblemKind::Incomplete:
+      return "incomplete";
+    case ProblemKind::Unparsed:
+      return "unparsed";
+  }
+  return "";
+}
+
+std::string_view SeverityName(Severity severity) {
+  return severity == Severity::Error ? "error" : "warning";
+}
+
+std::string_view DirectionName(Direction direction) {
+  switch (direction) {
+    case Direction::Unknown:
+      return "";
+    case Direction::Incoming:
+      return "incoming";
+    case Direction::Outgoing:
+      return "outgoing";
+  }
+  return "";
+}
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Open:
+      return "open";
+    case Outcome::Cleared:
+      return "cleared";
+    case Outcome::Rejected:
+      return "rejected";
+    case Outcome::Failed:
+      return "failed";
+  }
+  return "";
+}
+
 namespace {
+
+// The names of the entries go into a 16-bit column of the page.
+constexpr std::size_t kMostNames = 0xFFFF;
+// An answer to CONNECT_IND after this long (hundredths) comes too late: the
+// network gives up on an unanswered call after about four seconds.
+constexpr uint32_t kLateConnectAnswer = 400;
+// Time stamps of one application that go back by more than this (hundredths)
+// belong to another start: threads of one application may write a little out
+// of order, never by a second.
+constexpr uint32_t kTimeBackTolerance = 100;
+// Unparsed lines quoted in a problem's text up to this many bytes.
+constexpr std::size_t kQuoted = 80;
 
 std::string Hex4(uint32_t value) {
   char text[16];
@@ -15,7 +88,13 @@ std::string Hex4(uint32_t value) {
   return text;
 }
 
-std::string WithMeaning(std::string text, const std::string& meaning) {
+std::string HexNumber(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string WithMeaning(std::string text, std::string_view meaning) {
   if (!meaning.empty()) {
     text += " (";
     text += meaning;
@@ -24,74 +103,274 @@ std::string WithMeaning(std::string text, const std::string& meaning) {
   return text;
 }
 
-bool IsDataB3(std::string_view name) {
-  return name.starts_with("DATA_B3_");
-}
-
-std::string MarkerText(const Parameter& p) {
-  std::string text(p.Name);
-  text += ": ";
-  const std::size_t open = p.Value.find('[');
-  text += p.Value.substr(open == std::string_view::npos ? 0 : open);
+std::string Seconds(uint32_t hundredths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%02u s", hundredths / 100, hundredths % 100);
   return text;
 }
 
-class Builder {
+std::optional<uint32_t> ParseDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// Info values 0x0001 to 0x00FF accept the request with a remark.
+Severity InfoSeverity(uint32_t info) {
+  return info <= 0xFF ? Severity::Warning : Severity::Error;
+}
+
+// A message's name split into its command ("CONNECT_B3") and subcommand.
+enum class Sub : uint8_t { Req, Conf, Ind, Resp, None };
+
+Sub SubOf(std::string_view name, std::string_view& stem) {
+  static constexpr std::pair<std::string_view, Sub> kSubs[] = {
+      {"_REQ", Sub::Req}, {"_CONF", Sub::Conf}, {"_IND", Sub::Ind}, {"_RESP", Sub::Resp}};
+  if (name.starts_with("UNKNOWN_")) return Sub::None;
+  for (const auto& [suffix, sub] : kSubs) {
+    if (name.ends_with(suffix)) {
+      stem = name.substr(0, name.size() - suffix.size());
+      return sub;
+    }
+  }
+  return Sub::None;
+}
+
+// The bytes of a DATA_B3 data block: its DataLength, or what its dump shows
+// when the line with the length was lost.
+uint32_t DataBytes(const MessageRecord& message) {
+  if (const auto length = message.Number32("DataLength")) return *length;
+  const Parameter* data = message.Find("Data");
+  if (data == nullptr || data->Note.Kind != MarkerKind::None || ParseHex(data->Value)) return 0;
+  const std::optional<std::string> bytes = BytesOf(data->Value);
+  return bytes ? static_cast<uint32_t>(bytes->size()) : 0;
+}
+
+// Maps keyed by owned texts that are looked up by views.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+}  // namespace
+
+class ReportBuilder::Impl {
  public:
-  explicit Builder(const Protocol& protocol) : protocol_(protocol) {
-    model_.ConnectionOf.assign(protocol.Records.size(), -1);
+  Impl() { model_.Names.emplace_back(); }
+
+  EntryFacts AddRecord(const Record& record) {
+    const uint32_t entry = model_.Entries++;
+    EntryFacts facts;
+    if (record.Incomplete) {
+      const std::string_view name =
+          record.Call() != nullptr ? record.Call()->Name : record.Message()->Name;
+      AddProblem(entry, record.Line, Severity::Warning, ProblemKind::Incomplete,
+                 std::string(name) + " ends before all its lines", &facts);
+      facts.Flags |= page::EntryFlag::Incomplete;
+    }
+    if (const CallRecord* call = record.Call()) {
+      AddCall(entry, record, *call, facts);
+    } else {
+      AddMessage(entry, record, *record.Message(), facts);
+    }
+    return facts;
   }
 
-  ReportModel Build() {
-    for (uint32_t i = 0; i < protocol_.Records.size(); ++i) {
-      const Record& record = protocol_.Records[i];
-      if (const CallRecord* call = record.Call()) {
-        AddCall(i, *call);
-      } else {
-        AddMessage(i, *record.Message());
-      }
-      if (record.Incomplete) {
-        model_.Problems.push_back({ProblemKind::Incomplete, i, "record ends early"});
-      }
+  EntryFacts AddUnparsed(const UnparsedLine& line) {
+    const uint32_t entry = model_.Entries++;
+    model_.UnparsedLines += 1;
+    EntryFacts facts;
+    facts.Time = runTime_;
+    facts.Flags = page::EntryFlag::NoTime;
+    std::string text = "line of no record";
+    if (line.Length > line.Text.size()) {
+      text += ", " + Grouped(line.Length) + " bytes";
     }
-    for (const auto& [key, request] : pendingConnect_) StartWith(request, 0);
-    Finish();
-    return std::move(model_);
+    text += ": ";
+    // Cut where no UTF-8 sequence goes on.
+    std::size_t quoted = std::min(kQuoted, line.Text.size());
+    while (quoted > 0 && quoted < line.Text.size() &&
+           (static_cast<unsigned char>(line.Text[quoted]) & 0xC0) == 0x80) {
+      --quoted;
+    }
+    text += line.Text.substr(0, quoted);
+    if (line.Length > quoted) text += "...";
+    AddProblem(entry, line.Line, Severity::Warning, ProblemKind::Unparsed, std::move(text), &facts);
+    if (model_.Runs.empty()) StartRun(entry, line.Line, "");
+    return facts;
+  }
+
+  ReportModel& Finish() {
+    FinishRun("not cleared in this protocol");
+    for (std::size_t i = 0; i < byName_.size(); ++i) {
+      if (byName_[i].Count == 0) continue;
+      auto& counts = isCallName_[i] ? model_.CallCounts : model_.MessageCounts;
+      counts.emplace(model_.Names[i + 1], byName_[i]);
+    }
+    // Problems found at a run's end come in no order of their own.
+    std::stable_sort(model_.Problems.begin(), model_.Problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.Entry < b.Entry; });
+    std::stable_sort(model_.Patches.begin(), model_.Patches.end(),
+                     [](const Patch& a, const Patch& b) { return a.Entry < b.Entry; });
+    return model_;
   }
 
  private:
-  Application& App(uint32_t applId) {
-    auto it = std::lower_bound(model_.Applications.begin(), model_.Applications.end(), applId,
-                               [](const Application& a, uint32_t id) { return a.ApplId < id; });
-    if (it == model_.Applications.end() || it->ApplId != applId) {
-      it = model_.Applications.insert(it, Application{applId, {}, {}, 0});
+  // What the builder keeps of a connection beyond what the model shows.
+  struct Open {
+    std::optional<uint32_t> ConfInfo;  // CONNECT_CONF
+    std::optional<uint32_t> Reject;    // CONNECT_RESP
+    std::optional<uint32_t> ReasonB3;  // a DISCONNECT_B3_IND that was not a normal clearing
+    bool Confirmed = false;            // an outgoing call got its CONNECT_CONF
+    uint32_t UnconfirmedData = 0, UnansweredData = 0;
+    DataFold Fold;
+    bool InFold = false;
+    std::string_view OpenText;  // how it stands when its run ends
+  };
+
+  // A request or indication that waits for its answer.
+  struct Pending {
+    uint32_t Entry = 0;
+    uint32_t Line = 0;
+    uint32_t Time = 0;
+    uint32_t Name = 0;
+    uint32_t Connection = 0;  // + 1
+    bool Data = false;
+  };
+
+  uint32_t NameId(std::string_view name, bool call) {
+    static constexpr std::string_view kLastName = "UNKNOWN_";
+    const auto found = names_.find(name);
+    if (found != names_.end()) return found->second;
+    if (model_.Names.size() >= kMostNames - 1 && name != kLastName) {
+      // A protocol with ever more unknown messages: the rest share one name.
+      return NameId(kLastName, false);
     }
-    return *it;
+    const uint32_t id = static_cast<uint32_t>(model_.Names.size());
+    model_.Names.emplace_back(name);
+    names_.emplace(std::string(name), id);
+    byName_.emplace_back();
+    isCallName_.push_back(call);
+    return id;
   }
 
-  void Count(std::map<std::string_view, NameCount>& counts, std::string_view name, uint32_t index,
-             bool problem) {
-    auto [it, added] = counts.try_emplace(name);
-    if (added) it->second.First = index;
-    it->second.Count += 1;
-    if (problem) it->second.Problems += 1;
+  void Count(uint32_t name, uint32_t line, bool problem) {
+    NameCount& count = byName_[name - 1];
+    if (count.Count == 0) count.First = line;
+    count.Count += 1;
+    if (problem) count.Problems += 1;
   }
 
-  void Explain(std::string_view parameter, uint32_t value, uint32_t index, std::string meaning) {
-    auto [it, added] = model_.Explained[parameter].try_emplace(value);
+  void Explain(std::string_view parameter, uint32_t value, uint32_t line) {
+    auto known = explained_.find(parameter);
+    if (known == explained_.end()) {
+      known = explained_.emplace(std::string(parameter), &model_.Explained[std::string(parameter)])
+                  .first;
+    }
+    std::map<uint32_t, ExplainedValue>* values = known->second;
+    auto [it, added] = values->try_emplace(value);
     if (added) {
-      it->second.Meaning = std::move(meaning);
-      it->second.First = index;
+      // Call results are Info values.
+      it->second.Meaning =
+          parameter == "Result" ? InfoText(value) : capi_report::Explain(parameter, value);
+      it->second.First = line;
     }
     it->second.Count += 1;
   }
 
-  void AddCall(uint32_t index, const CallRecord& call) {
+  // Records a problem of an entry; `facts` is the entry's while it is being
+  // added, null for an entry handed on before (which then gets a patch).
+  void AddProblem(uint32_t entry, uint32_t line, Severity level, ProblemKind kind, std::string text,
+                  EntryFacts* facts) {
+    const uint8_t flag =
+        level == Severity::Error ? page::EntryFlag::Error : page::EntryFlag::Warning;
+    if (facts != nullptr) {
+      facts->Flags |= flag;
+    } else {
+      model_.Patches.push_back({entry, flag});
+    }
+    model_.Problems.push_back({entry, line, level, kind, std::move(text)});
+  }
+
+  Application& App(uint32_t applId) {
+    const auto found = apps_.find(applId);
+    if (found != apps_.end()) return model_.Applications[found->second];
+    apps_.emplace(applId, model_.Applications.size());
+    Application app;
+    app.Run = static_cast<uint32_t>(model_.Runs.size() - 1);
+    app.ApplId = applId;
+    model_.Applications.push_back(app);
+    return model_.Applications.back();
+  }
+
+  void StartRun(uint32_t entry, uint32_t line, std::string why) {
+    if (!model_.Runs.empty()) FinishRun("not cleared in its run");
+    Run run;
+    run.FirstEntry = entry;
+    run.FirstLine = line;
+    run.Why = std::move(why);
+    model_.Runs.push_back(std::move(run));
+    runTime_ = 0;
+  }
+
+  // Ends what the run left open: nothing is carried into the next one.
+  void FinishRun(std::string_view openText) {
+    for (auto& [key, pending] : pendingRequests_) Unmatched(pending, ProblemKind::Unconfirmed);
+    for (auto& [key, pending] : pendingIndications_) Unmatched(pending, ProblemKind::Unanswered);
+    pendingRequests_.clear();
+    pendingIndications_.clear();
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      if (open_[i].OpenText.empty()) open_[i].OpenText = openText;
+      Settle(i);
+    }
+    settled_ = open_.size();
+    apps_.clear();
+    lastTime_.clear();
+    plcis_.clear();
+    controllerGroups_.clear();
+    pendingConnect_.clear();
+  }
+
+  void Unmatched(const Pending& pending, ProblemKind kind) {
+    std::string_view stem;
+    const std::string& name = model_.Names[pending.Name];
+    const Sub sub = SubOf(name, stem);
+    std::string text =
+        name + (kind == ProblemKind::Unconfirmed ? " not confirmed: no " : " not answered: no ");
+    text += std::string(stem) + (sub == Sub::Req ? "_CONF" : "_RESP");
+    text += " with its number";
+    if (pending.Data) text += " and DataHandle";
+    text += " follows";
+    AddProblem(pending.Entry, pending.Line, Severity::Error, kind, std::move(text), nullptr);
+    if (pending.Connection != 0) {
+      Connection& c = model_.Connections[pending.Connection - 1];
+      c.Errors += 1;
+    }
+  }
+
+  void AddCall(uint32_t entry, const Record& record, const CallRecord& call, EntryFacts& facts) {
+    model_.Calls += 1;
+    facts.Name = NameId(call.Name, true);
+    facts.Flags |= page::EntryFlag::NoTime;
     bool problem = false;
+    const auto applIdText = call.Value("ApplID");
+    const std::optional<uint32_t> parsed = applIdText ? ParseDecimal(*applIdText) : std::nullopt;
+    const bool hasApplId = parsed.has_value();
+    const uint32_t applId = parsed.value_or(0);
     if (call.Name == "CAPI_INSTALLED") {
       if (call.Value("Installed") == "FALSE") {
         problem = true;
-        model_.Problems.push_back({ProblemKind::CallResult, index, "CAPI_INSTALLED: FALSE"});
+        AddProblem(entry, record.Line, Severity::Error, ProblemKind::Result,
+                   "CAPI_INSTALLED: FALSE", &facts);
       }
     } else if (call.Result) {
       const uint32_t result = *call.Result;
@@ -101,226 +380,365 @@ class Builder {
         model_.QueueEmpty += 1;
       } else if (result != 0) {
         problem = true;
-        model_.Problems.push_back(
-            {ProblemKind::CallResult, index,
-             WithMeaning(std::string(call.Name) + ": " + Hex4(result), InfoText(result))});
+        AddProblem(entry, record.Line, Severity::Error, ProblemKind::Result,
+                   WithMeaning(std::string(call.Name) + ": " + Hex4(result), InfoText(result)),
+                   &facts);
       }
-      Explain("Result", result, index, InfoText(result));
+      Explain("Result", result, record.Line);
     }
-    Count(model_.Calls, call.Name, index, problem);
-    const auto applId = call.Value("ApplID");
-    if (!applId) return;
-    const auto id = ParseNumber(*applId);
-    if (!id) return;
-    if (call.Name == "CAPI_REGISTER" && call.Result == 0u) {
-      App(*id).Registered = App(*id).Registered.value_or(index);
-    } else if (call.Name == "CAPI_RELEASE" && call.Result == 0u) {
-      App(*id).Released = index;
+    const bool succeeded = call.Result == 0u && hasApplId;
+    const bool registered = call.Name == "CAPI_REGISTER" && succeeded;
+    if (model_.Runs.empty()) {
+      StartRun(entry, record.Line, "");
+    } else if (registered && apps_.contains(applId) &&
+               model_.Applications[apps_[applId]].Registered) {
+      StartRun(entry, record.Line, "ApplID " + std::to_string(applId) + " registered again");
     }
+    facts.Time = runTime_;
+    Count(facts.Name, record.Line, problem);
+    if (registered) {
+      Application& app = App(applId);
+      app.Registered = app.Registered.value_or(record.Line);
+      if (const auto blocks = call.Value("maxBDataBlocks"))
+        app.MaxBDataBlocks = ParseDecimal(*blocks);
+    }
+    // A failed registration has no application.
+    if (hasApplId && (call.Name != "CAPI_REGISTER" || registered)) facts.ApplId = applId;
+    if (call.Name == "CAPI_RELEASE" && succeeded) App(applId).Released = record.Line;
   }
 
-  static std::optional<uint32_t> ParseNumber(std::string_view text) {
-    uint32_t value = 0;
-    for (char c : text) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<uint32_t>(c - '0');
+  void AddMessage(uint32_t entry, const Record& record, const MessageRecord& message,
+                  EntryFacts& facts) {
+    model_.Messages += 1;
+    facts.Name = NameId(message.Name, false);
+    facts.ApplId = message.ApplId;
+    facts.Time = message.Hundredths;
+    if (model_.Runs.empty()) StartRun(entry, record.Line, "");
+    const auto last = lastTime_.find(message.ApplId);
+    if (last != lastTime_.end() && message.Hundredths + kTimeBackTolerance < last->second) {
+      StartRun(entry, record.Line,
+               "time stamps of ApplID " + std::to_string(message.ApplId) + " go back");
     }
-    return value;
-  }
+    lastTime_[message.ApplId] = message.Hundredths;
+    runTime_ = message.Hundredths;
+    Run& run = model_.Runs.back();
+    if (!run.FirstTime) {
+      run.FirstTime = message.Hundredths;
+      run.FirstTimeText = message.Time;
+    }
+    run.LastTime = message.Hundredths;
+    run.LastTimeText = message.Time;
 
-  void AddMessage(uint32_t index, const MessageRecord& message) {
-    const std::optional<Problem> problem = MessageProblem(message);
-    if (problem) {
-      model_.Problems.push_back(*problem);
-      model_.Problems.back().Record = index;
-    }
-    Count(model_.Messages, message.Name, index, problem.has_value());
+    const bool problem = MessageProblem(entry, record, message, facts);
+    Count(facts.Name, record.Line, problem);
     App(message.ApplId).Messages += 1;
-    if (!model_.FirstTime) {
-      model_.FirstTime = message.Hundredths;
-      model_.FirstTimeText = message.Time;
-    }
-    model_.LastTime = message.Hundredths;
-    model_.LastTimeText = message.Time;
     for (const Parameter& p : message.Params) {
       if (p.HasMembers || p.Note.Kind != MarkerKind::None || !Explained(p.Name)) continue;
-      if (const auto value = ParseHex(p.Value)) {
-        Explain(p.Name, *value, index, capi_report::Explain(p.Name, *value));
-      }
+      if (const auto value = ParseHex(p.Value)) Explain(p.Name, *value, p.Line);
     }
-    Group(index, message, problem.has_value());
+    facts.Connection = Group(entry, record, message, problem, facts);
+    Pair(entry, record, message, facts);
   }
 
-  // Puts the message into its connection.
-  void Group(uint32_t index, const MessageRecord& message, bool problem) {
-    const auto address = message.Number32("Controller/PLCI/NCCI");
-    if (!address) return;
-    const uint32_t controller = ControllerOf(*address);
-    const uint32_t plci = PlciOf(*address);
-    const uint64_t requestKey = (uint64_t{message.ApplId} << 32) | message.Number;
-    if (message.Name == "CONNECT_REQ") {
-      pendingConnect_[requestKey] = index;
-      return;
+  // The problem of the message's own content, if it has one (at most one).
+  bool MessageProblem(uint32_t entry, const Record& record, const MessageRecord& message,
+                      EntryFacts& facts) {
+    const uint32_t line = record.Line;
+    if (message.Unknown()) {
+      AddProblem(entry, line, Severity::Warning, ProblemKind::Unknown, std::string(message.Name),
+                 &facts);
+      return true;
     }
-    if (message.Name == "CONNECT_CONF") {
-      if (const auto request = pendingConnect_.find(requestKey); request != pendingConnect_.end()) {
-        const uint32_t requestIndex = request->second;
-        pendingConnect_.erase(request);
-        // The CONF brings the PLCI that the request was for.
-        const int32_t connection = StartWith(requestIndex, plci);
-        Add(connection, index, *address, problem);
-        if (plci == 0) return;
-        open_[ConnectionKey(message.ApplId, controller, plci)] = connection;
-        return;
+    for (const Parameter& p : message.Params) {
+      if (p.Note.Kind == MarkerKind::None) continue;
+      const std::size_t open = p.Value.find('[');
+      std::string text = std::string(message.Name) + " " + std::string(p.Name) + ": ";
+      text += p.Value.substr(open == std::string_view::npos ? 0 : open);
+      AddProblem(entry, line, Severity::Error,
+                 p.Note.Kind == MarkerKind::Unreadable ? ProblemKind::Unreadable : ProblemKind::Cut,
+                 std::move(text), &facts);
+      return true;
+    }
+    const std::string_view name = message.Name;
+    if (name.ends_with("_CONF")) {
+      const auto info = message.Number32("Info");
+      if (info && *info != 0) {
+        AddProblem(entry, line, InfoSeverity(*info), ProblemKind::Info,
+                   WithMeaning(std::string(name) + " Info " + Hex4(*info), InfoText(*info)),
+                   &facts);
+        return true;
       }
     }
-    if (plci == 0) {
-      const uint64_t key = ConnectionKey(message.ApplId, controller, 0);
-      auto [it, added] = controllerGroups_.try_emplace(key, 0);
-      if (added) it->second = NewConnection(message.ApplId, controller, 0, true);
-      Add(it->second, index, *address, problem);
-      return;
+    if (name == "DISCONNECT_IND") {
+      const auto reason = message.Number32("Reason");
+      if (reason && !NormalClearing(*reason)) {
+        AddProblem(entry, line, Severity::Error, ProblemKind::Disconnect,
+                   WithMeaning(std::string(name) + " Reason " + Hex4(*reason), ReasonText(*reason)),
+                   &facts);
+        return true;
+      }
     }
-    const uint64_t key = ConnectionKey(message.ApplId, controller, plci);
-    auto it = open_.find(key);
-    if (it == open_.end() || message.Name == "CONNECT_IND") {
-      it =
-          open_.insert_or_assign(key, NewConnection(message.ApplId, controller, plci, false)).first;
+    if (name == "DISCONNECT_B3_IND") {
+      const auto reason = message.Number32("Reason_B3");
+      if (reason && !NormalClearingB3(*reason)) {
+        AddProblem(
+            entry, line, Severity::Error, ProblemKind::Disconnect,
+            WithMeaning(std::string(name) + " Reason_B3 " + Hex4(*reason), ReasonText(*reason)),
+            &facts);
+        return true;
+      }
     }
-    Add(it->second, index, *address, problem);
-    if (message.Name == "DISCONNECT_IND") {
-      model_.Connections[static_cast<std::size_t>(it->second)].Reason = message.Number32("Reason");
-    }
-    if (message.Name == "DISCONNECT_RESP") open_.erase(it);  // the PLCI is free again
+    return false;
   }
 
-  static uint64_t ConnectionKey(uint32_t applId, uint32_t controller, uint32_t plci) {
+  static uint64_t PlciKey(uint32_t applId, uint32_t controller, uint32_t plci) {
     return (uint64_t{applId} << 16) | (controller << 8) | plci;
   }
 
-  int32_t NewConnection(uint32_t applId, uint32_t controller, uint32_t plci, bool controllerLevel) {
+  uint32_t NewConnection(uint32_t entry, const Record& record, const MessageRecord& message,
+                         uint32_t controller, uint32_t plci, bool controllerLevel) {
     Connection c;
-    c.ApplId = applId;
+    c.Run = static_cast<uint32_t>(model_.Runs.size() - 1);
+    c.ApplId = message.ApplId;
     c.Controller = controller;
     c.Plci = plci;
     c.ControllerLevel = controllerLevel;
+    c.FirstEntry = entry;
+    c.FirstLine = record.Line;
+    c.StartTime = message.Hundredths;
+    c.MaxBDataBlocks = App(message.ApplId).MaxBDataBlocks;
+    if (message.Name == "CONNECT_IND" || message.Name == "CONNECT_REQ") {
+      c.Way = message.Name == "CONNECT_IND" ? Direction::Incoming : Direction::Outgoing;
+      if (const Parameter* p = message.Find("CallingPartyNumber")) {
+        c.Calling = PartyDigits(p->Value, true);
+      }
+      if (const Parameter* p = message.Find("CalledPartyNumber")) {
+        c.Called = PartyDigits(p->Value, false);
+      }
+      c.Cip = message.Number32("CIPValue");
+    }
     model_.Connections.push_back(std::move(c));
-    return static_cast<int32_t>(model_.Connections.size() - 1);
+    open_.emplace_back();
+    return static_cast<uint32_t>(model_.Connections.size());
   }
 
-  // A new connection that begins with the request at `index`, for the PLCI that its
-  // confirmation brought (0 when there was none).
-  int32_t StartWith(uint32_t index, uint32_t plci) {
-    const MessageRecord& message = *protocol_.Records[index].Message();
-    const uint32_t address = message.Number32("Controller/PLCI/NCCI").value_or(0);
-    const int32_t connection = NewConnection(message.ApplId, ControllerOf(address), plci, false);
-    Add(connection, index, address, MessageProblem(message).has_value());
+  // Puts the message into its connection; returns the connection + 1, or 0.
+  uint32_t Group(uint32_t entry, const Record& record, const MessageRecord& message, bool problem,
+                 const EntryFacts& facts) {
+    const auto address = message.Number32("Controller/PLCI/NCCI");
+    if (!address) return 0;
+    const uint32_t controller = ControllerOf(*address);
+    const uint32_t plci = PlciOf(*address);
+    const uint32_t requestKey = (message.ApplId & 0xFFFF) << 16 | (message.Number & 0xFFFF);
+    uint32_t connection = 0;
+    if (message.Name == "CONNECT_REQ") {
+      // The call gets its PLCI with CONNECT_CONF.
+      connection = NewConnection(entry, record, message, controller, 0, false);
+      pendingConnect_[requestKey] = connection;
+    } else if (const auto request = pendingConnect_.find(requestKey);
+               message.Name == "CONNECT_CONF" && request != pendingConnect_.end()) {
+      connection = request->second;
+      pendingConnect_.erase(request);
+      Open& state = open_[connection - 1];
+      state.Confirmed = true;
+      state.ConfInfo = message.Number32("Info");
+      if (plci != 0) {
+        model_.Connections[connection - 1].Plci = plci;
+        plcis_[PlciKey(message.ApplId, controller, plci)] = connection;
+      }
+    } else if (plci == 0) {
+      auto [it, added] = controllerGroups_.try_emplace(PlciKey(message.ApplId, controller, 0), 0);
+      if (added) it->second = NewConnection(entry, record, message, controller, 0, true);
+      connection = it->second;
+    } else {
+      const uint64_t key = PlciKey(message.ApplId, controller, plci);
+      auto it = plcis_.find(key);
+      if (it == plcis_.end() || message.Name == "CONNECT_IND") {
+        it = plcis_
+                 .insert_or_assign(key,
+                                   NewConnection(entry, record, message, controller, plci, false))
+                 .first;
+      }
+      connection = it->second;
+      if (message.Name == "DISCONNECT_RESP") plcis_.erase(it);  // the PLCI is free again
+    }
+    Add(connection, entry, record, message, *address, problem, facts);
     return connection;
   }
 
-  void Add(int32_t connection, uint32_t index, uint32_t address, bool problem) {
-    Connection& c = model_.Connections[static_cast<std::size_t>(connection)];
-    c.Messages.push_back(index);
-    if (problem) c.Failed = true;
+  void Add(uint32_t connection, uint32_t entry, const Record& record, const MessageRecord& message,
+           uint32_t address, bool problem, const EntryFacts& facts) {
+    Connection& c = model_.Connections[connection - 1];
+    Open& state = open_[connection - 1];
+    c.Messages += 1;
+    c.LastEntry = entry;
+    c.LastLine = record.LastLine;
+    c.EndTime = message.Hundredths;
+    if ((facts.Flags & page::EntryFlag::Error) != 0) c.Errors += 1;
+    if ((facts.Flags & page::EntryFlag::Warning) != 0) c.Warnings += 1;
     const uint32_t ncci = NcciOf(address);
     if (ncci != 0 && std::find(c.Nccis.begin(), c.Nccis.end(), ncci) == c.Nccis.end()) {
       c.Nccis.push_back(ncci);
     }
-    model_.ConnectionOf[index] = connection;
-  }
-
-  void Finish() {
-    // Connections in the order of their first message; the attempts that never got a
-    // confirmation were made last.
-    std::vector<uint32_t> order(model_.Connections.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return model_.Connections[a].Messages.front() < model_.Connections[b].Messages.front();
-    });
-    std::vector<Connection> sorted;
-    std::vector<int32_t> renumber(order.size());
-    sorted.reserve(order.size());
-    for (uint32_t i = 0; i < order.size(); ++i) {
-      renumber[order[i]] = static_cast<int32_t>(i);
-      sorted.push_back(std::move(model_.Connections[order[i]]));
+    if (message.Name == "CONNECT_RESP") state.Reject = message.Number32("Reject");
+    if (message.Name == "DISCONNECT_IND") c.Reason = message.Number32("Reason");
+    if (message.Name == "DISCONNECT_B3_IND") {
+      const auto reason = message.Number32("Reason_B3");
+      if (reason && !NormalClearingB3(*reason)) state.ReasonB3 = reason;
     }
-    model_.Connections = std::move(sorted);
-    for (int32_t& c : model_.ConnectionOf) {
-      if (c >= 0) c = renumber[static_cast<std::size_t>(c)];
-    }
-    for (Connection& c : model_.Connections) FoldRows(c);
-  }
-
-  void FoldRows(Connection& c) {
-    const auto message = [&](uint32_t i) -> const MessageRecord& {
-      return *protocol_.Records[c.Messages[i]].Message();
-    };
-    for (uint32_t i = 0; i < c.Messages.size();) {
-      DiagramRow row;
-      row.Begin = i;
-      row.End = i + 1;
-      if (IsDataB3(message(i).Name)) {
-        while (row.End < c.Messages.size() && IsDataB3(message(row.End).Name)) ++row.End;
+    if (message.Name == "DISCONNECT_RESP") state.OpenText = {};
+    const bool data = message.Name.starts_with("DATA_B3_");
+    if (data) {
+      const uint32_t bytes =
+          message.Name == "DATA_B3_REQ" || message.Name == "DATA_B3_IND" ? DataBytes(message) : 0;
+      const bool sent = message.Name == "DATA_B3_REQ";
+      (sent ? c.BytesSent : c.BytesReceived) += bytes;
+      if (!state.InFold) {
+        state.Fold = DataFold{entry, entry, 0, 0, 0, 0};
+        state.InFold = true;
       }
-      if (row.Folded()) {
-        for (uint32_t k = row.Begin; k < row.End; ++k) {
-          const MessageRecord& m = message(k);
-          const uint32_t length = m.Number32("DataLength").value_or(0);
-          if (m.Name == "DATA_B3_REQ") row.BytesSent += length;
-          if (m.Name == "DATA_B3_IND") row.BytesReceived += length;
-          if (MessageProblem(m)) row.Failures += 1;
-        }
-      }
-      c.Rows.push_back(row);
-      i = row.End;
+      DataFold& fold = state.Fold;
+      fold.LastEntry = entry;
+      fold.Messages += 1;
+      (sent ? fold.BytesSent : fold.BytesReceived) += bytes;
+      if (problem) fold.Problems += 1;
+    } else {
+      CloseFold(connection);
     }
   }
 
-  const Protocol& protocol_;
+  void CloseFold(uint32_t connection) {
+    Open& state = open_[connection - 1];
+    if (!state.InFold) return;
+    state.InFold = false;
+    if (state.Fold.Messages > 1) model_.Connections[connection - 1].Folds.push_back(state.Fold);
+  }
+
+  // Pairs a REQ with its CONF and an IND with its RESP, by ApplID, command and
+  // message number; DATA_B3 by DataHandle as well.
+  void Pair(uint32_t entry, const Record& record, const MessageRecord& message, EntryFacts& facts) {
+    std::string_view stem;
+    const Sub sub = SubOf(message.Name, stem);
+    if (sub == Sub::None) return;
+    const bool data = stem == "DATA_B3";
+    const auto handle = data ? message.Number32("DataHandle") : std::nullopt;
+    auto stemId = stems_.find(stem);
+    if (stemId == stems_.end()) {
+      stemId = stems_.emplace(std::string(stem), static_cast<uint32_t>(stems_.size())).first;
+    }
+    const uint64_t key =
+        (uint64_t{message.ApplId & 0xFFFF} << 48) | (uint64_t{stemId->second & 0xFF} << 40) |
+        (uint64_t{message.Number & 0xFFFF} << 24) | (handle ? uint64_t{*handle & 0xFFFF} + 1 : 0);
+    const bool asking = sub == Sub::Req || sub == Sub::Ind;
+    auto& pending = sub == Sub::Req || sub == Sub::Conf ? pendingRequests_ : pendingIndications_;
+    const ProblemKind kind =
+        sub == Sub::Req || sub == Sub::Conf ? ProblemKind::Unconfirmed : ProblemKind::Unanswered;
+    if (asking) {
+      Pending waiting{entry, record.Line, message.Hundredths, facts.Name, facts.Connection, data};
+      auto [it, fresh] = pending.try_emplace(key, waiting);
+      if (!fresh) {
+        // The number came again before the answer to its first use.
+        Unmatched(it->second, kind);
+        Outstanding(it->second, -1);
+        it->second = waiting;
+      }
+      Outstanding(waiting, +1);
+      return;
+    }
+    const auto found = pending.find(key);
+    if (found == pending.end()) return;
+    const Pending asked = found->second;
+    pending.erase(found);
+    Outstanding(asked, -1);
+    facts.Partner = static_cast<int32_t>(asked.Entry) - static_cast<int32_t>(entry);
+    const std::string& askedName = model_.Names[asked.Name];
+    if (askedName == "CONNECT_IND" && message.Hundredths > asked.Time + kLateConnectAnswer) {
+      AddProblem(asked.Entry, asked.Line, Severity::Warning, ProblemKind::Late,
+                 "CONNECT_IND answered after " + Seconds(message.Hundredths - asked.Time) +
+                     ", by CONNECT_RESP at line " + std::to_string(record.Line),
+                 nullptr);
+      if (asked.Connection != 0) model_.Connections[asked.Connection - 1].Warnings += 1;
+    }
+  }
+
+  // Counts the data blocks waiting for their answer in the connection.
+  void Outstanding(const Pending& pending, int change) {
+    if (!pending.Data || pending.Connection == 0) return;
+    Connection& c = model_.Connections[pending.Connection - 1];
+    Open& state = open_[pending.Connection - 1];
+    const bool request = model_.Names[pending.Name] == "DATA_B3_REQ";
+    uint32_t& now = request ? state.UnconfirmedData : state.UnansweredData;
+    uint32_t& most = request ? c.MostUnconfirmedData : c.MostUnansweredData;
+    now = change > 0 ? now + 1 : (now > 0 ? now - 1 : 0);
+    most = std::max(most, now);
+  }
+
+  // The outcome of a connection whose run has ended or whose PLCI is free.
+  void Settle(std::size_t index) {
+    if (index < settled_) return;
+    Connection& c = model_.Connections[index];
+    Open& state = open_[index];
+    CloseFold(static_cast<uint32_t>(index + 1));
+    if (c.ControllerLevel) return;
+    if (state.ConfInfo && InfoSeverity(*state.ConfInfo) == Severity::Error) {
+      c.Result = Outcome::Failed;
+      c.OutcomeText =
+          WithMeaning("failed: Info " + Hex4(*state.ConfInfo), InfoText(*state.ConfInfo));
+    } else if (c.Way == Direction::Outgoing && !state.Confirmed) {
+      c.Result = Outcome::Failed;
+      c.OutcomeText = "failed: no CONNECT_CONF";
+    } else if (state.Reject && *state.Reject != 0) {
+      c.Result = Outcome::Rejected;
+      c.OutcomeText =
+          WithMeaning("rejected: Reject " + HexNumber(*state.Reject), RejectText(*state.Reject));
+    } else if (c.Reason && !NormalClearing(*c.Reason)) {
+      c.Result = Outcome::Failed;
+      c.OutcomeText = WithMeaning("failed: Reason " + Hex4(*c.Reason), ReasonText(*c.Reason));
+    } else if (state.ReasonB3) {
+      c.Result = Outcome::Failed;
+      c.OutcomeText =
+          WithMeaning("failed: Reason_B3 " + Hex4(*state.ReasonB3), ReasonText(*state.ReasonB3));
+    } else if (c.Reason) {
+      c.Result = Outcome::Cleared;
+      c.OutcomeText = WithMeaning("cleared: Reason " + Hex4(*c.Reason), ReasonText(*c.Reason));
+    } else {
+      c.Result = Outcome::Open;
+      c.OutcomeText = std::string(state.OpenText);
+    }
+  }
+
   ReportModel model_;
-  std::unordered_map<uint64_t, int32_t> open_;
-  std::unordered_map<uint64_t, int32_t> controllerGroups_;
-  std::map<uint64_t, uint32_t> pendingConnect_;
+  TextMap<uint32_t> names_;
+  std::vector<NameCount> byName_;  // by name id - 1, as isCallName_
+  std::vector<bool> isCallName_;
+  TextMap<std::map<uint32_t, ExplainedValue>*> explained_;
+  TextMap<uint32_t> stems_;
+  std::vector<Open> open_;   // by connection
+  std::size_t settled_ = 0;  // connections of runs that have ended
+  uint32_t runTime_ = 0;     // the time of the run's last message
+  // Per run:
+  std::unordered_map<uint32_t, std::size_t> apps_;
+  std::unordered_map<uint32_t, uint32_t> lastTime_;  // by ApplID
+  std::unordered_map<uint64_t, uint32_t> plcis_;
+  std::unordered_map<uint64_t, uint32_t> controllerGroups_;
+  std::unordered_map<uint32_t, uint32_t> pendingConnect_;
+  std::unordered_map<uint64_t, Pending> pendingRequests_;
+  std::unordered_map<uint64_t, Pending> pendingIndications_;
 };
 
-}  // namespace
+ReportBuilder::ReportBuilder() : impl_(std::make_unique<Impl>()) {}
+ReportBuilder::~ReportBuilder() = default;
 
-std::optional<Problem> MessageProblem(const MessageRecord& message) {
-  if (message.Unknown()) {
-    return Problem{ProblemKind::UnknownMessage, 0, std::string(message.Name)};
-  }
-  for (const Parameter& p : message.Params) {
-    if (p.Note.Kind != MarkerKind::None) {
-      return Problem{ProblemKind::Marker, 0, std::string(message.Name) + " " + MarkerText(p)};
-    }
-  }
-  const std::string name(message.Name);
-  if (name.ends_with("_CONF")) {
-    const auto info = message.Number32("Info");
-    if (info && *info != 0) {
-      return Problem{ProblemKind::ConfInfo, 0,
-                     WithMeaning(name + " Info " + Hex4(*info), InfoText(*info))};
-    }
-  }
-  if (name == "DISCONNECT_IND") {
-    const auto reason = message.Number32("Reason");
-    if (reason && !NormalClearing(*reason)) {
-      return Problem{ProblemKind::Disconnect, 0,
-                     WithMeaning(name + " Reason " + Hex4(*reason), ReasonText(*reason))};
-    }
-  }
-  if (name == "DISCONNECT_B3_IND") {
-    const auto reason = message.Number32("Reason_B3");
-    if (reason && !NormalClearingB3(*reason)) {
-      return Problem{ProblemKind::Disconnect, 0,
-                     WithMeaning(name + " Reason_B3 " + Hex4(*reason), ReasonText(*reason))};
-    }
-  }
-  return std::nullopt;
+EntryFacts ReportBuilder::AddRecord(const Record& record) {
+  return impl_->AddRecord(record);
 }
 
-ReportModel BuildReportModel(const Protocol& protocol) {
-  return Builder(protocol).Build();
+EntryFacts ReportBuilder::AddUnparsed(const UnparsedLine& line) {
+  return impl_->AddUnparsed(line);
+}
+
+ReportModel& ReportBuilder::Finish() {
+  return impl_->Finish();
 }
 
 }  // namespace capi_report

@@ -1,101 +1,190 @@
-// What the report shows beyond the records themselves: the applications, the
-// counts, the problems, the connections and the explained values.
+// What the report shows beyond the records themselves, gathered in one pass over
+// the records: runs, applications, counts, problems, connections, pairs of
+// messages and the explained values.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/capi-report/page_layout.h"
 #include "tools/capi-report/protocol_model.h"
 
 namespace capi_report {
 
-enum class ProblemKind {
-  CallResult,      // a call result other than 0 (and not one of the routine two)
-  ConfInfo,        // a CONF message with an Info other than 0
-  Disconnect,      // DISCONNECT_IND or DISCONNECT_B3_IND not cleared normally
-  UnknownMessage,  // an UNKNOWN block
-  Marker,          // a missing, cut or unreadable note
-  Incomplete,      // a record that ends before all its lines
+enum class Severity : uint8_t { Warning, Error };
+
+enum class ProblemKind : uint8_t {
+  Unanswered,   // an IND without its RESP
+  Unconfirmed,  // a REQ without its CONF
+  Late,         // an answer that came too late
+  Result,       // a call result other than 0 (and not one of the routine two)
+  Info,         // a CONF with an Info other than 0
+  Disconnect,   // DISCONNECT_IND or DISCONNECT_B3_IND not cleared normally
+  Unknown,      // a message the decoder does not know
+  Cut,          // a message that ends before its parameters ([missing] or [cut])
+  Unreadable,   // a data block the module could not read
+  Incomplete,   // a record that ends before all its lines
+  Unparsed,     // a line of no record
 };
 
+// The kind's name in the JSON and on the page.
+std::string_view KindName(ProblemKind kind);
+std::string_view SeverityName(Severity severity);
+
 struct Problem {
-  ProblemKind Kind;
-  uint32_t Record;  // index into Protocol::Records
+  uint32_t Entry = 0;  // the record's or the line's place among the entries
+  uint32_t Line = 0;
+  Severity Level = Severity::Error;
+  ProblemKind Kind = ProblemKind::Result;
   std::string Text;
 };
 
-// The problem of one message, if it has one (at most one is reported per message).
-std::optional<Problem> MessageProblem(const MessageRecord& message);
-
-// One row of a sequence diagram: one message, or a run of DATA_B3 messages
-// (Begin..End of Connection::Messages, more than one) folded together.
-struct DiagramRow {
-  uint32_t Begin = 0;
-  uint32_t End = 0;
-  uint64_t BytesSent = 0;      // DataLength of the folded DATA_B3_REQ
-  uint64_t BytesReceived = 0;  // DataLength of the folded DATA_B3_IND
-  uint32_t Failures = 0;       // folded messages with a problem
-
-  bool Folded() const { return End - Begin > 1; }
+// What the report knows of an entry (a record or an unparsed line) as it comes;
+// some of it changes later (see Patch).
+// Flags are page::EntryFlag bits; a call record has NoTime: its time is that of
+// the message before it.
+struct EntryFacts {
+  uint32_t Name = 0;  // index into ReportModel::Names; 0 for an unparsed line
+  uint32_t ApplId = page::NoApplId::Value;
+  uint8_t Flags = 0;
+  uint32_t Connection = 0;  // index into ReportModel::Connections + 1; 0 for none
+  uint32_t Time = 0;        // hundredths of a second, as the message blocks count
+  int32_t Partner = 0;      // the request this answers: its entry minus this one; 0 none
 };
 
-// The messages of one application about one PLCI, from its first message up to
-// DISCONNECT_RESP. Messages to the controller itself (PLCI 0) form a group of
-// their own per application and controller.
+// A change to an entry's facts learnt after the entry: a problem found later.
+struct Patch {
+  uint32_t Entry = 0;
+  uint8_t Flags = 0;  // added to the entry's flags
+};
+
+// A run of DATA_B3 messages of one connection, one after the other in it.
+struct DataFold {
+  uint32_t FirstEntry = 0;
+  uint32_t LastEntry = 0;
+  uint32_t Messages = 0;
+  uint64_t BytesSent = 0;      // DataLength of the DATA_B3_REQ
+  uint64_t BytesReceived = 0;  // DataLength of the DATA_B3_IND
+  uint32_t Problems = 0;
+};
+
+enum class Outcome : uint8_t {
+  Open,      // not cleared in its run
+  Cleared,   // a normal clearing
+  Rejected,  // the application rejected the call
+  Failed,    // no PLCI, or not cleared normally
+};
+
+std::string_view OutcomeName(Outcome outcome);
+
+enum class Direction : uint8_t {
+  Unknown,   // its CONNECT_REQ or CONNECT_IND is not in the protocol
+  Incoming,  // CONNECT_IND
+  Outgoing,  // CONNECT_REQ
+};
+
+// "incoming", "outgoing", or empty.
+std::string_view DirectionName(Direction direction);
+
+// One application's talk about one PLCI (a call), or about a controller itself.
 struct Connection {
+  uint32_t Run = 0;
   uint32_t ApplId = 0;
   uint32_t Controller = 0;
-  uint32_t Plci = 0;  // 0: the controller's own group, or an attempt that got no PLCI
+  uint32_t Plci = 0;  // 0: the controller's own messages, or a call that got no PLCI
   bool ControllerLevel = false;
-  std::vector<uint32_t> Messages;  // record indices, in the order of the file
-  std::vector<uint32_t> Nccis;     // in the order they appear
-  std::vector<DiagramRow> Rows;
+  Direction Way = Direction::Unknown;
+  std::string Calling;  // the party numbers' digits
+  std::string Called;
+  std::optional<uint32_t> Cip;
+  uint32_t FirstEntry = 0, LastEntry = 0;
+  uint32_t FirstLine = 0, LastLine = 0;
+  uint32_t StartTime = 0, EndTime = 0;  // hundredths
+  std::vector<uint32_t> Nccis;
+  Outcome Result = Outcome::Open;
+  std::string OutcomeText;         // "failed: Info 0x2003 (No PLCI available)", ...
   std::optional<uint32_t> Reason;  // of its DISCONNECT_IND
-  bool Failed = false;             // one of its messages has a problem
+  uint32_t Messages = 0;
+  uint32_t Errors = 0, Warnings = 0;
+  uint64_t BytesSent = 0, BytesReceived = 0;
+  // The most data blocks outstanding at once, and what the registration allowed.
+  uint32_t MostUnconfirmedData = 0;
+  uint32_t MostUnansweredData = 0;
+  std::optional<uint32_t> MaxBDataBlocks;
+  std::vector<DataFold> Folds;
 };
 
+// One application's registration within a run.
 struct Application {
+  uint32_t Run = 0;
   uint32_t ApplId = 0;
-  std::optional<uint32_t> Registered;  // record index of its CAPI_REGISTER
-  std::optional<uint32_t> Released;    // record index of its CAPI_RELEASE
+  std::optional<uint32_t> Registered;  // the line of its CAPI_REGISTER
+  std::optional<uint32_t> Released;    // the line of its CAPI_RELEASE
+  std::optional<uint32_t> MaxBDataBlocks;
   uint32_t Messages = 0;
+};
+
+// A stretch of the protocol written by one start of the applications.
+struct Run {
+  uint32_t FirstEntry = 0;
+  uint32_t FirstLine = 0;
+  std::string Why;  // what tells it from the run before; empty for the first
+  std::optional<uint32_t> FirstTime, LastTime;
+  std::string FirstTimeText, LastTimeText;
 };
 
 struct NameCount {
   uint32_t Count = 0;
   uint32_t Problems = 0;
-  uint32_t First = 0;  // record index
+  uint32_t First = 0;  // line
 };
 
 // A value of an explained parameter as it occurred.
 struct ExplainedValue {
   std::string Meaning;
   uint32_t Count = 0;
-  uint32_t First = 0;  // record index
+  uint32_t First = 0;  // line
 };
 
 struct ReportModel {
-  std::optional<uint32_t> FirstTime;  // hundredths, of the first and last message
-  std::optional<uint32_t> LastTime;
-  std::string_view FirstTimeText;
-  std::string_view LastTimeText;
-  std::vector<Application> Applications;  // by ApplID
-  std::map<std::string_view, NameCount> Calls;
-  std::map<std::string_view, NameCount> Messages;
-  uint32_t QueueFull = 0;               // results 0x1103
-  uint32_t QueueEmpty = 0;              // results 0x1104
-  std::vector<Problem> Problems;        // in the order of the file
-  std::vector<Connection> Connections;  // by their first message
-  std::vector<int32_t> ConnectionOf;    // per record: index into Connections, or -1
+  uint32_t Entries = 0;
+  uint32_t Calls = 0, Messages = 0, UnparsedLines = 0;
+  uint32_t QueueFull = 0;          // results 0x1103
+  uint32_t QueueEmpty = 0;         // results 0x1104
+  std::vector<std::string> Names;  // of records; Names[0] is "" for the unparsed lines
+  std::vector<Run> Runs;
+  std::vector<Application> Applications;  // by run, then ApplID
+  std::map<std::string, NameCount> CallCounts;
+  std::map<std::string, NameCount> MessageCounts;
+  std::vector<Problem> Problems;        // in the order of their entries
+  std::vector<Connection> Connections;  // by their first entry
+  std::vector<Patch> Patches;
   // Parameter name -> value -> meaning; also "Result" for the call results.
-  std::map<std::string_view, std::map<uint32_t, ExplainedValue>> Explained;
+  std::map<std::string, std::map<uint32_t, ExplainedValue>> Explained;
 };
 
-ReportModel BuildReportModel(const Protocol& protocol);
+// Gathers the model entry by entry, in the order of the file.
+class ReportBuilder {
+ public:
+  ReportBuilder();
+  ~ReportBuilder();
+  ReportBuilder(const ReportBuilder&) = delete;
+  ReportBuilder& operator=(const ReportBuilder&) = delete;
+
+  EntryFacts AddRecord(const Record& record);
+  EntryFacts AddUnparsed(const UnparsedLine& line);
+  // Closes what is still open: requests without their answers, connections.
+  ReportModel& Finish();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The parts of Controller/PLCI/NCCI.
 constexpr uint32_t ControllerOf(uint32_t address) {

@@ -40,6 +40,26 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
+void AppendUtf8(std::string_view text, std::string& out) {
+  std::size_t plain = 0;  // start of the run not yet appended
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (const std::size_t n = Utf8Length(text, i); n != 0) {
+      i += n;
+      continue;
+    }
+    out.append(text.substr(plain, i - plain));
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    plain = ++i;
+  }
+  out.append(text.substr(plain));
+}
+
 namespace {
 
 void Escape(TextSink& out, unsigned code) {

@@ -11,7 +11,7 @@ namespace capi_report {
 class TextSink {
  public:
   explicit TextSink(std::FILE* file) : file_(file) {}
-  // Collects into a string instead (tests).
+  // Collects into a string instead.
   explicit TextSink(std::string* text) : text_(text) {}
   ~TextSink() { Flush(); }
   TextSink(const TextSink&) = delete;
@@ -44,6 +44,9 @@ class TextSink {
 
 // Length of the UTF-8 sequence that starts at text[i], or 0 when none does.
 std::size_t Utf8Length(std::string_view text, std::size_t i);
+
+// Appends text as UTF-8: bytes that are not UTF-8 are taken as Latin-1.
+void AppendUtf8(std::string_view text, std::string& out);
 
 // A JSON string literal with its quotes. Bytes that are not UTF-8 are taken as
 // Latin-1. With `inScript` the text also stays inert inside an HTML script element.

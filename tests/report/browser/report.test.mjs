@@ -1,41 +1,31 @@
-// The report of the demo's protocol in headless Chromium: the diagram shows the
-// demo's messages in order, a filter hides the others, a click on an arrow reaches
-// its block, and nothing is fetched from anywhere.
+// The report in headless Chromium, on protocols that the module wrote under Wine
+// (the demo's, and faults.prt of report_fault_app) and on composed ones: the
+// first screen, problems, calls, the flow, the detail pane, permalinks, keyboard,
+// folds, times, search, runs, exports, foreign text and size.
 //
-// CAPI_REPORT names the capi-report program, DEMO_PROTOCOL the protocol file.
+// CAPI_REPORT names the capi-report program, DEMO_PROTOCOL and FAULT_PROTOCOL the
+// protocol files.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
+import { dataProtocol, foreignProtocol } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
-const protocol = process.env.DEMO_PROTOCOL;
-assert.ok(program && protocol, 'CAPI_REPORT and DEMO_PROTOCOL must name the program and the file');
+const demo = process.env.DEMO_PROTOCOL;
+const faults = process.env.FAULT_PROTOCOL;
+assert.ok(program && demo && faults, 'CAPI_REPORT, DEMO_PROTOCOL and FAULT_PROTOCOL must be set');
 
 let folder;
 let browser;
-let page;
-const requests = [];
-const errors = [];
 
 before(async () => {
   folder = mkdtempSync(join(tmpdir(), 'capi-report-browser-'));
-  const copy = join(folder, 'capi2032.prt');
-  copyFileSync(protocol, copy);
-  const run = spawnSync(program, [copy], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
   browser = await launch();
-  page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  await page.goto(pathToFileURL(copy + '.html').href);
 });
 
 after(async () => {
@@ -43,160 +33,366 @@ after(async () => {
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-const callDiagram = () => page.locator('details.connection', { hasText: 'PLCI 0x101' });
-// The rows of a diagram as "name >" (towards CAPI) or "name <" (towards the application).
-const rowsOf = (diagram) =>
-  diagram.locator(':scope > .row').evaluateAll((rows) =>
-    rows.map((row) => {
-      const label = row.querySelector('.label').textContent;
-      if (row.classList.contains('fold')) return label;
-      return label + (row.classList.contains('to-capi') ? ' >' : ' <');
-    }));
-
-test('the page loads without errors and fetches nothing', async () => {
-  assert.deepEqual(errors, []);
-  assert.ok(requests.length >= 1);
-  for (const url of requests) assert.match(url, /^file:/);
-  assert.match(await page.locator('#summary').textContent(), /Time span\d+:\d\d:\d\d:\d\d \u2013 /);
-});
-
-test('the diagrams show the demo messages in order', async () => {
-  const listen = page.locator('details.connection').first();
-  assert.deepEqual(await rowsOf(listen.locator('.diagram')), ['LISTEN_REQ >', 'LISTEN_CONF <']);
-
-  const diagram = callDiagram().locator('.diagram');
-  assert.deepEqual(await rowsOf(diagram), [
-    'CONNECT_IND <',
-    'CONNECT_RESP >',
-    'CONNECT_ACTIVE_IND <',
-    'CONNECT_ACTIVE_RESP >',
-    'CONNECT_B3_IND <',
-    'CONNECT_B3_RESP >',
-    'CONNECT_B3_ACTIVE_IND <',
-    'CONNECT_B3_ACTIVE_RESP >',
-    'DATA_B3 \u00d7 4',
-    'DISCONNECT_B3_IND <',
-    'DISCONNECT_B3_RESP >',
-    'DISCONNECT_IND <',
-    'DISCONNECT_RESP >',
-  ]);
-  assert.match(await callDiagram().locator('summary').textContent(), /Reason 0x3490 ISDN cause 16: Normal call clearing/);
-
-  const fold = diagram.locator('.row.fold');
-  assert.match(await fold.textContent(), /12 bytes sent \u00b7 31 bytes received/);
-  const folded = diagram.locator('.folded');
-  assert.equal(await folded.isVisible(), false);
-  await fold.click();
-  assert.deepEqual(await rowsOf(folded), [
-    'DATA_B3_IND <',
-    'DATA_B3_RESP >',
-    'DATA_B3_REQ >',
-    'DATA_B3_CONF <',
-  ]);
-  await fold.click();
-  assert.equal(await folded.isVisible(), false);
-});
-
-const heads = () => page.locator('#viewer .entry .head').allTextContents();
-
-test('a filter hides the other records', async () => {
-  const all = await page.locator('#filter-count').textContent();
-  await page.selectOption('#filter-name', 'CONNECT_IND');
-  const shown = await heads();
-  assert.equal(shown.length, 1);
-  assert.match(shown[0], /^CONNECT_IND {16}ID=001 #0x0001 LEN=0060 {5}\d+:\d\d:\d\d:\d\d$/);
-  assert.match(await page.locator('#filter-count').textContent(), /^1 of /);
-
-  await page.selectOption('#filter-name', 'CAPI_PUT_MESSAGE');
-  assert.deepEqual(new Set(await heads()), new Set(['CAPI_PUT_MESSAGE: 0x0000']));
-
-  await page.selectOption('#filter-name', '');
-  await page.selectOption('#filter-connection', { label: 'ApplID 1 \u00b7 Controller 1' });
-  assert.deepEqual((await heads()).map((h) => h.split(' ')[0]), ['LISTEN_REQ', 'LISTEN_CONF']);
-  await page.selectOption('#filter-connection', '');
-  assert.equal(await page.locator('#filter-count').textContent(), all);
-});
-
-test('a click on an arrow reaches its block, past a filter that hid it', async () => {
-  await page.selectOption('#filter-name', 'CONNECT_IND');
-  const arrow = callDiagram().locator('.row', { hasText: 'DISCONNECT_IND' });
-  await arrow.click();
-  const block = page.locator('#viewer .entry.target');
-  assert.equal(await block.count(), 1);
-  await block.waitFor({ state: 'visible' });
-  const text = await block.textContent();
-  assert.match(text, /DISCONNECT_IND {13}ID=001 #0x0007 LEN=0014/);
-  assert.match(text, /Reason {26}= 0x3490.*ISDN cause 16: Normal call clearing/);
-  assert.equal(await page.locator('#filter-name').inputValue(), '');
-  // The block stands inside the visible part of the viewer.
-  const box = await block.boundingBox();
-  const view = await page.locator('#viewer').boundingBox();
-  assert.ok(box.y >= view.y && box.y < view.y + view.height, JSON.stringify({ box, view }));
-  assert.ok(view.y >= 0 && view.y < 900, 'the viewer is on screen');
-});
-
-test('the full protocol shows every line as the file has it', async () => {
-  const file = readFileSync(protocol).toString('latin1').split('\r\n');
-  const shown = await page.evaluate(async () => {
-    const viewer = document.querySelector('#viewer');
-    viewer.style.height = '100000px';  // all of the demo at once
-    window.dispatchEvent(new Event('resize'));
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    const lines = [];
-    for (const entry of viewer.querySelectorAll('.entry')) {
-      for (const number of entry.querySelectorAll('.ln')) number.append('\t');
-      for (const row of entry.textContent.split('\n')) {
-        const match = /^(\d+)\t(.*?)(  \u2190 .*)?$/.exec(row);
-        if (match) lines.push([Number(match[1]), match[2]]);
-      }
-    }
-    viewer.style.height = '';
-    window.dispatchEvent(new Event('resize'));
-    return lines;
-  });
-  assert.ok(shown.length > 150, `${shown.length} lines`);
-  for (const [number, text] of shown) {
-    assert.equal(text.trimEnd(), file[number - 1].trimEnd(), `line ${number}`);
-  }
-});
-
-test('a long protocol scrolls at a scale and still reaches its last block', async () => {
-  // The demo's session 4000 times over: some 860000 lines, taller than the browser
-  // lets an element be, so the viewer scrolls at a scale.
-  const long = join(folder, 'long.prt');
-  writeFileSync(long, readFileSync(protocol).toString('latin1').repeat(4000), 'latin1');
-  const run = spawnSync(program, [long], { encoding: 'utf8' });
+// Writes the report of a protocol and opens it; the page must raise no error and
+// fetch nothing.
+async function open(name, { file, text, viewport } = {}) {
+  const protocol = join(folder, name);
+  if (file) copyFileSync(file, protocol);
+  else writeFileSync(protocol, text, text.startsWith('\ufeff') ? 'utf8' : 'latin1');
+  const run = spawnSync(program, [protocol], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
-  const longPage = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const page = await browser.newPage({ viewport: viewport || { width: 1400, height: 1000 },
+    acceptDownloads: true });
+  page.errors = [];
+  page.requests = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  page.on('request', (request) => page.requests.push(request.url()));
+  await page.goto(pathToFileURL(protocol + '.html').href);
+  await page.waitForFunction(() => document.body.dataset.ready === '1');
+  return page;
+}
+
+const texts = (locator) => locator.allTextContents();
+const painted = (page) => page.evaluate(() => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(resolve))));
+// The rows of the flow as "name >" (towards CAPI) or "name <", folds as their label.
+const flowRows = (page) => page.locator('#flow-list .step').evaluateAll((rows) => rows.map((row) => {
+  if (row.classList.contains('silence')) return 'silence';
+  const label = row.querySelector('.label').textContent;
+  if (row.classList.contains('fold')) return label;
+  return label + (row.classList.contains('to-capi') ? ' >' : ' <');
+}));
+const detail = (page) => page.locator('#detail-body').textContent();
+
+async function clearFilters(page) {
+  await page.evaluate(() => {
+    for (const id of ['#filter-run', '#filter-from', '#filter-to', '#filter-applid', '#filter-connection',
+      '#filter-name']) document.querySelector(id).value = '';
+    document.querySelector('#filter-problems').checked = false;
+    applyFilters();
+  });
+}
+
+describe('a protocol with faults, written by the module', () => {
+  let page;
+  before(async () => { page = await open('faults.prt', { file: faults }); });
+  after(() => page.close());
+
+  test('the page loads without errors and fetches nothing', () => {
+    assert.deepEqual(page.errors, []);
+    for (const url of page.requests) assert.match(url, /^(file|data|blob):/);
+  });
+
+  test('calls first, problems right below, the count tables after them', async () => {
+    const sections = await page.locator('main > section').evaluateAll((s) => s.map((e) => e.id));
+    assert.deepEqual(sections.slice(0, 3), ['calls', 'problems', 'counts']);
+    assert.equal(await page.locator('#source-facts').textContent(),
+      '\u00b7 695 lines \u00b7 153 records \u00b7 5 calls \u00b7 2 runs');
+  });
+
+  test('one row per call, coloured by its outcome, a failed one with its Info', async () => {
+    const rows = page.locator('#call-list .call');
+    assert.equal(await rows.count(), 5);
+    const row = (n) => rows.nth(n).locator('span').allTextContents();
+    assert.deepEqual(await row(0), ['1', '1', '1', 'none', 'out', '', '0301234567',
+      '16 Telephony', '01:19:04:24', '0.00 s', 'failed: Info 0x2003 (No PLCI available)', '1']);
+    assert.deepEqual((await row(1)).slice(3, 7), ['0x101', 'in', '0307654321', '5550100']);
+    assert.equal((await row(1))[10], 'rejected: Reject 0x3 (Reject the call, user busy)');
+    assert.equal((await row(3))[10], 'not cleared in its run');
+    assert.equal((await row(4))[1], '2', 'the call of the second run');
+    const classes = await rows.evaluateAll((r) => r.map((e) => e.className.replace(/ ?vrow| ?active/g, '')));
+    assert.deepEqual(classes, ['call failed', 'call rejected', 'call failed', 'call open', 'call failed']);
+    const colours = await rows.evaluateAll((r) => r.map((e) => getComputedStyle(e.querySelector('.outcome')).color));
+    assert.notEqual(colours[0], colours[1], 'failed and rejected look apart');
+    assert.notEqual(colours[0], colours[3]);
+  });
+
+  test('problems by kind, errors and warnings in their colours', async () => {
+    const groups = page.locator('#problem-list details.problems');
+    const kinds = await groups.evaluateAll((g) => g.map((d) => d.dataset.kind + ' ' + d.className));
+    assert.deepEqual(kinds, [
+      'unanswered problems error', 'result problems error', 'info problems error',
+      'disconnect problems error', 'late problems warning', 'unknown problems warning']);
+    assert.match(await groups.first().textContent(),
+      /Indications without their response: 2 errors.*line 371 error CONNECT_IND not answered: no CONNECT_RESP with its number follows.*line 386 error INFO_IND not answered/s);
+    assert.match(await groups.nth(4).textContent(), /line 112 warning CONNECT_IND answered after 4\.\d\d s, by CONNECT_RESP at line 127/);
+    const [error, warning] = await Promise.all([groups.first(), groups.nth(4)].map((g) =>
+      g.locator('summary').evaluate((s) => getComputedStyle(s).color)));
+    assert.notEqual(error, warning);
+  });
+
+  test('the filters offer each ApplID and each connection once', async () => {
+    assert.deepEqual(await texts(page.locator('#filter-applid option')), ['all', '1'],
+      'no ApplID 0 from the failed registration');
+    const titles = await texts(page.locator('#filter-connection option'));
+    assert.equal(new Set(titles).size, titles.length, titles.join('\n'));
+    assert.equal(titles.length, 1 + 7);
+  });
+
+  test('a problem opens its record beside the list, under a permalink; Back and reload', async () => {
+    await page.locator('#problem-list a', { hasText: 'line 59' }).click();
+    await page.waitForFunction(() => location.hash === '#line-59');
+    assert.match(await detail(page), /CONNECT_CONF.*Line59.*Answers.*CONNECT_REQ at line 37.*error: CONNECT_CONF Info 0x2003 \(No PLCI available\).*Info += 0x2003 {2}\u2190 No PLCI available/s);
+    const block = page.locator('#viewer .vrow.selected');
+    assert.ok(await block.count() > 0, 'the record is marked in the full protocol');
+    assert.match(await block.first().textContent(), /^59CONNECT_CONF/);
+
+    await page.locator('#problem-list a', { hasText: 'line 99' }).click();
+    await page.waitForFunction(() => location.hash === '#line-99');
+    await page.goBack();
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CONNECT_CONF');
+    assert.equal(new URL(page.url()).hash, '#line-59');
+
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.ready === '1');
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CONNECT_CONF');
+  });
+
+  test('a call opens its flow from the keyboard: Tab, arrows, Enter', async () => {
+    await page.locator('#call-list .vlist').focus();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('#tab-connection').getAttribute('aria-selected') === 'true');
+    const rows = await flowRows(page);
+    assert.deepEqual(rows.slice(0, 9), ['CONNECT_IND <', 'silence', 'CONNECT_RESP >',
+      'CONNECT_ACTIVE_IND <', 'CONNECT_ACTIVE_RESP >', 'CONNECT_B3_IND <', 'CONNECT_B3_RESP >',
+      'CONNECT_B3_ACTIVE_IND <', 'CONNECT_B3_ACTIVE_RESP >']);
+    assert.deepEqual(rows.slice(9), ['DATA_B3 \u00d7 18', 'DISCONNECT_B3_IND <', 'DISCONNECT_B3_RESP >',
+      'DISCONNECT_IND <', 'DISCONNECT_RESP >']);
+    assert.match(await page.locator('#flow-facts').textContent(),
+      /failed: Reason 0x34A2.*data blocks outstanding at most: 3 sent, 1 received, of maxBDataBlocks 2/);
+    // The flow has the focus: arrows move through it, Enter opens a record.
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CONNECT_RESP');
+    assert.match(await detail(page), /Since its start4\.\d\d s/);
+    assert.match(await detail(page), /AnswersCONNECT_IND at line 112 after 4\.\d\d s/);
+    // The late answer tells its delay on the arrow too.
+    assert.match(await page.locator('#flow-list .step').first().textContent(), /answered after 4\.\d\d s/);
+  });
+
+  test('all connections in one ladder, a lane for the application and one for CAPI', async () => {
+    await page.locator('#tab-all').click();
+    await painted(page);
+    assert.deepEqual(await texts(page.locator('#flow-lanes span')), ['', 'Application 1', 'CAPI']);
+    const labels = await page.locator('#flow-list .step .label').allTextContents();
+    assert.deepEqual(labels.slice(0, 6), ['LISTEN_REQ', 'LISTEN_CONF', 'CONNECT_REQ #1', 'CONNECT_CONF #1',
+      'CONNECT_IND #2', 'CONNECT_RESP #2']);
+  });
+
+  test('search: a hex value and a name, with the next and previous hit', async () => {
+    await page.fill('#search', '0x34a2');
+    await page.press('#search', 'Enter');
+    await page.waitForFunction(() => search.done);
+    assert.equal(await page.locator('#search-status').textContent(), '2 records');
+    assert.match(await page.locator('#filter-count').textContent(), /^2 of 15[0-9] entries$/);
+    assert.ok(await page.locator('#viewer mark').count() >= 2);
+    await page.press('#search', 'Enter');
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DISCONNECT_IND');
+    const first = new URL(page.url()).hash;
+    await page.press('#search', 'Enter');
+    await page.waitForFunction((hash) => location.hash !== hash, first);
+    await page.press('#search', 'Shift+Enter');
+    await page.waitForFunction((hash) => location.hash === hash, first);
+    await page.fill('#search', 'info_ind');
+    await page.press('#search', 'Enter');
+    await page.waitForFunction(() => search.done);
+    assert.equal(await page.locator('#search-status').textContent(), '1 record');
+    await page.fill('#search', '');
+    await page.press('#search', 'Enter');
+    await page.waitForFunction(() => search.query === '');
+  });
+
+  test('runs apart, and a time range', async () => {
+    assert.deepEqual(await texts(page.locator('#filter-run option')),
+      ['all', 'run 1 from line 2', 'run 2 from line 410']);
+    assert.match(await page.locator('#counts').textContent(), /Runs.*1line 2.*the start of the protocol.*2line 410.*ApplID 1 registered again/s);
+    const shownNow = () => page.evaluate(() => [...(shown || [])]);
+    await page.selectOption('#filter-run', '1');
+    const run = await shownNow();
+    assert.equal(run[0], await page.evaluate(() => summary[Summary.Runs][1][Run.FirstEntry]));
+    // The first run from the late answer on.
+    await page.selectOption('#filter-run', '0');
+    const first = await shownNow();
+    await page.fill('#filter-from', '01:19:08');
+    await page.locator('#filter-from').dispatchEvent('change');
+    const late = await shownNow();
+    assert.ok(late.length > 0 && late.length < first.length, `${late.length} of ${first.length}`);
+    assert.ok(await page.evaluate((entries) => entries.every((i) => index.time[i] >= parseClock('01:19:08')), late));
+    assert.ok(!(await page.evaluate((entries) => entries.map((i) => index.nameOf(i)), late)).includes('LISTEN_REQ'));
+  });
+
+  test('exports: the call list as CSV, the shown records and one call as text', async () => {
+    await clearFilters(page);
+    const saved = async (button) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+      return readFileSync(await download.path(), 'latin1');
+    };
+    const csv = (await saved('#export-calls')).split('\r\n');
+    assert.equal(csv[0], 'run,applid,plci,direction,calling,called,cip,start,duration_s,outcome,start_line,end_line');
+    assert.equal(csv[1], '1,1,,outgoing,,0301234567,16,01:19:04:24,0.00,failed: Info 0x2003 (No PLCI available),37,61');
+    assert.equal(csv.length, 7);
+    await page.selectOption('#filter-name', 'CONNECT_CONF');
+    const shownText = await saved('#export-protocol');
+    assert.match(shownText, /^CONNECT_CONF {15}ID=001 #0x0002 LEN=0014 {5}\d\d:\d\d:\d\d:\d\d\r\n  Controller\/PLCI\/NCCI {12}= 0x1\r\n  Info {28}= 0x2003\r\n/);
+    await page.selectOption('#filter-name', '');
+    await page.evaluate(() => showConnection(calls[1]));
+    const one = await saved('#export-connection');
+    assert.equal(one.match(/^[A-Z_]+ +ID=/gm).length, 4, 'CONNECT_IND, its RESP, DISCONNECT_IND, its RESP');
+  });
+
+  test('explanations: every table in its place, error values in red', async () => {
+    const stray = await page.locator('#explanations').evaluate((s) =>
+      [...s.querySelectorAll('table')].filter((t) => t.closest('#explanation-tables') === null).length);
+    assert.equal(stray, 0);
+    const row = page.locator('#explanation-tables tr', { hasText: '0x2003' });
+    assert.match(await row.textContent(), /0x2003No PLCI available/);
+    const [bad, good] = await Promise.all([row, page.locator('#explanation-tables tr', { hasText: 'Request accepted' })]
+      .map((r) => r.locator('td').nth(1).evaluate((td) => getComputedStyle(td.firstChild).color)));
+    assert.notEqual(bad, good);
+    assert.doesNotMatch(await page.locator('#explanations').textContent(), /\?\)/, 'no meaning with a question mark');
+  });
+});
+
+describe("the demo's protocol, written by the module", () => {
+  let page;
+  before(async () => { page = await open('demo.prt', { file: demo }); });
+  after(() => page.close());
+
+  test('one call, no problems, its flow in order', async () => {
+    assert.deepEqual(page.errors, []);
+    assert.equal(await page.locator('#source-facts').textContent(),
+      '\u00b7 215 lines \u00b7 52 records \u00b7 1 call');
+    assert.equal(await page.locator('#problem-list').textContent(), 'none');
+    await page.locator('#call-list .call').click();
+    assert.deepEqual(await flowRows(page), ['CONNECT_IND <', 'CONNECT_RESP >', 'CONNECT_ACTIVE_IND <',
+      'CONNECT_ACTIVE_RESP >', 'CONNECT_B3_IND <', 'CONNECT_B3_RESP >', 'CONNECT_B3_ACTIVE_IND <',
+      'CONNECT_B3_ACTIVE_RESP >', 'DATA_B3 \u00d7 4', 'DISCONNECT_B3_IND <', 'DISCONNECT_B3_RESP >',
+      'DISCONNECT_IND <', 'DISCONNECT_RESP >']);
+    const fold = page.locator('#flow-list .step.fold');
+    assert.match(await fold.textContent(), /4 messages until .* 12 bytes sent \u00b7 31 bytes received/);
+    await fold.click();
+    assert.deepEqual((await flowRows(page)).slice(8, 11), ['DATA_B3 \u00d7 4', 'DATA_B3_IND <', 'DATA_B3_REQ >']);
+    assert.match(await page.locator('#flow-list .step', { hasText: 'DATA_B3_REQ' }).textContent(),
+      /DataHandle 0x7 \u00b7 12 bytes \u00b7 \u2192 DATA_B3_CONF/);
+    await page.locator('#flow-list .step.fold').click();
+    assert.equal((await flowRows(page)).length, 13);
+  });
+
+  test('the full protocol shows every line as the file has it', async () => {
+    const file = readFileSync(demo).toString('latin1').split('\r\n');
+    await page.locator('#viewer .vlist').evaluate((v) => { v.style.height = '100000px'; });
+    await page.waitForFunction(() => document.querySelectorAll('#viewer .vrow').length > 200 &&
+      !document.querySelector('#viewer .loading'));
+    const shown = await page.locator('#viewer .vrow').evaluateAll((rows) => rows.map((row) =>
+      [Number(row.querySelector('.ln').textContent),
+        [...row.childNodes].slice(1).filter((n) => !n.classList?.contains('note')).map((n) => n.textContent).join('')]));
+    assert.equal(shown.length, file.length - 1);
+    for (const [number, text] of shown) assert.equal(text, file[number - 1], `line ${number}`);
+    await page.locator('#viewer .vlist').evaluate((v) => { v.style.height = ''; });
+  });
+});
+
+describe('a call with 100,000 data messages, then a run of its own', () => {
+  let page;
+  before(async () => { page = await open('data.prt', { text: dataProtocol(50000) }); });
+  after(() => page.close());
+
+  test('the fold opens at once and draws only the rows in view', async () => {
+    await page.locator('#call-list .call', { hasText: '0301234567' }).click();
+    const fold = page.locator('#flow-list .step.fold');
+    assert.match(await fold.textContent(),
+      /DATA_B3 \u00d7 100,000.*12,500 KiB sent \u00b7 0 bytes received \u00b7 12,800 bytes\/s/);
+    await fold.click();
+    await page.waitForSelector('#flow-list .step.fold.open');
+    await painted(page);
+    assert.ok(await page.locator('#flow-list .step').count() < 60, 'only the rows in view are drawn');
+    assert.equal(await page.evaluate(() => flow.rows.length), 6 + 1 + 50000 + 1 + 2,
+      'the call\'s six messages, the fold, its REQs with their CONF beside, a silence, the clearing');
+    // A row: its time, the time since the one before, DataHandle, its CONF beside.
+    const row = page.locator('#flow-list .step', { hasText: 'DATA_B3_REQ' }).nth(2);
+    assert.match(await row.textContent(), /00:00:01:09\+0\.01 s \u00b7 t 0\.09 sDATA_B3_REQDataHandle 0x3 \u00b7 256 bytes \u00b7 \u2192 DATA_B3_CONF after 0\.01 s/);
+    // The last rows, far down.
+    await page.locator('#flow-list .vlist').focus();
+    await page.keyboard.press('End');
+    await painted(page);
+    assert.match(await page.locator('#flow-list .step').last().textContent(), /DISCONNECT_RESP/);
+  });
+
+  test('a long silence is marked, numbers are grouped', async () => {
+    await page.evaluate(() => flow.list.setActive([...flow.rows].findIndex((r) => r < 0 && flow.specials[-1 - r].silence)));
+    await painted(page);
+    assert.match(await page.locator('#flow-list .step.silence').textContent(), /12\.34 s without a message/);
+    assert.match(await page.locator('#flow-facts').textContent(), /^100,008 messages/);
+  });
+
+  test('a new run when the time stamps go back; nothing is paired across it', async () => {
+    assert.match(await page.locator('#counts').textContent(), /time stamps of ApplID 1 go back/);
+    assert.match(await page.locator('#problem-list').textContent(),
+      /DATA_B3_REQ not confirmed/);
+  });
+});
+
+describe('foreign text', () => {
+  let page;
+  before(async () => { page = await open('foreign.prt', { text: foreignProtocol() }); });
+  after(() => page.close());
+
+  test('a byte order mark is no line of its own; a 30 MB line is shown cut, with its length', async () => {
+    assert.deepEqual(page.errors, []);
+    const problems = await page.locator('#problem-list').textContent();
+    assert.match(problems, /Lines that are no part of a record: 1 warning.*line 8 warning line of no record, 31,457,280 bytes: x+\.\.\./s);
+    assert.doesNotMatch(problems, /line 1 /);
+    await page.locator('#problem-list a', { hasText: 'line 8' }).click();
+    await page.waitForFunction(() => document.querySelector('#viewer .vrow.selected .note') !== null);
+    assert.match(await page.locator('#viewer .vrow.selected .note').textContent(),
+      /a line of 31,457,280 bytes, cut to its first 262,144/);
+  });
+
+  test('a block that lost its last lines is incomplete, its bytes still counted', async () => {
+    assert.match(await page.locator('#problem-list').textContent(),
+      /Records that end before all their lines: 1 warning.*DATA_B3_IND ends before all its lines/s);
+    await page.locator('#call-list p, #call-list .call').first().waitFor();
+    const received = await page.evaluate(() => connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived]);
+    assert.equal(received, 9);
+  });
+});
+
+test('a long protocol scrolls at a scale and still reaches its last line', async () => {
+  // The demo's session 4000 times over: some 860,000 lines, taller than the browser
+  // lets an element be.
+  const page = await open('long.prt', { text: readFileSync(demo).toString('latin1').repeat(4000) });
   try {
-    await longPage.goto(pathToFileURL(long + '.html').href);
-    await longPage.waitForFunction(() => document.querySelector('#filter-count').textContent !== '');
-    const space = await longPage.locator('#viewer-space').evaluate((e) => e.offsetHeight);
+    const space = await page.locator('#viewer .space').evaluate((e) => e.offsetHeight);
     assert.ok(space < 860000 * 17, `scaled: ${space} px`);
-
-    // The summary links the last release, the very last record.
-    await longPage.locator('table.apps a', { hasText: /^line \d+$/ }).last().click();
-    const block = longPage.locator('#viewer .entry.target');
-    await block.waitFor({ state: 'visible' });
-    assert.match(await block.textContent(), /CAPI_RELEASE: 0x0000/);
-
-    const firstLine = () => longPage.evaluate(() => {
-      const top = document.querySelector('#viewer').getBoundingClientRect().top;
-      const numbers = [...document.querySelectorAll('#viewer .ln')];
-      return Number(numbers.find((n) => n.getBoundingClientRect().top >= top).textContent);
+    const last = await page.evaluate(() => summary[Summary.Lines]);
+    await page.evaluate((line) => { location.hash = '#line-' + line; }, last - 1);
+    await page.waitForFunction(() => document.querySelector('#viewer .vrow.selected') !== null &&
+      !document.querySelector('#viewer .loading'));
+    assert.match(await page.locator('#viewer .vrow.selected').first().textContent(), /CAPI_RELEASE: 0x0000/);
+    const firstLine = () => page.evaluate(() => {
+      const top = document.querySelector('#viewer .vlist').getBoundingClientRect().top;
+      return Number([...document.querySelectorAll('#viewer .ln')].find((n) => n.getBoundingClientRect().top >= top).textContent);
     });
+    await page.locator('#viewer .vlist').scrollIntoViewIfNeeded();
     const before = await firstLine();
-    const box = await longPage.locator('#viewer').boundingBox();
-    await longPage.mouse.move(box.x + 100, box.y + 100);
-    for (let i = 0; i < 5; i++) await longPage.mouse.wheel(0, -170);
-    await longPage.waitForFunction((line) => {
-      const top = document.querySelector('#viewer').getBoundingClientRect().top;
-      const numbers = [...document.querySelectorAll('#viewer .ln')];
-      return line - Number(numbers.find((n) => n.getBoundingClientRect().top >= top).textContent) >= 48;
+    const box = await page.locator('#viewer .vlist').boundingBox();
+    await page.mouse.move(box.x + 100, box.y + 100);
+    for (let i = 0; i < 5; i++) await page.mouse.wheel(0, -170);
+    await page.waitForFunction((line) => {
+      const top = document.querySelector('#viewer .vlist').getBoundingClientRect().top;
+      const n = [...document.querySelectorAll('#viewer .ln')].find((e) => e.getBoundingClientRect().top >= top);
+      return line - Number(n.textContent) >= 48;
     }, before);
     // The wheel moves the content by its own distance, not by the scale: 50 lines.
     assert.ok(Math.abs(before - (await firstLine()) - 50) <= 2, `${before} -> ${await firstLine()}`);
   } finally {
-    await longPage.close();
+    await page.close();
   }
 });

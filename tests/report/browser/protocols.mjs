@@ -1,0 +1,96 @@
+// Protocol text composed as the module lays it out, for the browser tests.
+
+// The parameters of the messages used here, in the order of their layouts;
+// a nested struct is written empty.
+const LAYOUTS = {
+  CONNECT_IND: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
+    'CalledPartySubaddress', 'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
+  CONNECT_RESP: ['Controller/PLCI/NCCI', 'Reject', 'BProtocol', 'ConnectedNumber',
+    'ConnectedSubaddress', 'LLC', 'AdditionalInfo'],
+  CONNECT_ACTIVE_IND: ['Controller/PLCI/NCCI', 'ConnectedNumber', 'ConnectedSubaddress', 'LLC'],
+  CONNECT_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
+  CONNECT_B3_ACTIVE_IND: ['Controller/PLCI/NCCI', 'NCPI'],
+  CONNECT_B3_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
+  DATA_B3_REQ: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
+  DATA_B3_CONF: ['Controller/PLCI/NCCI', 'DataHandle', 'Info'],
+  DATA_B3_IND: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
+  DATA_B3_RESP: ['Controller/PLCI/NCCI', 'DataHandle'],
+  DISCONNECT_IND: ['Controller/PLCI/NCCI', 'Reason'],
+  DISCONNECT_RESP: ['Controller/PLCI/NCCI'],
+  LISTEN_REQ: ['Controller/PLCI/NCCI', 'InfoMask', 'CIPmask', 'CIPmask2', 'CallingPartyNumber',
+    'CallingPartySubaddress'],
+  LISTEN_CONF: ['Controller/PLCI/NCCI', 'Info'],
+};
+const STRUCTS = new Set(['CalledPartyNumber', 'CallingPartyNumber', 'CalledPartySubaddress',
+  'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo', 'BProtocol', 'ConnectedNumber',
+  'ConnectedSubaddress', 'NCPI']);
+
+const two = (n) => String(n).padStart(2, '0');
+
+export function clock(hundredths) {
+  const s = Math.floor(hundredths / 100);
+  return two(Math.floor(s / 3600)) + ':' + two(Math.floor(s / 60) % 60) + ':' + two(s % 60) + ':' +
+    two(hundredths % 100);
+}
+
+// A message block: values by parameter name, the others empty or 0.
+export function block(name, applId, number, hundredths, values = {}) {
+  const head = '\n' + name.padEnd(26) + ' ID=' + String(applId).padStart(3, '0') + ' #0x' +
+    number.toString(16).padStart(4, '0') + ' LEN=0012     ' + clock(hundredths) + '\n';
+  return head + LAYOUTS[name].map((p) => '  ' + p.padEnd(31) + ' = ' +
+    (values[p] ?? (STRUCTS.has(p) ? 'default' : '0x0')) + '\n').join('');
+}
+
+export function call(name, result, applId) {
+  return '\n' + name + ': 0x' + result.toString(16).toUpperCase().padStart(4, '0') + '\nApplID ' +
+    applId + '\n';
+}
+
+export function register(applId, maxBDataBlocks = 7) {
+  return '\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n' +
+    'maxBDataBlocks ' + maxBDataBlocks + '\nmaxBDataLen 2048\nApplID ' + applId + '\n';
+}
+
+const hex = (n) => '0x' + n.toString(16);
+
+// One incoming call of ApplID 1 on PLCI 0x101 with `pairs` DATA_B3_REQ and
+// their CONF, a long silence before the clearing; then a second run whose time
+// stamps start again, with the DATA_B3_CONF of a REQ of the first run.
+export function dataProtocol(pairs) {
+  const parts = [register(1, 7)];
+  let t = 100;
+  const plci = { 'Controller/PLCI/NCCI': '0x101' };
+  const ncci = { 'Controller/PLCI/NCCI': '0x10101' };
+  parts.push(block('DATA_B3_REQ', 1, 0x7777, 50, { ...ncci, DataHandle: '0x7777' }));
+  parts.push(block('CONNECT_IND', 1, 0x8001, t, { ...plci, CIPValue: '0x2',
+    CalledPartyNumber: '<81>5550100', CallingPartyNumber: '<01 80>0301234567' }));
+  parts.push(block('CONNECT_RESP', 1, 0x8001, t += 2, plci));
+  parts.push(block('CONNECT_ACTIVE_IND', 1, 0x8002, t += 1, plci));
+  parts.push(block('CONNECT_ACTIVE_RESP', 1, 0x8002, t, plci));
+  parts.push(block('CONNECT_B3_ACTIVE_IND', 1, 0x8003, t += 1, ncci));
+  parts.push(block('CONNECT_B3_ACTIVE_RESP', 1, 0x8003, t, ncci));
+  for (let k = 1; k <= pairs; k++) {
+    const number = k & 0xffff;
+    parts.push(block('DATA_B3_REQ', 1, number, t += 1, { ...ncci, Data: '0x412a30',
+      DataLength: '0x100', DataHandle: hex(k & 0xffff) }));
+    parts.push(block('DATA_B3_CONF', 1, number, t += 1, { ...ncci, DataHandle: hex(k & 0xffff) }));
+  }
+  parts.push(block('DISCONNECT_IND', 1, 0x8004, t += 1234, { ...plci, Reason: '0x3490' }));
+  parts.push(block('DISCONNECT_RESP', 1, 0x8004, t += 1, plci));
+  // The second run: the tick count began again.
+  parts.push(block('LISTEN_REQ', 1, 0x10, 600, { 'Controller/PLCI/NCCI': '0x1' }));
+  parts.push(block('DATA_B3_CONF', 1, 0x7777, 700, { ...ncci, DataHandle: '0x7777' }));
+  parts.push(block('LISTEN_CONF', 1, 0x10, 701, { 'Controller/PLCI/NCCI': '0x1' }));
+  return parts.join('').replace(/\n/g, '\r\n');
+}
+
+// Foreign text: a byte order mark, a line of 30 MB, and a block that lost its
+// last lines among the records of another writer.
+export function foreignProtocol() {
+  const ncci = { 'Controller/PLCI/NCCI': '0x10101' };
+  const damaged = block('DATA_B3_IND', 2, 0x8009, 300, { ...ncci, Data: 'Hello 1<0d 0a>',
+    DataLength: '0x9', DataHandle: '0x3' });
+  return '\ufeff' + register(2) + 'x'.repeat(30 * 1024 * 1024) + '\n' +
+    damaged.slice(0, damaged.indexOf('  DataLength')) + register(3) +
+    block('DATA_B3_RESP', 2, 0x8009, 301, { ...ncci, DataHandle: '0x3' });
+}

@@ -1,0 +1,378 @@
+// ---- The flow: every connection in one ladder, or one connection on its own ------
+//
+// A lane for each application and one for CAPI; a REQ or RESP is an arrow to
+// CAPI, a CONF or IND one back. Runs of DATA_B3 messages of one connection fold
+// into one row; an open fold shows each REQ and IND with its answer beside it.
+
+const SILENCE = 200;  // hundredths: a pause this long between messages is marked
+const toCapi = (name) => /_(REQ|RESP)$/.test(name) ||
+  /^UNKNOWN_0x[0-9a-f]{2}_0x[0-9a-f]{2}$/.test(name) && [0, 3].includes(parseInt(name.slice(-2), 16) & 3);
+const isData = (entry) => index.isData(entry);
+
+// The record's lines without the empty ones after it (at most MOST_LINES: a
+// record has a few dozen, the empty lines after the last may be many).
+const MOST_LINES = 1000;
+const recordEnd = (entry) => Math.min(index.endLine(entry), index.line[entry] + MOST_LINES);
+
+function recordLinesNow(entry) {
+  const lines = [];
+  for (let line = index.line[entry]; line < recordEnd(entry); line++) {
+    const t = text.lineNow(line);
+    if (t === undefined) return undefined;
+    lines.push(t);
+  }
+  while (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+async function recordLines(entry) {
+  await text.lines(index.line[entry], recordEnd(entry));
+  return recordLinesNow(entry);
+}
+
+// "  Name      = value" -> [name, value]; null for other lines.
+function parameterOf(line) {
+  const m = /^ {2,3}(\S+) +=(?: (.*))?$/.exec(line);
+  return m ? [m[1], m[2] || ''] : null;
+}
+
+// The values of a message that tell most, as a short text; undefined until its
+// text is at hand.
+function briefOf(entry) {
+  const lines = recordLinesNow(entry);
+  if (!lines) return undefined;
+  if (isData(entry)) return dataBrief(lines);
+  const parts = [];
+  for (const line of lines.slice(1)) {
+    const p = parameterOf(line);
+    if (!p) continue;
+    const [name, value] = p;
+    if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
+    else if (name === 'Info' && value === '0x0') continue;
+    else if (['Info', 'Reason', 'Reason_B3', 'Reject', 'CIPValue'].includes(name) &&
+      !(name === 'Reject' && value === '0x0')) {
+      const m = meaning(name, value);
+      parts.push(name + ' ' + value + (m ? ' ' + m : ''));
+    } else if (name === 'DataHandle') parts.push('DataHandle ' + value);
+    else if (name === 'DataLength' && /^0x/.test(value)) parts.push(parseInt(value, 16) + ' bytes');
+    else if (name === 'Controller/PLCI/NCCI' && /^0x[0-9a-f]{5,}$/.test(value)) parts.push('NCCI ' + value);
+    else if (name === 'CalledPartyNumber' || name === 'CallingPartyNumber') {
+      if (value !== 'default') parts.push(name.replace('PartyNumber', '') + ' ' + value);
+    }
+  }
+  return parts.join(' \u00b7 ');
+}
+
+// A DATA_B3 message: its DataHandle, the bytes, what went wrong.
+function dataBrief(lines) {
+  const values = new Map();
+  for (const line of lines.slice(1)) {
+    const p = parameterOf(line);
+    if (p) values.set(p[0], p[1]);
+  }
+  const parts = [];
+  if (values.has('DataHandle')) parts.push('DataHandle ' + values.get('DataHandle'));
+  const length = values.get('DataLength');
+  if (length && /^0x/.test(length)) parts.push(bytes(parseInt(length, 16)));
+  const info = values.get('Info');
+  if (info && info !== '0x0') parts.push('Info ' + info + ' ' + meaning('Info', info));
+  for (const [name, value] of values) if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
+  return parts.join(' \u00b7 ');
+}
+
+class FlowView {
+  constructor(select) {
+    this.select = select;  // (entry) -> shows the record
+    this.mode = 'all';
+    this.connection = -1;
+    this.openFolds = new Set();  // the first entry of each open fold
+    this.selected = -1;
+    this.msgs = new Int32Array(0);  // the messages shown, entries in order
+    this.rows = [];  // >= 0: position in msgs; < 0: -1 - index into specials
+    this.specials = [];
+    this.apps = [];
+    this.list = new VirtualList($('#flow-list'), {
+      rowHeight: 36,
+      label: 'message flow',
+      render: (r) => this.row(r),
+      open: (r) => this.activate(r),
+    });
+    text.onLoaded(() => this.list.refresh());
+  }
+
+  // The messages that the filters let through (shown: entries, or null for all),
+  // or those of one connection.
+  build(shown) {
+    let msgs;
+    let n = 0;
+    if (this.mode === 'connection' && this.connection >= 0) {
+      const c = connections[this.connection];
+      const first = c[Connection.FirstEntry];
+      const last = c[Connection.LastEntry];
+      msgs = new Int32Array(last - first + 1);
+      for (let i = first; i <= last; i++) if (index.connection[i] === this.connection + 1) msgs[n++] = i;
+    } else if (shown) {
+      msgs = new Int32Array(shown.length);
+      for (const i of shown) if (index.isMessage(i)) msgs[n++] = i;
+    } else {
+      msgs = new Int32Array(index.count);
+      const name = index.name;
+      for (let i = 0; i < index.count; i++) if (nameKinds[name[i]] >= 2) msgs[n++] = i;
+    }
+    this.msgs = msgs.subarray(0, n);
+    // A lane for each application that sent or got a message (each is one of the
+    // summary's applications), or for the connection's own.
+    const apps = this.mode === 'connection' && this.connection >= 0
+      ? new Set([connections[this.connection][Connection.ApplId]])
+      : new Set(summary[Summary.Applications].map((a) => a[Application.ApplId]));
+    this.apps = [...apps].sort((a, b) => a - b);
+    this.laneOf = new Map(this.apps.map((a, k) => [a, k]));
+    this.lay();
+  }
+
+  // Rows: messages, folds of DATA_B3 runs and marks of silence.
+  lay() {
+    const msgs = this.msgs;
+    let rows = new Int32Array(2 * msgs.length + 1);
+    let n = 0;
+    const specials = [];
+    const special = (s) => {
+      specials.push(s);
+      rows[n++] = -specials.length;
+    };
+    const time = index.time;
+    const connection = index.connection;
+    const name = index.name;
+    const partner = index.partner;
+    let previous = -1;
+    for (let k = 0; k < msgs.length;) {
+      const entry = msgs[k];
+      let end = k + 1;
+      if (nameKinds[name[entry]] === 3) {
+        while (end < msgs.length && nameKinds[name[msgs[end]]] === 3 &&
+          connection[msgs[end]] === connection[entry]) end++;
+      }
+      if (previous >= 0 && time[entry] >= time[previous] + SILENCE && runOf(entry) === runOf(previous)) {
+        special({ silence: time[entry] - time[previous] });
+      }
+      if (end - k > 1) {
+        const open = this.openFolds.has(entry);
+        special({ fold: true, from: k, to: end, open });
+        if (open) {
+          if (n + (end - k) > rows.length) {
+            const grown = new Int32Array(2 * rows.length + end - k);
+            grown.set(rows);
+            rows = grown;
+          }
+          for (let m = k; m < end; m++) {
+            // An answer stands beside its request when both are in the fold.
+            if (partner[msgs[m]] !== 0 && msgs[m] + partner[msgs[m]] >= entry) continue;
+            rows[n++] = m;
+          }
+        }
+      } else {
+        rows[n++] = k;
+      }
+      previous = msgs[end - 1];
+      k = end;
+    }
+    this.rows = rows.subarray(0, n);
+    this.specials = specials;
+    this.drawLanes();
+    this.list.setCount(n);
+    let facts = plural(msgs.length, 'message', 'messages');
+    if (this.mode === 'connection' && this.connection >= 0) facts += ' \u00b7 ' + connectionFacts(this.connection);
+    $('#flow-facts').textContent = facts;
+  }
+
+  drawLanes() {
+    const lanes = $('#flow-lanes');
+    lanes.replaceChildren(element('span', '', ''));
+    for (const a of this.apps) lanes.append(element('span', 'app', 'Application ' + a));
+    lanes.append(element('span', 'capi', 'CAPI'));
+    const template = '9em repeat(' + (this.apps.length + 1) + ', minmax(0, 1fr))';
+    lanes.style.gridTemplateColumns = template;
+    this.template = template;
+  }
+
+  place(row, entry) {
+    const lane = this.laneOf.get(index.applId[entry]) || 0;
+    const lanes = this.apps.length + 1;
+    row.style.gridTemplateColumns = this.template;
+    const arrow = row.querySelector('.arrow');
+    arrow.style.gridColumn = (lane + 2) + ' / ' + (lanes + 2);
+    arrow.style.margin = '0 calc(50% / ' + (lanes - lane) + ')';
+  }
+
+  timeCell(entry, previousEntry) {
+    const cell = element('span', 'time', clock(index.time[entry]));
+    const notes = [];
+    const gap = previousEntry >= 0 ? index.time[entry] - index.time[previousEntry] : 0;
+    if (gap > 0) notes.push('+' + span(gap));
+    if (this.mode === 'connection' && this.connection >= 0) {
+      notes.push('t ' + span(Math.max(0, index.time[entry] - connections[this.connection][Connection.StartTime])));
+    }
+    if (notes.length) cell.append(element('small', '', notes.join(' \u00b7 ')));
+    return cell;
+  }
+
+  row(r) {
+    const value = this.rows[r];
+    if (value < 0) return this.specialRow(this.specials[-1 - value]);
+    const entry = this.msgs[value];
+    const name = index.nameOf(entry);
+    const severity = index.severity(entry);
+    const row = element('div', 'step ' + (toCapi(name) ? 'to-capi' : 'to-app') +
+      (severity ? ' ' + severity : '') + (entry === this.selected ? ' selected' : ''));
+    row.dataset.entry = entry;
+    row.append(this.timeCell(entry, value > 0 ? this.msgs[value - 1] : -1));
+    const arrow = element('span', 'arrow');
+    const label = element('span', 'label', name);
+    if (this.mode === 'all' && index.connection[entry] !== 0) {
+      const tag = callTag(index.connection[entry] - 1);
+      if (tag) label.append(' ' + tag);
+    }
+    const brief = briefOf(entry);
+    const detail = brief === undefined ? '\u2026'
+      : [brief, this.answerText(entry)].filter((part) => part).join(' \u00b7 ');
+    arrow.append(label, element('span', 'detail', detail));
+    row.append(arrow);
+    this.place(row, entry);
+    row.title = (problemsOf.get(entry) || []).map((p) => p[Problem.Text]).join('\n') || 'show the record';
+    return row;
+  }
+
+  // How the message was answered, or what it answers; '' for nothing to say.
+  answerText(entry) {
+    const answer = index.answer[entry];
+    const partner = index.partner[entry];
+    if (answer !== 0) {
+      const other = entry + answer;
+      const delay = Math.max(0, index.time[other] - index.time[entry]);
+      if (!isData(entry)) return delay ? 'answered after ' + span(delay) : '';
+      // In a fold the answer stands beside its request.
+      let t = '\u2192 ' + index.nameOf(other) + (delay ? ' after ' + span(delay) : '');
+      const b = briefOf(other);
+      if (b) {
+        const info = b.split(' \u00b7 ').filter((p) => p.startsWith('Info') || p.includes('['));
+        if (info.length) t += ' ' + info.join(' ');
+      }
+      return t;
+    }
+    if (partner !== 0) {
+      const delay = Math.max(0, index.time[entry] - index.time[entry + partner]);
+      return delay ? 'after ' + span(delay) : '';
+    }
+    if (/_(REQ|IND)$/.test(index.nameOf(entry)) && index.has(entry, EntryFlag.Error) &&
+      (problemsOf.get(entry) || []).some((p) => /^un(answered|confirmed)$/.test(p[Problem.Kind]))) {
+      return 'no answer';
+    }
+    return '';
+  }
+
+  specialRow(s) {
+    if (s.silence !== undefined) {
+      const row = element('div', 'step silence');
+      row.append(element('span', '', '\u2026 ' + span(s.silence) + ' without a message'));
+      return row;
+    }
+    const first = this.msgs[s.from];
+    const last = this.msgs[s.to - 1];
+    let problems = 0;
+    for (let m = s.from; m < s.to; m++) if (index.severity(this.msgs[m])) problems++;
+    const row = element('div', 'step fold to-capi' + (s.open ? ' open' : '') + (problems ? ' error' : ''));
+    row.append(this.timeCell(first, -1));
+    const arrow = element('span', 'arrow');
+    const c = index.connection[first];
+    const known = c !== 0 && connections[c - 1][Connection.Folds].find((f) =>
+      f[Fold.FirstEntry] === first && f[Fold.LastEntry] === last);
+    let detail = plural(s.to - s.from, 'message', 'messages') + ' until ' + clock(index.time[last]);
+    if (known) {
+      detail += ' \u00b7 ' + bytes(known[Fold.BytesSent]) + ' sent \u00b7 ' +
+        bytes(known[Fold.BytesReceived]) + ' received';
+      const seconds = (index.time[last] - index.time[first]) / 100;
+      if (seconds > 0) {
+        detail += ' \u00b7 ' + count(Math.round((known[Fold.BytesSent] + known[Fold.BytesReceived]) / seconds)) + ' bytes/s';
+      }
+    }
+    if (problems) detail += ' \u00b7 ' + plural(problems, 'with a problem', 'with problems');
+    const tag = c && this.mode === 'all' ? callTag(c - 1) : '';
+    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.to - s.from) + (tag ? ' ' + tag : '')),
+      element('span', 'detail', detail));
+    row.append(arrow);
+    row.style.gridTemplateColumns = this.template;
+    arrow.style.gridColumn = '2 / ' + (this.apps.length + 3);
+    row.dataset.fold = first;
+    row.title = s.open ? 'close the fold' : 'open the fold';
+    return row;
+  }
+
+  activate(r) {
+    const value = this.rows[r];
+    if (value >= 0) {
+      this.select(this.msgs[value], 'flow');
+      return;
+    }
+    const s = this.specials[-1 - value];
+    if (!s.fold) return;
+    const first = this.msgs[s.from];
+    if (this.openFolds.has(first)) this.openFolds.delete(first);
+    else this.openFolds.add(first);
+    this.lay();
+    this.list.setActive(r);
+  }
+
+  showConnection(k) {
+    this.mode = 'connection';
+    this.connection = k;
+  }
+
+  showAll() {
+    this.mode = 'all';
+  }
+
+  // Marks the entry and brings its row into view, opening its fold.
+  mark(entry) {
+    this.selected = entry;
+    let k = lowerBound(this.msgs, entry);
+    if (k === this.msgs.length || this.msgs[k] !== entry) k = -1;
+    if (k < 0) {
+      this.list.refresh();
+      return;
+    }
+    let r = this.rows.indexOf(k);
+    if (r < 0) {
+      // In a closed fold, or an answer beside its request.
+      let m = k;
+      while (m > 0 && isData(this.msgs[m - 1]) &&
+        index.connection[this.msgs[m - 1]] === index.connection[entry]) m--;
+      this.openFolds.add(this.msgs[m]);
+      this.lay();
+      r = this.rows.indexOf(k);
+      if (r < 0 && index.partner[entry] !== 0) {
+        r = this.rows.indexOf(lowerBound(this.msgs, entry + index.partner[entry]));
+      }
+    }
+    if (r >= 0) this.list.setActive(r);
+    this.list.refresh();
+  }
+}
+
+function connectionFacts(k) {
+  const c = connections[k];
+  const parts = [c[Connection.OutcomeText] || 'controller'];
+  parts.push('from ' + clock(c[Connection.StartTime]) + ' for ' + span(c[Connection.EndTime] - c[Connection.StartTime]));
+  if (c[Connection.BytesSent] || c[Connection.BytesReceived]) {
+    parts.push(bytes(c[Connection.BytesSent]) + ' sent, ' + bytes(c[Connection.BytesReceived]) + ' received');
+    const seconds = (c[Connection.EndTime] - c[Connection.StartTime]) / 100;
+    if (seconds > 0) {
+      parts.push(count(Math.round((c[Connection.BytesSent] + c[Connection.BytesReceived]) / seconds)) + ' bytes/s');
+    }
+  }
+  const blocks = c[Connection.MaxBDataBlocks];
+  if (c[Connection.MostUnconfirmed] || c[Connection.MostUnanswered]) {
+    parts.push('data blocks outstanding at most: ' + c[Connection.MostUnconfirmed] + ' sent, ' +
+      c[Connection.MostUnanswered] + ' received' + (blocks === null ? '' : ', of maxBDataBlocks ' + blocks));
+  }
+  return parts.join(' \u00b7 ');
+}
