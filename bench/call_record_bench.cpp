@@ -28,14 +28,9 @@ using protocol::LineValue;
 
 std::string RecordText(capi::Entry entry, capi::Result result,
                        const std::vector<LineValue>& values) {
-  for (const capi::CallRecordForm& form : capi::kCallRecords) {
-    if (form.Of == entry) {
-      return Composed([&](protocol::TextBuilder& out) {
-        protocol::ComposeCallRecord(out, form, result, values);
-      });
-    }
-  }
-  std::abort();
+  return Composed([&](protocol::TextBuilder& out) {
+    protocol::ComposeCallRecord(out, capi::CallRecordOf(entry), result, values);
+  });
 }
 
 void CallRecordRelease(benchmark::State& state) {

@@ -75,8 +75,8 @@ inline constexpr CallRecordForm kCallRecords[] = {
     {Entry::CAPI_INSTALLED, ResultForm::Truth, "Installed", {}},
 };
 
-// The form of a recorded entry point's record.
-consteval const CallRecordForm& CallRecordOf(Entry entry) {
+// The form of a recorded entry point's record; no constant for CAPI_MANUFACTURER.
+constexpr const CallRecordForm& CallRecordOf(Entry entry) {
   for (const CallRecordForm& form : kCallRecords) {
     if (form.Of == entry) return form;
   }

@@ -23,7 +23,8 @@ capi::Result Forward(const CapiTracer& tracer, Args... args) {
 
 template <Entry E>
 void Record(CapiTracer& tracer, capi::Result result, std::initializer_list<LineValue> values) {
-  protocol::ProtPrint(tracer.Writer, capi::CallRecordOf(E), result, values);
+  static constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
+  protocol::ProtPrint(tracer.Writer, kForm, result, values);
 }
 
 // What the record shows for a reference that is null.

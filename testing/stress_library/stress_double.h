@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "capi/entry_points.h"
+#include "capi/message.h"
 #include "capi/results.h"
 
 namespace stress {
@@ -16,8 +17,7 @@ constexpr uint32_t kProfileBytes = 64;
 // decided by its MessageNumber.
 inline uint32_t PutResult(const void* message) {
   if (message == nullptr) return 0;
-  const auto* bytes = static_cast<const uint8_t*>(message);
-  const uint32_t number = bytes[6] | bytes[7] << 8;
+  const uint32_t number = capi::NumberOf(message);
   if (number % 17 == 3) return capi::kQueueFull;
   if (number % 23 == 5) return capi::kIllegalCommand;
   return 0;

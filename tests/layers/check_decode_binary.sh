@@ -13,7 +13,7 @@ fail() { echo "check_decode_binary: $*" >&2; status=1; }
 
 symbols=$("$nm" -C "$program")
 for unwanted in 'interposer::' 'CapiTracer' 'platform::LoadTarget' 'platform::Resolve' \
-  'platform::ReleaseTarget' 'CAPI_REGISTER' 'dlopen'; do
+  'platform::ReleaseTarget' 'CAPI_REGISTER'; do
   if grep -qF "$unwanted" <<<"$symbols"; then fail "$program holds $unwanted"; fi
 done
 

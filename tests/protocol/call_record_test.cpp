@@ -21,15 +21,9 @@ using capi::Entry;
 using protocol::LineValue;
 
 std::string Compose(Entry entry, capi::Result result, const std::vector<LineValue>& values) {
-  for (const capi::CallRecordForm& form : capi::kCallRecords) {
-    if (form.Of == entry) {
-      return Composed([&](protocol::TextBuilder& out) {
-        protocol::ComposeCallRecord(out, form, result, values);
-      });
-    }
-  }
-  ADD_FAILURE() << "no form";
-  return "";
+  return Composed([&](protocol::TextBuilder& out) {
+    protocol::ComposeCallRecord(out, capi::CallRecordOf(entry), result, values);
+  });
 }
 
 template <typename... Values>
