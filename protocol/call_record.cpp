@@ -6,6 +6,19 @@ namespace protocol {
 
 namespace {
 
+// A line of bytes is composed in one reserved span of the builder.
+constexpr bool BytesLinesFitTheBuilder() {
+  for (const capi::CallRecordForm& form : capi::kCallRecords) {
+    for (const capi::RecordLine& line : form.Lines) {
+      if (line.Form == capi::LineForm::Bytes && 3 * line.Size + 1 > TextBuilder::kCapacity) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(BytesLinesFitTheBuilder());
+
 void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& value) {
   switch (line.Form) {
     case capi::LineForm::Number:
@@ -33,13 +46,17 @@ void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& va
     case capi::LineForm::Bytes: {
       out.Put(line.Key);
       out.Put(":\n");
+      static const char kDigits[] = "0123456789ABCDEF";
       const auto* bytes = static_cast<const uint8_t*>(value.Data);
       const uint32_t count = bytes != nullptr ? line.Size : 0;
+      char* at = out.Reserve(3 * std::size_t{count} + 1);
       for (uint32_t i = 0; i < count; ++i) {
-        out.UpperHex(bytes[i], 2);
-        out.Put(' ');
+        *at++ = kDigits[bytes[i] >> 4];
+        *at++ = kDigits[bytes[i] & 0x0F];
+        *at++ = ' ';
       }
-      out.Put('\n');
+      *at = '\n';
+      out.Commit(3 * std::size_t{count} + 1);
       break;
     }
   }

@@ -5,16 +5,16 @@
 namespace protocol {
 
 ProtocolWriter::ProtocolWriter(const char* path, bool closeProt)
-    : ProtocolStream(nullptr),
-      ProtocolFileName(path),
+    : ProtocolFileName(path),
       CloseProt(closeProt),
-      TranslateLineEnds(true) {}
+      TranslateLineEnds(true),
+      ProtocolStream(nullptr) {}
 
 ProtocolWriter::ProtocolWriter(platform::File* file, bool translateLineEnds)
-    : ProtocolStream(file),
-      ProtocolFileName(nullptr),
+    : ProtocolFileName(nullptr),
       CloseProt(false),
-      TranslateLineEnds(translateLineEnds) {}
+      TranslateLineEnds(translateLineEnds),
+      ProtocolStream(file) {}
 
 ProtocolWriter::~ProtocolWriter() {
   CloseProtocol();

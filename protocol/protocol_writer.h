@@ -13,6 +13,7 @@ namespace protocol {
 // Whole records gather here before they reach the file, so that every write holds
 // only whole records (several processes may append to one file).
 inline constexpr std::size_t kWriteBufferSize = 64 * 1024;
+inline constexpr std::size_t kCacheLine = 64;
 
 class ProtocolWriter {
  public:
@@ -50,12 +51,17 @@ class ProtocolWriter {
   void WritePending(uint32_t length);
   void MakeRoom(std::size_t need);
 
-  platform::File* ProtocolStream;  // null while the file is closed
+  // Set once; read by the holder of the record lock.
   const char* ProtocolFileName;
   bool CloseProt;
   bool TranslateLineEnds;
+  // Threads waiting for the record lock watch it: what every call reads and what
+  // the holder writes for each record stay off its cache lines.
+  [[maybe_unused]] char BeforeLock[kCacheLine];
   // Held from the first piece of a record until it is written (and closed).
   platform::Lock RecordLock;
+  [[maybe_unused]] char AfterLock[kCacheLine];
+  platform::File* ProtocolStream;  // null while the file is closed
   // Text bound for the file, line ends already translated. WriteBuffer[0, RecordStart)
   // holds whole records; [RecordStart, WriteUsed) the record being written.
   uint32_t WriteUsed = 0;
