@@ -43,31 +43,13 @@ void ProtocolWriter::MakeRoom(std::size_t need) {
 void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
   if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
   while (length > 0) {
-    if (kWriteBufferSize - WriteUsed < 2) MakeRoom(2);
+    if (WriteUsed == kWriteBufferSize) MakeRoom(1);
     const std::size_t room = kWriteBufferSize - WriteUsed;
-    char* out = WriteBuffer + WriteUsed;
-    if (!TranslateLineEnds) {
-      const std::size_t n = length < room ? length : room;
-      std::memcpy(out, text, n);
-      WriteUsed += static_cast<uint32_t>(n);
-      text += n;
-      length -= n;
-      continue;
-    }
-    // At most room - 1 bytes of input, so that a translated LF always fits.
-    const std::size_t take = length < room - 1 ? length : room - 1;
-    const char* lf = static_cast<const char*>(std::memchr(text, '\n', take));
-    const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - text) : take;
-    std::memcpy(out, text, n);
+    const std::size_t n = length < room ? length : room;
+    std::memcpy(WriteBuffer + WriteUsed, text, n);
     WriteUsed += static_cast<uint32_t>(n);
-    if (lf != nullptr) {
-      out[n] = '\r';
-      out[n + 1] = '\n';
-      WriteUsed += 2;
-    }
-    const std::size_t consumed = lf != nullptr ? n + 1 : n;
-    text += consumed;
-    length -= consumed;
+    text += n;
+    length -= n;
   }
 }
 
@@ -123,6 +105,30 @@ ProtocolWriter::Record::~Record() {
 }
 
 void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
+  if (!writer_.TranslateLineEnds) return Store(text, length);
+  while (length > 0) {
+    // Every LF becomes CR LF: twice the input at most.
+    const std::size_t take = length < TextBuilder::kCapacity ? length : TextBuilder::kCapacity;
+    char* out = stored_;
+    for (std::size_t i = 0; i < take;) {
+      const char* lf = static_cast<const char*>(std::memchr(text + i, '\n', take - i));
+      const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - text) - i : take - i;
+      std::memcpy(out, text + i, n);
+      out += n;
+      i += n;
+      if (lf != nullptr) {
+        *out++ = '\r';
+        *out++ = '\n';
+        i += 1;
+      }
+    }
+    Store(stored_, static_cast<std::size_t>(out - stored_));
+    text += take;
+    length -= take;
+  }
+}
+
+void ProtocolWriter::Record::Store(const char* text, std::size_t length) {
   if (!locked_) {
     writer_.RecordLock.Enter();
     locked_ = true;

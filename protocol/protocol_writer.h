@@ -42,7 +42,8 @@ class ProtocolWriter {
   class Hold;
 
  private:
-  // A piece of the record being composed: to the write buffer, LF as CR LF.
+  // Stored text of the record being composed (LF already CR LF where the file
+  // wants it): to the write buffer.
   void ProtAppend(const char* text, std::size_t length);
   // The record is complete: written under the open/close policy.
   void FlushRecord();
@@ -83,11 +84,14 @@ class ProtocolWriter::Record final : TextSink {
   TextBuilder& Text() { return text_; }
 
  private:
+  // The line ends are translated before the lock is taken.
   void Take(const char* text, std::size_t length) override;
+  void Store(const char* text, std::size_t length);
 
   ProtocolWriter& writer_;
   bool locked_ = false;
   TextBuilder text_;
+  char stored_[2 * TextBuilder::kCapacity];
 };
 
 // Holds the record lock over several records, so that no other record comes between
