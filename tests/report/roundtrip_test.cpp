@@ -48,7 +48,7 @@ class ScratchFolder : public testing::Test {
   std::string path_;
 };
 
-// ---- message blocks through TraceMessageBytes ----------------------------------------
+// ---- message blocks through decoder::TraceMessage -------------------------------------
 
 struct MessageTrip {
   const char* title;
