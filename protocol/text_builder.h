@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 
@@ -102,18 +103,29 @@ class TextBuilder {
   void Room(std::size_t length) {
     if (kCapacity - size_ < length) Flush();
   }
+  // The digits are written where they end up, from the last one back.
   template <unsigned Base, typename T>
-  void Number(T value, int digits, const char* alphabet) {
+  void Number(T given, int digits, const char* alphabet) {
     static_assert(std::is_unsigned_v<T>);
-    char reversed[kMostDigits];
-    int count = 0;
+    // Narrow values are widened unsigned: promoted to int, they would be divided signed.
+    using Wide = std::conditional_t<(sizeof(T) > sizeof(uint32_t)), uint64_t, uint32_t>;
+    Wide value = given;
+    int count = 1;
+    for (Wide limit = Base; value >= limit; limit *= Base) {
+      ++count;
+      if (limit > std::numeric_limits<Wide>::max() / Base) break;
+    }
+    const std::size_t shown = static_cast<std::size_t>(
+        count < digits ? (digits < kMostDigits ? digits : kMostDigits) : count);
+    Room(shown);
+    char* const start = text_ + size_;
+    char* at = start + shown;
+    size_ += shown;
     do {
-      reversed[count++] = alphabet[value % Base];
+      *--at = alphabet[value % Base];
       value /= Base;
     } while (value != 0);
-    while (count < digits && count < kMostDigits) reversed[count++] = '0';
-    Room(static_cast<std::size_t>(count));
-    while (count > 0) text_[size_++] = reversed[--count];
+    while (at != start) *--at = '0';
   }
 
   TextSink& sink_;
