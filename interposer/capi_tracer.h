@@ -32,10 +32,12 @@ struct CapiTracer {
   // is 0. With TraceData 2 the data block is dumped only when all of it is readable.
   void TraceMessage(const void* message);
 
+  // What every call reads first, together: the options and the library's entry
+  // points (valid while bound).
   const OptionValues Options;
-  protocol::ProtocolWriter Writer;
-  capi::TargetEntryPoints Target{};  // the library's entry points while bound
+  capi::TargetEntryPoints Target{};
   platform::Module* TargetModule = nullptr;
+  protocol::ProtocolWriter Writer;
 };
 
 }  // namespace interposer
