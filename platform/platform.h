@@ -34,6 +34,8 @@ class Lock {
   Lock& operator=(const Lock&) = delete;
 
   void Enter();
+  // Enters the lock if it is free now; false otherwise.
+  bool TryEnter();
   void Leave();
   // Enters the lock if it comes free within the time; false otherwise.
   bool EnterWithin(uint32_t milliseconds);

@@ -115,6 +115,13 @@ void Lock::Enter() {
   if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
 }
 
+bool Lock::TryEnter() {
+  SpinMutex* m = Spin(storage_);
+  if (pthread_mutex_trylock(&m->Mutex) != 0) return false;
+  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
+  return true;
+}
+
 void Lock::Leave() {
   SpinMutex* m = Spin(storage_);
   if (--m->Depth == 0) m->Held.store(0, std::memory_order_relaxed);

@@ -43,6 +43,37 @@ void ProtocolWriter::MakeRoom(std::size_t need) {
 void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
   if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
   while (length > 0) {
+    if (kWriteBufferSize - WriteUsed < 2) MakeRoom(2);
+    const std::size_t room = kWriteBufferSize - WriteUsed;
+    char* out = WriteBuffer + WriteUsed;
+    if (!TranslateLineEnds) {
+      const std::size_t n = length < room ? length : room;
+      std::memcpy(out, text, n);
+      WriteUsed += static_cast<uint32_t>(n);
+      text += n;
+      length -= n;
+      continue;
+    }
+    // At most room - 1 bytes of input, so that a translated LF always fits.
+    const std::size_t take = length < room - 1 ? length : room - 1;
+    const char* lf = static_cast<const char*>(std::memchr(text, '\n', take));
+    const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - text) : take;
+    std::memcpy(out, text, n);
+    WriteUsed += static_cast<uint32_t>(n);
+    if (lf != nullptr) {
+      out[n] = '\r';
+      out[n + 1] = '\n';
+      WriteUsed += 2;
+    }
+    const std::size_t consumed = lf != nullptr ? n + 1 : n;
+    text += consumed;
+    length -= consumed;
+  }
+}
+
+void ProtocolWriter::AppendStored(const char* text, std::size_t length) {
+  if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
+  while (length > 0) {
     if (WriteUsed == kWriteBufferSize) MakeRoom(1);
     const std::size_t room = kWriteBufferSize - WriteUsed;
     const std::size_t n = length < room ? length : room;
@@ -104,8 +135,16 @@ ProtocolWriter::Record::~Record() {
   writer_.RecordLock.Leave();
 }
 
+// With the lock free the text goes straight to the write buffer. While another
+// thread holds it, the line ends are translated meanwhile, so that this record holds
+// the lock only for the copy.
 void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
-  if (!writer_.TranslateLineEnds) return Store(text, length);
+  if (!locked_ && writer_.RecordLock.TryEnter()) locked_ = true;
+  if (locked_ || !writer_.TranslateLineEnds) {
+    Lock();
+    writer_.ProtAppend(text, length);
+    return;
+  }
   while (length > 0) {
     // Every LF becomes CR LF: twice the input at most.
     const std::size_t take = length < TextBuilder::kCapacity ? length : TextBuilder::kCapacity;
@@ -122,18 +161,17 @@ void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
         i += 1;
       }
     }
-    Store(stored_, static_cast<std::size_t>(out - stored_));
+    Lock();
+    writer_.AppendStored(stored_, static_cast<std::size_t>(out - stored_));
     text += take;
     length -= take;
   }
 }
 
-void ProtocolWriter::Record::Store(const char* text, std::size_t length) {
-  if (!locked_) {
-    writer_.RecordLock.Enter();
-    locked_ = true;
-  }
-  writer_.ProtAppend(text, length);
+void ProtocolWriter::Record::Lock() {
+  if (locked_) return;
+  writer_.RecordLock.Enter();
+  locked_ = true;
 }
 
 }  // namespace protocol

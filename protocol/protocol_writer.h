@@ -42,9 +42,11 @@ class ProtocolWriter {
   class Hold;
 
  private:
-  // Stored text of the record being composed (LF already CR LF where the file
-  // wants it): to the write buffer.
+  // A piece of the record being composed: to the write buffer, LF as CR LF where
+  // the file wants it.
   void ProtAppend(const char* text, std::size_t length);
+  // The same for text whose line ends are already as the file wants them.
+  void AppendStored(const char* text, std::size_t length);
   // The record is complete: written under the open/close policy.
   void FlushRecord();
   void OpenProtocolForWrite();
@@ -84,9 +86,8 @@ class ProtocolWriter::Record final : TextSink {
   TextBuilder& Text() { return text_; }
 
  private:
-  // The line ends are translated before the lock is taken.
   void Take(const char* text, std::size_t length) override;
-  void Store(const char* text, std::size_t length);
+  void Lock();
 
   ProtocolWriter& writer_;
   bool locked_ = false;

@@ -1,5 +1,8 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "protocol/call_record.h"
 #include "tests/protocol/writer_fixture.h"
@@ -103,6 +106,32 @@ TEST_F(ProtocolWriterTest, OpenFileGetsOnlyWholeRecordsWhenTheBufferFills) {
   EXPECT_EQ(Stored(all).substr(early.size(), 2), "\r\n");  // the next record starts there
   writer->CloseProtocol();
   EXPECT_EQ(Protocol(), Stored(all));
+}
+
+// A record composed while another thread holds the record lock has its line ends
+// translated while it waits: it reaches the file as any other.
+TEST_F(ProtocolWriterTest, RecordsWaitingForTheLockArriveWhole) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    std::filesystem::remove(path_);
+    auto writer = Open(closeProt);
+    std::atomic<bool> holding{false}, release{false};
+    std::thread holder([&] {
+      ProtocolWriter::Hold hold(*writer);
+      Write(*writer, "\nfirst\n");
+      holding = true;
+      while (!release) std::this_thread::yield();
+    });
+    while (!holding) std::this_thread::yield();
+    std::string block;
+    std::thread waiting([&] { block = Block(*writer, 5000, 'w'); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it waits by now, most likely
+    release = true;
+    holder.join();
+    waiting.join();
+    writer->CloseProtocol();
+    EXPECT_EQ(Protocol(), Stored("\nfirst\n" + block));
+  }
 }
 
 // ExitProcess stops a thread wherever it is; the close at detachment then finds the
