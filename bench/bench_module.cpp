@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "interposer/option_block.h"
-#include "protocol/protocol_writer.h"
 #include "testing/fake_platform/fake_platform.h"
 
 namespace {
@@ -25,17 +24,19 @@ AttachedModule::AttachedModule(ModuleOptions options,
   setenv("CAPI2032_PRT", path_.c_str(), 1);
   fake::Reset();
   for (const auto& [name, function] : exports) fake::SetExport(name, function);
-  OptionTraceAll[10] = static_cast<char>(options.TraceAll);
-  OptionTraceData[11] = static_cast<char>(options.TraceData);
-  OptionCloseProt[11] = static_cast<char>(options.CloseProt);
-  TracerInstance = nullptr;
-  TracerCreated = 0;
-  AttachCount = 0;
-  if (ModuleEntry(kProcessAttach) != 1) std::abort();
+  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData,
+                                             options.CloseProt};
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
+  }
+  interposer::TracerInstance = nullptr;
+  interposer::TracerCreated = false;
+  interposer::AttachCount = 0;
+  if (!interposer::ModuleEntry(interposer::kProcessAttach)) std::abort();
 }
 
 AttachedModule::~AttachedModule() {
-  while (AttachCount > 0) ModuleEntry(kProcessDetach);
+  while (interposer::AttachCount > 0) interposer::ModuleEntry(interposer::kProcessDetach);
   unsetenv("CAPI2032_PRT");
   std::filesystem::remove_all(folder_);
 }
@@ -47,15 +48,30 @@ void AttachedModule::KeepSmall() const {
   }
 }
 
-std::string LastRecord(const CapiTracer* tracer) {
-  return tracer->ProtocolBuffer;
+namespace {
+
+class StringSink : public protocol::TextSink {
+ public:
+  void Take(const char* text, std::size_t length) override { text_.append(text, length); }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+std::string Composed(const std::function<void(protocol::TextBuilder&)>& compose) {
+  StringSink sink;
+  protocol::TextBuilder out(sink);
+  compose(out);
+  out.Flush();
+  return sink.Text();
 }
 
-void WriteFinished(CapiTracer* tracer, const std::string& text) {
-  RecordGuard guard(tracer);
-  ProtBeginBlock(tracer);
-  ProtAppendText(tracer, text.data(), text.size());
-  FlushRecord(tracer);
+void WriteFinished(protocol::ProtocolWriter& writer, const std::string& text) {
+  protocol::ProtocolWriter::Record record(writer);
+  record.Text().Put(text);
 }
 
 std::string Stored(const std::string& text) {

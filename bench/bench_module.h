@@ -8,11 +8,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "interposer/capi_tracer.h"
+#include "interposer/module_entry.h"
+#include "protocol/protocol_writer.h"
+#include "protocol/text_builder.h"
 
 struct ModuleOptions {
   uint8_t TraceAll;
@@ -29,7 +33,7 @@ class AttachedModule {
   AttachedModule(const AttachedModule&) = delete;
   AttachedModule& operator=(const AttachedModule&) = delete;
 
-  CapiTracer* Tracer() const { return TracerInstance; }
+  interposer::CapiTracer* Tracer() const { return interposer::TracerInstance; }
   const std::string& Path() const { return path_; }
   // Empties the protocol file once it has grown large; appends go on at its end.
   void KeepSmall() const;
@@ -39,13 +43,13 @@ class AttachedModule {
   std::string path_;
 };
 
-// The text that the last record or block left in the ProtocolBuffer.
-std::string LastRecord(const CapiTracer* tracer);
+// What `compose` composes: the finished text of a record.
+std::string Composed(const std::function<void(protocol::TextBuilder&)>& compose);
 
-// The floor of a record: its finished text through the same writer, under the
-// record lock as every record is written: copied into the ProtocolBuffer, line ends
-// translated, the same writes.
-void WriteFinished(CapiTracer* tracer, const std::string& text);
+// The floor of a record: its finished text through the same writer as one record,
+// under the record lock as every record is written: line ends translated, the same
+// writes.
+void WriteFinished(protocol::ProtocolWriter& writer, const std::string& text);
 
 // The text as the protocol file stores it: every LF as CR LF.
 std::string Stored(const std::string& text);

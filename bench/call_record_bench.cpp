@@ -5,47 +5,60 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "bench/bench_module.h"
+#include "capi/call_records.h"
 #include "interposer/entry_points.h"
+#include "protocol/call_record.h"
 
 namespace {
 
 constexpr double kRecordTarget = 3.0;
 constexpr double kCloseProtTarget = 1.5;
 
-uint32_t CAPI_CALL ScriptedProfile(void* buffer, uint32_t) {
+capi::Result CAPI_CALL ScriptedProfile(void* buffer, capi::Argument) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   for (int i = 0; i < 64; ++i) bytes[i] = static_cast<uint8_t>(i * 37);
   return 0;
 }
 
+using protocol::LineValue;
+
+std::string RecordText(capi::Entry entry, capi::Result result,
+                       const std::vector<LineValue>& values) {
+  return Composed([&](protocol::TextBuilder& out) {
+    protocol::ComposeCallRecord(out, capi::CallRecordOf(entry), result, values);
+  });
+}
+
 void CallRecordRelease(benchmark::State& state) {
   AttachedModule module({1, 1, 0});
-  CapiTracer* tracer = module.Tracer();
-  CAPI_RELEASE(1);
-  const std::string text = LastRecord(tracer);
+  protocol::ProtocolWriter& writer = module.Tracer()->Writer;
+  const std::string text = RecordText(capi::Entry::CAPI_RELEASE, 0, {LineValue::Number(1)});
   TimePaired(
       state, 256, kRecordTarget, [] { benchmark::DoNotOptimize(CAPI_RELEASE(1)); },
-      [&] { WriteFinished(tracer, text); }, [&] { module.KeepSmall(); });
+      [&] { WriteFinished(writer, text); }, [&] { module.KeepSmall(); });
 }
 
 void CallRecordGetProfile(benchmark::State& state) {
   AttachedModule module({1, 1, 0},
                         {{"CAPI_GET_PROFILE", reinterpret_cast<void*>(&ScriptedProfile)}});
-  CapiTracer* tracer = module.Tracer();
+  protocol::ProtocolWriter& writer = module.Tracer()->Writer;
   uint8_t profile[64];
   CAPI_GET_PROFILE(profile, 1);
-  const std::string text = LastRecord(tracer);
+  const std::string text = RecordText(capi::Entry::CAPI_GET_PROFILE, 0,
+                                      {LineValue::Number(1), LineValue::Bytes(profile)});
   TimePaired(
       state, 256, kRecordTarget, [&] { benchmark::DoNotOptimize(CAPI_GET_PROFILE(profile, 1)); },
-      [&] { WriteFinished(tracer, text); }, [&] { module.KeepSmall(); });
+      [&] { WriteFinished(writer, text); }, [&] { module.KeepSmall(); });
 }
 
 void CloseProtRelease(benchmark::State& state) {
   AttachedModule module({1, 1, 1});
-  CAPI_RELEASE(1);
-  const std::string stored = Stored(LastRecord(module.Tracer()));
+  const std::string stored =
+      Stored(RecordText(capi::Entry::CAPI_RELEASE, 0, {LineValue::Number(1)}));
   const char* path = module.Path().c_str();
   TimePaired(
       state, 16, kCloseProtTarget, [] { benchmark::DoNotOptimize(CAPI_RELEASE(1)); },

@@ -7,21 +7,19 @@
 namespace {
 
 constexpr double kForwardingTarget = 3.0;
-constexpr uint32_t kQueueFull = 0x1103;
-
-__attribute__((noinline)) uint32_t CAPI_CALL ScriptedManufacturer(uint32_t a1, uint32_t, uint32_t,
-                                                                  uint32_t, uint32_t a5) {
+__attribute__((noinline)) capi::Result CAPI_CALL ScriptedManufacturer(
+    capi::Argument a1, capi::Argument, capi::Argument, capi::Argument, capi::Argument a5) {
   return a1 ^ a5;
 }
 
-__attribute__((noinline)) uint32_t CAPI_CALL QueueFull(uint32_t, void*) {
-  return kQueueFull;
+__attribute__((noinline)) capi::Result CAPI_CALL QueueFull(capi::Argument, void*) {
+  return capi::kQueueFull;
 }
 
 void ForwardManufacturer(benchmark::State& state) {
   AttachedModule module({0, 1, 0},
                         {{"CAPI_MANUFACTURER", reinterpret_cast<void*>(&ScriptedManufacturer)}});
-  CapiManufacturerFn direct = &ScriptedManufacturer;
+  capi::fn::CAPI_MANUFACTURER direct = &ScriptedManufacturer;
   benchmark::DoNotOptimize(direct);
   TimePaired(
       state, 1024, kForwardingTarget,
@@ -31,7 +29,7 @@ void ForwardManufacturer(benchmark::State& state) {
 
 void ForwardPutMessageQueueFull(benchmark::State& state) {
   AttachedModule module({0, 1, 0}, {{"CAPI_PUT_MESSAGE", reinterpret_cast<void*>(&QueueFull)}});
-  CapiPutMessageFn direct = &QueueFull;
+  capi::fn::CAPI_PUT_MESSAGE direct = &QueueFull;
   benchmark::DoNotOptimize(direct);
   std::vector<capi::Message> mix = MessageMix(0);
   void* message = mix.front().get();

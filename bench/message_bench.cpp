@@ -2,7 +2,9 @@
 // finished text through the same writer.
 #include "bench/bench_messages.h"
 #include "bench/bench_module.h"
+#include "capi/message.h"
 #include "decoder/message_trace.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -17,11 +19,13 @@ constexpr double kNoTarget = 0;
 template <typename Trace>
 void TimeBlocks(benchmark::State& state, const AttachedModule& module,
                 const std::vector<capi::Message>& messages, int batch, double target, Trace trace) {
-  CapiTracer* tracer = module.Tracer();
+  interposer::CapiTracer* tracer = module.Tracer();
   std::vector<std::string> texts;
   for (const capi::Message& m : messages) {
-    trace(tracer, m);
-    texts.push_back(LastRecord(tracer));
+    texts.push_back(Composed([&](protocol::TextBuilder& out) {
+      decoder::RenderMessage(out, m.data(), capi::LengthOf(m.data()), platform::TickCount(),
+                             tracer->Options.TraceData, decoder::CallerMemory());
+    }));
   }
   std::size_t next = 0, nextFloor = 0;
   TimePaired(
@@ -31,14 +35,14 @@ void TimeBlocks(benchmark::State& state, const AttachedModule& module,
         next = next + 1 == messages.size() ? 0 : next + 1;
       },
       [&] {
-        WriteFinished(tracer, texts[nextFloor]);
+        WriteFinished(tracer->Writer, texts[nextFloor]);
         nextFloor = nextFloor + 1 == texts.size() ? 0 : nextFloor + 1;
       },
       [&] { module.KeepSmall(); });
 }
 
-void Trace(CapiTracer* tracer, const capi::Message& message) {
-  TraceMessage(tracer, message.data());
+void Trace(interposer::CapiTracer* tracer, const capi::Message& message) {
+  tracer->TraceMessage(message.data());
 }
 
 void MessageBlocks(benchmark::State& state) {
@@ -73,15 +77,17 @@ void DataDumpsUnchecked(benchmark::State& state) {
   AttachedModule module({1, 2, 0});
   LowData data(kDumpBytes * kDumpBlocks);
   TimeBlocks(state, module, DataMessages(data), 32, kNoTarget,
-             [](CapiTracer* tracer, const capi::Message& message) {
-               TraceMessageBytes(tracer, message.data(), static_cast<uint32_t>(message.size()),
-                                 PlatformTickCount(), DataSource{Trusted, nullptr});
+             [](interposer::CapiTracer* tracer, const capi::Message& message) {
+               decoder::TraceMessage(tracer->Writer, message.data(),
+                                     static_cast<uint32_t>(message.size()), platform::TickCount(),
+                                     tracer->Options.TraceData,
+                                     decoder::DataSource{Trusted, nullptr});
              });
 }
 
 void ReadabilityCheck(benchmark::State& state) {
   LowData data(kDumpBytes);
-  for (auto _ : state) benchmark::DoNotOptimize(PlatformReadable(data.Bytes(), kDumpBytes));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::Readable(data.Bytes(), kDumpBytes));
 }
 
 BENCHMARK(MessageBlocks)->Name("MessageBlocks/Mix");

@@ -1,122 +1,137 @@
 #include "decoder/message_catalogue.h"
 
+#include <array>
+
+#include "capi/message.h"
+
+namespace decoder {
+
 namespace {
 
-// The 23 layouts; numbers index ParameterTable.
-constexpr uint8_t kAddressAdditionalInfo[] = {3, 4, 12, 39, 47, 28, 1, 1};
-constexpr uint8_t kConnectReq[] = {3, 20, 14, 16, 15, 17, 13, 6,  8,  10, 5, 7,
-                                   9, 1,  11, 40, 34, 4,  12, 39, 47, 28, 1, 1};
-constexpr uint8_t kListenReq[] = {3, 37, 18, 19, 16, 17, 1};
-constexpr uint8_t kInfoReq[] = {3, 14, 4, 12, 39, 47, 28, 1, 1};
-constexpr uint8_t kFacilityReq[] = {3, 31, 30, 1};
-constexpr uint8_t kSelectBProtocolReq[] = {3, 13, 6, 8, 10, 5, 7, 9, 1, 1};
-constexpr uint8_t kAddressNcpi[] = {3, 43, 1};
-constexpr uint8_t kDataB3[] = {3, 24, 26, 25, 32, 1};
-constexpr uint8_t kAddressInfo[] = {3, 35, 1};
-constexpr uint8_t kManufacturer[] = {3, 42, 21, 33, 41, 1};
-constexpr uint8_t kFacilityConf[] = {3, 35, 31, 27, 1};
-constexpr uint8_t kDataB3Conf[] = {3, 25, 35, 1};
-constexpr uint8_t kConnectInd[] = {3, 20, 14, 16, 15, 17, 11, 40, 34, 4, 12, 39, 47, 28, 1, 1};
-constexpr uint8_t kConnectActiveInd[] = {3, 22, 23, 40, 1};
-constexpr uint8_t kDisconnectInd[] = {3, 44, 1};
-constexpr uint8_t kInfoInd[] = {3, 38, 36, 1};
-constexpr uint8_t kFacilityInd[] = {3, 31, 29, 1};
-constexpr uint8_t kDisconnectB3Ind[] = {3, 45, 43, 1};
-constexpr uint8_t kConnectResp[] = {3,  46, 13, 6, 8,  10, 5,  7,  9, 1,
-                                    22, 23, 40, 4, 12, 39, 47, 28, 1, 1};
-constexpr uint8_t kAddressOnly[] = {3, 1};
-constexpr uint8_t kFacilityResp[] = {3, 31, 1};
-constexpr uint8_t kConnectB3Resp[] = {3, 46, 43, 1};
-constexpr uint8_t kDataB3Resp[] = {3, 25, 1};
+using enum Param;
 
-struct CatalogueMessage {
-  uint8_t Command;
-  uint8_t Subcommand;
-  const char* Name;
-  const uint8_t* Layout;
+// The 23 layouts.
+constexpr Param kAddressAdditionalInfo[] = {ControllerPlciNcci, AdditionalInfo};
+constexpr Param kConnectReq[] = {ControllerPlciNcci,
+                                 CIPValue,
+                                 CalledPartyNumber,
+                                 CallingPartyNumber,
+                                 CalledPartySubaddress,
+                                 CallingPartySubaddress,
+                                 BProtocol,
+                                 BC,
+                                 LLC,
+                                 HLC,
+                                 AdditionalInfo};
+constexpr Param kListenReq[] = {ControllerPlciNcci, InfoMask,           CIPmask,
+                                CIPmask2,           CallingPartyNumber, CallingPartySubaddress};
+constexpr Param kInfoReq[] = {ControllerPlciNcci, CalledPartyNumber, AdditionalInfo};
+constexpr Param kFacilityReq[] = {ControllerPlciNcci, FacilitySelector, FacilityRequestParameter};
+constexpr Param kSelectBProtocolReq[] = {ControllerPlciNcci, BProtocol};
+constexpr Param kAddressNcpi[] = {ControllerPlciNcci, NCPI};
+constexpr Param kDataB3Layout[] = {ControllerPlciNcci, Data, DataLength, DataHandle, Flags};
+constexpr Param kAddressInfo[] = {ControllerPlciNcci, Info};
+constexpr Param kManufacturerLayout[] = {ControllerPlciNcci, ManuID, Class, Function, ManuData};
+constexpr Param kFacilityConf[] = {ControllerPlciNcci, Info, FacilitySelector,
+                                   FacilityConfirmationParameter};
+constexpr Param kDataB3Conf[] = {ControllerPlciNcci, DataHandle, Info};
+constexpr Param kConnectInd[] = {ControllerPlciNcci,
+                                 CIPValue,
+                                 CalledPartyNumber,
+                                 CallingPartyNumber,
+                                 CalledPartySubaddress,
+                                 CallingPartySubaddress,
+                                 BC,
+                                 LLC,
+                                 HLC,
+                                 AdditionalInfo};
+constexpr Param kConnectActiveInd[] = {ControllerPlciNcci, ConnectedNumber, ConnectedSubaddress,
+                                       LLC};
+constexpr Param kDisconnectInd[] = {ControllerPlciNcci, Reason};
+constexpr Param kInfoInd[] = {ControllerPlciNcci, InfoNumber, InfoElement};
+constexpr Param kFacilityInd[] = {ControllerPlciNcci, FacilitySelector,
+                                  FacilityIndicationParameter};
+constexpr Param kDisconnectB3Ind[] = {ControllerPlciNcci, Reason_B3, NCPI};
+constexpr Param kConnectResp[] = {ControllerPlciNcci,  Reject, BProtocol,     ConnectedNumber,
+                                  ConnectedSubaddress, LLC,    AdditionalInfo};
+constexpr Param kAddressOnly[] = {ControllerPlciNcci};
+constexpr Param kFacilityResp[] = {ControllerPlciNcci, FacilitySelector};
+constexpr Param kConnectB3Resp[] = {ControllerPlciNcci, Reject, NCPI};
+constexpr Param kDataB3Resp[] = {ControllerPlciNcci, DataHandle};
+
+using namespace capi;
+
+constexpr MessageEntry kMessages[] = {
+    {kAlert, kReq, "ALERT_REQ", kAddressAdditionalInfo},
+    {kConnect, kReq, "CONNECT_REQ", kConnectReq},
+    {kDisconnect, kReq, "DISCONNECT_REQ", kAddressAdditionalInfo},
+    {kListen, kReq, "LISTEN_REQ", kListenReq},
+    {kInfo, kReq, "INFO_REQ", kInfoReq},
+    {kFacility, kReq, "FACILITY_REQ", kFacilityReq},
+    {kSelectBProtocol, kReq, "SELECT_B_PROTOCOL_REQ", kSelectBProtocolReq},
+    {kConnectB3, kReq, "CONNECT_B3_REQ", kAddressNcpi},
+    {kDisconnectB3, kReq, "DISCONNECT_B3_REQ", kAddressNcpi},
+    {kDataB3, kReq, "DATA_B3_REQ", kDataB3Layout},
+    {kResetB3, kReq, "RESET_B3_REQ", kAddressNcpi},
+    {kManufacturer, kReq, "MANUFACTURER_REQ", kManufacturerLayout},
+    {kAlert, kConf, "ALERT_CONF", kAddressInfo},
+    {kConnect, kConf, "CONNECT_CONF", kAddressInfo},
+    {kDisconnect, kConf, "DISCONNECT_CONF", kAddressInfo},
+    {kListen, kConf, "LISTEN_CONF", kAddressInfo},
+    {kInfo, kConf, "INFO_CONF", kAddressInfo},
+    {kFacility, kConf, "FACILITY_CONF", kFacilityConf},
+    {kSelectBProtocol, kConf, "SELECT_B_PROTOCOL_CONF", kAddressInfo},
+    {kConnectB3, kConf, "CONNECT_B3_CONF", kAddressInfo},
+    {kDisconnectB3, kConf, "DISCONNECT_B3_CONF", kAddressInfo},
+    {kDataB3, kConf, "DATA_B3_CONF", kDataB3Conf},
+    {kResetB3, kConf, "RESET_B3_CONF", kAddressInfo},
+    {kManufacturer, kConf, "MANUFACTURER_CONF", kManufacturerLayout},
+    {kConnect, kInd, "CONNECT_IND", kConnectInd},
+    {kConnectActive, kInd, "CONNECT_ACTIVE_IND", kConnectActiveInd},
+    {kDisconnect, kInd, "DISCONNECT_IND", kDisconnectInd},
+    {kInfo, kInd, "INFO_IND", kInfoInd},
+    {kFacility, kInd, "FACILITY_IND", kFacilityInd},
+    {kConnectB3, kInd, "CONNECT_B3_IND", kAddressNcpi},
+    {kConnectB3Active, kInd, "CONNECT_B3_ACTIVE_IND", kAddressNcpi},
+    {kDisconnectB3, kInd, "DISCONNECT_B3_IND", kDisconnectB3Ind},
+    {kDataB3, kInd, "DATA_B3_IND", kDataB3Layout},
+    {kResetB3, kInd, "RESET_B3_IND", kAddressNcpi},
+    {kConnectB3T90Active, kInd, "CONNECT_B3_T90_ACTIVE_IND", kAddressNcpi},
+    {kManufacturer, kInd, "MANUFACTURER_IND", kManufacturerLayout},
+    {kConnect, kResp, "CONNECT_RESP", kConnectResp},
+    {kConnectActive, kResp, "CONNECT_ACTIVE_RESP", kAddressOnly},
+    {kDisconnect, kResp, "DISCONNECT_RESP", kAddressOnly},
+    {kInfo, kResp, "INFO_RESP", kAddressOnly},
+    {kFacility, kResp, "FACILITY_RESP", kFacilityResp},
+    {kConnectB3, kResp, "CONNECT_B3_RESP", kConnectB3Resp},
+    {kConnectB3Active, kResp, "CONNECT_B3_ACTIVE_RESP", kAddressOnly},
+    {kDisconnectB3, kResp, "DISCONNECT_B3_RESP", kAddressOnly},
+    {kDataB3, kResp, "DATA_B3_RESP", kDataB3Resp},
+    {kResetB3, kResp, "RESET_B3_RESP", kAddressOnly},
+    {kConnectB3T90Active, kResp, "CONNECT_B3_T90_ACTIVE_RESP", kAddressOnly},
+    {kManufacturer, kResp, "MANUFACTURER_RESP", kManufacturerLayout},
 };
 
-constexpr CatalogueMessage kMessages[] = {
-    {0x01, 0x80, "ALERT_REQ", kAddressAdditionalInfo},
-    {0x02, 0x80, "CONNECT_REQ", kConnectReq},
-    {0x04, 0x80, "DISCONNECT_REQ", kAddressAdditionalInfo},
-    {0x05, 0x80, "LISTEN_REQ", kListenReq},
-    {0x08, 0x80, "INFO_REQ", kInfoReq},
-    {0x80, 0x80, "FACILITY_REQ", kFacilityReq},
-    {0x41, 0x80, "SELECT_B_PROTOCOL_REQ", kSelectBProtocolReq},
-    {0x82, 0x80, "CONNECT_B3_REQ", kAddressNcpi},
-    {0x84, 0x80, "DISCONNECT_B3_REQ", kAddressNcpi},
-    {0x86, 0x80, "DATA_B3_REQ", kDataB3},
-    {0x87, 0x80, "RESET_B3_REQ", kAddressNcpi},
-    {0x01, 0x81, "ALERT_CONF", kAddressInfo},
-    {0x02, 0x81, "CONNECT_CONF", kAddressInfo},
-    {0x04, 0x81, "DISCONNECT_CONF", kAddressInfo},
-    {0x05, 0x81, "LISTEN_CONF", kAddressInfo},
-    {0xFF, 0x80, "MANUFACTURER_REQ", kManufacturer},
-    {0x08, 0x81, "INFO_CONF", kAddressInfo},
-    {0x80, 0x81, "FACILITY_CONF", kFacilityConf},
-    {0x41, 0x81, "SELECT_B_PROTOCOL_CONF", kAddressInfo},
-    {0x82, 0x81, "CONNECT_B3_CONF", kAddressInfo},
-    {0x84, 0x81, "DISCONNECT_B3_CONF", kAddressInfo},
-    {0x86, 0x81, "DATA_B3_CONF", kDataB3Conf},
-    {0x87, 0x81, "RESET_B3_CONF", kAddressInfo},
-    {0x02, 0x82, "CONNECT_IND", kConnectInd},
-    {0x03, 0x82, "CONNECT_ACTIVE_IND", kConnectActiveInd},
-    {0x04, 0x82, "DISCONNECT_IND", kDisconnectInd},
-    {0xFF, 0x81, "MANUFACTURER_CONF", kManufacturer},
-    {0x08, 0x82, "INFO_IND", kInfoInd},
-    {0x80, 0x82, "FACILITY_IND", kFacilityInd},
-    {0x82, 0x82, "CONNECT_B3_IND", kAddressNcpi},
-    {0x83, 0x82, "CONNECT_B3_ACTIVE_IND", kAddressNcpi},
-    {0x84, 0x82, "DISCONNECT_B3_IND", kDisconnectB3Ind},
-    {0x86, 0x82, "DATA_B3_IND", kDataB3},
-    {0x87, 0x82, "RESET_B3_IND", kAddressNcpi},
-    {0x88, 0x82, "CONNECT_B3_T90_ACTIVE_IND", kAddressNcpi},
-    {0x02, 0x83, "CONNECT_RESP", kConnectResp},
-    {0x03, 0x83, "CONNECT_ACTIVE_RESP", kAddressOnly},
-    {0x04, 0x83, "DISCONNECT_RESP", kAddressOnly},
-    {0xFF, 0x82, "MANUFACTURER_IND", kManufacturer},
-    {0x08, 0x83, "INFO_RESP", kAddressOnly},
-    {0x80, 0x83, "FACILITY_RESP", kFacilityResp},
-    {0x82, 0x83, "CONNECT_B3_RESP", kConnectB3Resp},
-    {0x83, 0x83, "CONNECT_B3_ACTIVE_RESP", kAddressOnly},
-    {0x84, 0x83, "DISCONNECT_B3_RESP", kAddressOnly},
-    {0x86, 0x83, "DATA_B3_RESP", kDataB3Resp},
-    {0x87, 0x83, "RESET_B3_RESP", kAddressOnly},
-    {0x88, 0x83, "CONNECT_B3_T90_ACTIVE_RESP", kAddressOnly},
-    {0xFF, 0x83, "MANUFACTURER_RESP", kManufacturer},
-};
-
-// Command and Subcommand of the message in each slot, as Command * 256 + Subcommand.
-constexpr std::array<uint16_t, kMessageNameSlots> BuildPairs() {
-  std::array<uint16_t, kMessageNameSlots> pairs{};
-  for (const CatalogueMessage& m : kMessages) {
-    pairs[MessageIndex(m.Command, m.Subcommand)] =
-        static_cast<uint16_t>(m.Command << 8 | m.Subcommand);
+// Every catalogued Subcommand is one of REQ, CONF, IND and RESP: their low two bits
+// and the Command pick the message, 1 + its place in kMessages, 0 for none.
+constexpr auto kIndex = [] {
+  std::array<uint8_t, 256 * 4> index{};
+  for (std::size_t i = 0; i < std::size(kMessages); ++i) {
+    index[kMessages[i].Command * 4u + (kMessages[i].Subcommand & 3u)] = static_cast<uint8_t>(i + 1);
   }
-  return pairs;
-}
-
-constexpr std::array<uint16_t, kMessageNameSlots> kSlotPairs = BuildPairs();
+  return index;
+}();
 
 }  // namespace
 
-constexpr std::array<const char*, kMessageNameSlots> MessageNameTable = [] {
-  std::array<const char*, kMessageNameSlots> names{};
-  for (const CatalogueMessage& m : kMessages) names[MessageIndex(m.Command, m.Subcommand)] = m.Name;
-  return names;
-}();
-
-constexpr std::array<const uint8_t*, kMessageLayoutSlots> MessageLayoutTable = [] {
-  std::array<const uint8_t*, kMessageLayoutSlots> layouts{};
-  for (const CatalogueMessage& m : kMessages) {
-    layouts[MessageIndex(m.Command, m.Subcommand)] = m.Layout;
-  }
-  return layouts;
-}();
-
-bool IsCatalogued(uint8_t command, uint8_t subcommand) {
-  const uint32_t slot = MessageIndex(command, subcommand);
-  return slot < kMessageNameSlots && MessageNameTable[slot] != nullptr &&
-         kSlotPairs[slot] == (command << 8 | subcommand);
+std::span<const MessageEntry> Messages() {
+  return kMessages;
 }
+
+const MessageEntry* FindMessage(uint8_t command, uint8_t subcommand) {
+  if ((subcommand & 0xFC) != kReq) return nullptr;
+  const uint8_t at = kIndex[command * 4u + (subcommand & 3u)];
+  return at != 0 ? &kMessages[at - 1] : nullptr;
+}
+
+}  // namespace decoder

@@ -1,31 +1,27 @@
-// The 48 CAPI 2.0 messages: the slot of a Command and Subcommand, and under each
-// slot the message's name and its parameter layout.
+// The 48 messages of CAPI 2.0: under each Command and Subcommand the message's name
+// and its parameter layout.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
-// Slot = column + 18 * row. The column comes from the Command (commands with bit
-// 0x80 by their low four bits), the row from the low two bits of the Subcommand.
-constexpr uint32_t MessageIndex(uint8_t command, uint8_t subcommand) {
-  uint32_t column = command;
-  if ((command & 0x80) != 0) {
-    column = (command & 0x0Fu) + 9;
-  } else if (command == 0x41) {
-    column = 10;
-  }
-  return column + 18 * (subcommand & 3u);
-}
+#include "decoder/parameter_catalogue.h"
 
-constexpr std::size_t kMessageNameSlots = 79;
-constexpr std::size_t kMessageLayoutSlots = 80;
+namespace decoder {
 
-// A layout: parameter numbers in the order of the message, each list closed by 1,
-// a nested struct's members following it directly. Empty slots hold null.
-extern const std::array<const char*, kMessageNameSlots> MessageNameTable;
-extern const std::array<const uint8_t*, kMessageLayoutSlots> MessageLayoutTable;
+struct MessageEntry {
+  uint8_t Command;
+  uint8_t Subcommand;
+  std::string_view Name;
+  // The parameters in the order of the message, from byte 8 on; a NestedStruct's
+  // members follow it as its entry lists them.
+  std::span<const Param> Layout;
+};
 
-// True only for the exact Command and Subcommand of a catalogued message; other
-// pairs may share a filled slot but are not that message.
-bool IsCatalogued(uint8_t command, uint8_t subcommand);
+// Every catalogued message.
+std::span<const MessageEntry> Messages();
+// The message of exactly this Command and Subcommand, or null.
+const MessageEntry* FindMessage(uint8_t command, uint8_t subcommand);
+
+}  // namespace decoder

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
-#include "interposer/capi_tracer.h"
+#include "protocol/protocol_writer.h"
+#include "protocol/text_builder.h"
 
-// Writes the block of the message as one record; nothing for a DATA_B3 message while
-// TraceData is 0. The message is read up to its Length field only, and with
-// TraceData 2 the data block it points to only when all of it is readable.
-void TraceMessage(CapiTracer* tracer, const void* message);
+namespace decoder {
 
 // Gives the data dump of TraceData 2 its bytes: the `count` bytes of the block at
 // `address`, or null when they cannot be read.
@@ -18,7 +16,19 @@ struct DataSource {
   const void* Context;
 };
 
-// TraceMessage with its inputs given: the 8 header bytes of `message` are always
-// read, its parameters only below `end`; `ticks` is the time stamp.
-void TraceMessageBytes(CapiTracer* tracer, const uint8_t* message, uint32_t end, uint32_t ticks,
-                       DataSource data);
+// The caller's own memory, read only where all of the block is readable.
+DataSource CallerMemory();
+
+// A DATA_B3 message while TraceData is 0: no block at all.
+bool LeftOut(int32_t traceData, const uint8_t* message);
+
+// The block's text. The 8 header bytes of `message` are always read, its parameters
+// only below `end`; `ticks` is the time stamp. TraceData 2 dumps the data block.
+void RenderMessage(protocol::TextBuilder& out, const uint8_t* message, uint32_t end, uint32_t ticks,
+                   int32_t traceData, const DataSource& data);
+
+// The block as one record of the writer, unless it is left out.
+void TraceMessage(protocol::ProtocolWriter& writer, const uint8_t* message, uint32_t end,
+                  uint32_t ticks, int32_t traceData, const DataSource& data);
+
+}  // namespace decoder

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+namespace decoder {
+
 namespace {
 
 // Letters, digits and the blank stand as themselves, whatever the locale.
@@ -21,7 +23,7 @@ constexpr uint32_t kChunk = 256;
 }  // namespace
 
 // Runs of plain bytes are copied whole; hex runs are written byte by byte.
-void DumpBytes(BlockText& out, const uint8_t* bytes, uint32_t count) {
+void DumpBytes(protocol::TextBuilder& out, const uint8_t* bytes, uint32_t count) {
   static const char kDigits[] = "0123456789abcdef";
   bool runOpen = false;
   while (count > 0) {
@@ -54,10 +56,12 @@ void DumpBytes(BlockText& out, const uint8_t* bytes, uint32_t count) {
   if (runOpen) out.Put('>');
 }
 
-void DumpStruct(BlockText& out, const uint8_t* capiStruct) {
+void DumpStruct(protocol::TextBuilder& out, const uint8_t* capiStruct) {
   if (capiStruct[0] == 0xFF) {
     DumpBytes(out, capiStruct + 3, capiStruct[1] | capiStruct[2] << 8);
   } else {
     DumpBytes(out, capiStruct + 1, capiStruct[0]);
   }
 }
+
+}  // namespace decoder

@@ -1,14 +1,14 @@
 // The module entry of CAPI2032.dll.
 #include <windows.h>
 
-#include "interposer/capi_tracer.h"
+#include "interposer/module_entry.h"
 
 extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE instance, DWORD reason, LPVOID reserved);
 
 // Called by the C runtime's start code for every notification but the one at the end
 // of the process (see CapiDllEntry).
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  return ModuleEntry(reason) != 0 ? TRUE : FALSE;
+  return interposer::ModuleEntry(reason) ? TRUE : FALSE;
 }
 
 // The DLL's entry point. A non-null reserved value at the process detachment means the
@@ -17,7 +17,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 // out and the tracer only writes what it holds; the system reclaims the rest.
 extern "C" BOOL WINAPI CapiDllEntry(HANDLE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
-    ModuleEntry(reason, true);
+    interposer::ModuleEntry(reason, true);
     return TRUE;
   }
   return DllMainCRTStartup(instance, reason, reserved);

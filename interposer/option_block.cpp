@@ -1,24 +1,32 @@
 #include "interposer/option_block.h"
 
+namespace interposer {
+
 // Writable, initialised, each exactly once in the module file: a byte editor or
 // capi-options changes the value byte, and the module reads it at run time.
-char OptionTraceAll[13] = "[TraceAll=\x01]";
-char OptionTraceData[14] = "[TraceData=\x01]";
-char OptionCloseProt[14] = "[CloseProt=\x01]";
+std::array<char, capi::kOptions[capi::kTraceAll].RecordSize()> OptionTraceAll =
+    capi::ShippedRecord<capi::kTraceAll>();
+std::array<char, capi::kOptions[capi::kTraceData].RecordSize()> OptionTraceData =
+    capi::ShippedRecord<capi::kTraceData>();
+std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt =
+    capi::ShippedRecord<capi::kCloseProt>();
 
-const OptionRecord OptionBlock[3] = {
-    {OptionTraceAll, 10, 1},
-    {OptionTraceData, 11, 2},
-    {OptionCloseProt, 11, 1},
-};
+char* const OptionBlock[capi::kOptionCount] = {OptionTraceAll.data(), OptionTraceData.data(),
+                                               OptionCloseProt.data()};
 
-int32_t OptionValue(uint8_t valueByte, int32_t maximum) {
-  const int32_t value = static_cast<int8_t>(valueByte);
-  return value > maximum ? maximum : value;
-}
+namespace {
 
-int32_t ReadOption(const OptionRecord& option) {
+int32_t ReadOption(std::size_t option) {
   // volatile: the byte belongs to the file, not to the compiler's idea of it.
-  const volatile char* record = option.Record;
-  return OptionValue(static_cast<uint8_t>(record[option.ValueIndex]), option.Maximum);
+  const volatile char* record = OptionBlock[option];
+  const capi::OptionLayout& layout = capi::kOptions[option];
+  return capi::OptionValue(static_cast<uint8_t>(record[layout.ValueIndex()]), layout.Maximum);
 }
+
+}  // namespace
+
+OptionValues ReadOptions() {
+  return {ReadOption(capi::kTraceAll), ReadOption(capi::kTraceData), ReadOption(capi::kCloseProt)};
+}
+
+}  // namespace interposer

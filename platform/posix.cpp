@@ -1,5 +1,5 @@
-// POSIX form of the platform services that have a meaning natively. The library
-// and heap services come from testing/fake_platform in native builds.
+// POSIX form of the platform services. Natively the library and heap services come
+// from testing/fake_platform.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/uio.h>
@@ -13,13 +13,15 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 namespace {
 
-int FileDescriptor(PlatformFile* file) {
+int FileDescriptor(File* file) {
   return static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
 }
-PlatformFile* FromDescriptor(int fd) {
-  return reinterpret_cast<PlatformFile*>(static_cast<intptr_t>(fd) + 1);
+File* FromDescriptor(int fd) {
+  return reinterpret_cast<File*>(static_cast<intptr_t>(fd) + 1);
 }
 
 // The recursive mutex, and beside it a flag that waiting threads can watch without
@@ -29,10 +31,10 @@ struct SpinMutex {
   std::atomic<uint32_t> Held;
   uint32_t Depth;
 };
-static_assert(sizeof(SpinMutex) <= sizeof(PlatformLock::Storage));
+static_assert(sizeof(SpinMutex) <= 64 && alignof(SpinMutex) <= 16);
 
-SpinMutex* Spin(PlatformLock* lock) {
-  return reinterpret_cast<SpinMutex*>(lock->Storage);
+SpinMutex* Spin(unsigned char* storage) {
+  return reinterpret_cast<SpinMutex*>(storage);
 }
 
 void Pause() {
@@ -43,7 +45,7 @@ void Pause() {
 
 }  // namespace
 
-uint32_t PlatformTickCount() {
+uint32_t TickCount() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const uint64_t ms =
@@ -52,17 +54,17 @@ uint32_t PlatformTickCount() {
 }
 
 // Natively the protocol file may be pointed elsewhere (tests, tools).
-const char* PlatformProtocolPath() {
+const char* ProtocolPath() {
   const char* path = std::getenv("CAPI2032_PRT");
   return path != nullptr && *path != '\0' ? path : "capi2032.prt";
 }
 
-PlatformFile* PlatformOpenAppend(const char* path) {
+File* OpenAppend(const char* path) {
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   return fd < 0 ? nullptr : FromDescriptor(fd);
 }
 
-bool PlatformWrite(PlatformFile* file, const char* data, std::size_t length) {
+bool Write(File* file, const char* data, std::size_t length) {
   const int fd = FileDescriptor(file);
   while (length > 0) {
     const ssize_t n = write(fd, data, length);
@@ -74,16 +76,16 @@ bool PlatformWrite(PlatformFile* file, const char* data, std::size_t length) {
   return true;
 }
 
-void PlatformClose(PlatformFile* file) {
+void Close(File* file) {
   close(FileDescriptor(file));
 }
 
-PlatformFile* PlatformStandardOutput() {
+File* StandardOutput() {
   return FromDescriptor(STDOUT_FILENO);
 }
 
-void PlatformLockInit(PlatformLock* lock) {
-  SpinMutex* m = new (lock->Storage) SpinMutex;
+Lock::Lock() {
+  SpinMutex* m = new (storage_) SpinMutex;
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
@@ -93,15 +95,15 @@ void PlatformLockInit(PlatformLock* lock) {
   m->Depth = 0;
 }
 
-void PlatformLockDestroy(PlatformLock* lock) {
-  SpinMutex* m = Spin(lock);
+Lock::~Lock() {
+  SpinMutex* m = Spin(storage_);
   pthread_mutex_destroy(&m->Mutex);
   m->~SpinMutex();
 }
 
 // A record is written in microseconds: a short spin beats going to sleep at once.
-void PlatformLockEnter(PlatformLock* lock) {
-  SpinMutex* m = Spin(lock);
+void Lock::Enter() {
+  SpinMutex* m = Spin(storage_);
   bool taken = false;
   for (int spin = 0; spin < 2000 && !taken; ++spin) {
     if (m->Held.load(std::memory_order_relaxed) == 0 || spin % 64 == 0) {
@@ -113,17 +115,24 @@ void PlatformLockEnter(PlatformLock* lock) {
   if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
 }
 
-void PlatformLockLeave(PlatformLock* lock) {
-  SpinMutex* m = Spin(lock);
+bool Lock::TryEnter() {
+  SpinMutex* m = Spin(storage_);
+  if (pthread_mutex_trylock(&m->Mutex) != 0) return false;
+  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
+  return true;
+}
+
+void Lock::Leave() {
+  SpinMutex* m = Spin(storage_);
   if (--m->Depth == 0) m->Held.store(0, std::memory_order_relaxed);
   pthread_mutex_unlock(&m->Mutex);
 }
 
-bool PlatformLockEnterWithin(PlatformLock* lock, uint32_t milliseconds) {
-  SpinMutex* m = Spin(lock);
-  const uint32_t start = PlatformTickCount();
+bool Lock::EnterWithin(uint32_t milliseconds) {
+  SpinMutex* m = Spin(storage_);
+  const uint32_t start = TickCount();
   while (pthread_mutex_trylock(&m->Mutex) != 0) {
-    if (PlatformTickCount() - start >= milliseconds) return false;
+    if (TickCount() - start >= milliseconds) return false;
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
@@ -146,7 +155,7 @@ pid_t SelfPid() {
 
 // The kernel reads one byte of every page for us, in one call for up to 64 pages,
 // and reports a fault as a short read instead of raising it.
-bool PlatformReadable(const void* address, std::size_t length) {
+bool Readable(const void* address, std::size_t length) {
   if (length == 0) return true;
   const uintptr_t start = reinterpret_cast<uintptr_t>(address);
   if (start == 0 || start + length < start) return false;
@@ -171,3 +180,5 @@ bool PlatformReadable(const void* address, std::size_t length) {
   }
   return true;
 }
+
+}  // namespace platform

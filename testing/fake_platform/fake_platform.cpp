@@ -3,37 +3,18 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/platform.h"
+#include "capi/entry_points.h"
+#include "platform/library.h"
 
 namespace {
 
-uint32_t CAPI_CALL StubRegister(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) {
-  return 0;
-}
-uint32_t CAPI_CALL StubApplId(uint32_t) {
-  return 0;
-}
-uint32_t CAPI_CALL StubPut(uint32_t, void*) {
-  return 0;
-}
-uint32_t CAPI_CALL StubGet(uint32_t, void**) {
-  return 0x1104;
-}
-uint32_t CAPI_CALL StubText(char*) {
-  return 0;
-}
-uint32_t CAPI_CALL StubVersion(uint32_t*, uint32_t*, uint32_t*, uint32_t*) {
-  return 0;
-}
-uint32_t CAPI_CALL StubProfile(void*, uint32_t) {
-  return 0;
-}
-uint32_t CAPI_CALL StubInstalled() {
-  return 0;
-}
-uint32_t CAPI_CALL StubManufacturer(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  return 0;
-}
+// A stub of an entry point: returns kResult and touches nothing.
+template <typename Fn, capi::Result kResult>
+struct Stub;
+template <capi::Result kResult, typename... Args>
+struct Stub<capi::Result (*)(Args...), kResult> {
+  static capi::Result Call(Args...) { return kResult; }
+};
 
 struct State {
   bool refuseLoad = false;
@@ -46,19 +27,13 @@ struct State {
 
 State Defaults() {
   State s;
-  s.exports = {
-      {"CAPI_REGISTER", reinterpret_cast<void*>(&StubRegister)},
-      {"CAPI_RELEASE", reinterpret_cast<void*>(&StubApplId)},
-      {"CAPI_PUT_MESSAGE", reinterpret_cast<void*>(&StubPut)},
-      {"CAPI_GET_MESSAGE", reinterpret_cast<void*>(&StubGet)},
-      {"CAPI_WAIT_FOR_SIGNAL", reinterpret_cast<void*>(&StubApplId)},
-      {"CAPI_GET_MANUFACTURER", reinterpret_cast<void*>(&StubText)},
-      {"CAPI_GET_VERSION", reinterpret_cast<void*>(&StubVersion)},
-      {"CAPI_GET_SERIAL_NUMBER", reinterpret_cast<void*>(&StubText)},
-      {"CAPI_GET_PROFILE", reinterpret_cast<void*>(&StubProfile)},
-      {"CAPI_INSTALLED", reinterpret_cast<void*>(&StubInstalled)},
-      {"CAPI_MANUFACTURER", reinterpret_cast<void*>(&StubManufacturer)},
-  };
+#define CAPI_STUB_EXPORT(ordinal, name, missing, parameters, arguments) \
+  s.exports[#name] = reinterpret_cast<void*>(&Stub<capi::fn::name, 0>::Call);
+  CAPI_ENTRY_POINTS(CAPI_STUB_EXPORT)
+#undef CAPI_STUB_EXPORT
+  // An empty queue, so that nothing is taken for a message.
+  s.exports["CAPI_GET_MESSAGE"] =
+      reinterpret_cast<void*>(&Stub<capi::fn::CAPI_GET_MESSAGE, capi::kQueueEmpty>::Call);
   return s;
 }
 
@@ -102,15 +77,17 @@ int LoadedCount() {
 
 }  // namespace fake
 
-PlatformModule* PlatformLoadTarget() {
+namespace platform {
+
+Module* LoadTarget() {
   State& s = World();
   s.events.push_back("load");
   if (s.refuseLoad) return nullptr;
   s.loaded += 1;
-  return reinterpret_cast<PlatformModule*>(&targetModule);
+  return reinterpret_cast<Module*>(&targetModule);
 }
 
-void* PlatformResolve(PlatformModule*, const char* name) {
+void* Resolve(Module*, const char* name) {
   State& s = World();
   s.events.push_back(std::string("resolve ") + name);
   if (s.onResolve != nullptr) s.onResolve(name);
@@ -118,17 +95,19 @@ void* PlatformResolve(PlatformModule*, const char* name) {
   return found == s.exports.end() ? nullptr : found->second;
 }
 
-void PlatformReleaseTarget(PlatformModule*) {
+void ReleaseTarget(Module*) {
   World().events.push_back("release");
   World().loaded -= 1;
 }
 
-void* PlatformAllocate(std::size_t size) {
+void* Allocate(std::size_t size) {
   World().events.push_back("allocate");
   return World().failAllocation ? nullptr : std::malloc(size);
 }
 
-void PlatformFree(void* block) {
+void Free(void* block) {
   World().events.push_back("free");
   std::free(block);
 }
+
+}  // namespace platform

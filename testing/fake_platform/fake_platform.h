@@ -10,7 +10,7 @@
 namespace fake {
 
 // Back to the defaults: load succeeds, all eleven names resolve to harmless stubs
-// that return 0, allocation succeeds, empty log.
+// that return 0 (CAPI_GET_MESSAGE: an empty queue), allocation succeeds, empty log.
 void Reset();
 void RefuseLoad(bool refuse);
 void FailAllocation(bool fail);

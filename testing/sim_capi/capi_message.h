@@ -1,59 +1,15 @@
-// Builds CAPI 2.0 messages byte by byte (little-endian, packed) and reads their
-// header fields back. Shared by the simulated library, the demo application and
-// the tests.
+// Builds CAPI 2.0 messages byte by byte (little-endian, packed). Shared by the
+// simulated library, the demo application and the tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "capi/message.h"
+
 namespace capi {
-
-// Command and subcommand values of the messages that the tests and the demo use.
-enum Command : uint8_t {
-  kConnect = 0x02,
-  kConnectActive = 0x03,
-  kDisconnect = 0x04,
-  kListen = 0x05,
-  kConnectB3 = 0x82,
-  kConnectB3Active = 0x83,
-  kDisconnectB3 = 0x84,
-  kDataB3 = 0x86,
-};
-enum Subcommand : uint8_t { kReq = 0x80, kConf = 0x81, kInd = 0x82, kResp = 0x83 };
-
-inline uint16_t Word(const void* at) {
-  const auto* b = static_cast<const uint8_t*>(at);
-  return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-inline uint32_t Dword(const void* at) {
-  const auto* b = static_cast<const uint8_t*>(at);
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
-// Header fields of a message.
-inline uint16_t LengthOf(const void* m) {
-  return Word(m);
-}
-inline uint16_t ApplIdOf(const void* m) {
-  return Word(static_cast<const uint8_t*>(m) + 2);
-}
-inline uint8_t CommandOf(const void* m) {
-  return static_cast<const uint8_t*>(m)[4];
-}
-inline uint8_t SubcommandOf(const void* m) {
-  return static_cast<const uint8_t*>(m)[5];
-}
-inline uint16_t NumberOf(const void* m) {
-  return Word(static_cast<const uint8_t*>(m) + 6);
-}
-// The first parameter of every message: controller, PLCI or NCCI.
-inline uint32_t AddressOf(const void* m) {
-  return Dword(static_cast<const uint8_t*>(m) + 8);
-}
 
 class Message {
  public:

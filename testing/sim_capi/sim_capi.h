@@ -6,30 +6,23 @@
 // scripted values and records what it was called with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "capi/entry_points.h"
 
-// The eleven entry points in the order of their ordinals 1 to 10 and 99.
-enum SimEntry : uint32_t {
-  kSimRegister,
-  kSimRelease,
-  kSimPutMessage,
-  kSimGetMessage,
-  kSimWaitForSignal,
-  kSimGetManufacturer,
-  kSimGetVersion,
-  kSimGetSerialNumber,
-  kSimGetProfile,
-  kSimInstalled,
-  kSimManufacturer,
-  kSimEntryCount
+// One T for each of the eleven entry points.
+template <typename T>
+struct PerEntry {
+  T Of[capi::kEntryPointCount];
+  T& operator[](capi::Entry entry) { return Of[capi::Index(entry)]; }
+  const T& operator[](capi::Entry entry) const { return Of[capi::Index(entry)]; }
 };
 
 struct SimScript {
   // What each entry point returns. CAPI_GET_MESSAGE with result 0 hands out the
   // next queued message, or returns 0x1104 when the queue is empty.
-  uint32_t Result[kSimEntryCount];
+  PerEntry<uint32_t> Result;
 
   // What is written through the caller's references (never through a null one).
   // A flag or length of 0 leaves the caller's memory as it was.
@@ -48,8 +41,8 @@ struct SimScript {
 
   // What the library saw: calls per entry point and the last call's arguments,
   // references given as their addresses.
-  uint32_t Calls[kSimEntryCount];
-  uint32_t Args[kSimEntryCount][5];
+  PerEntry<uint32_t> Calls;
+  PerEntry<uint32_t[5]> Args;
 };
 
 // Extra exports of C2032ORG.DLL, resolved by name with GetProcAddress.

@@ -8,19 +8,11 @@
 namespace sim {
 
 inline void InstallAsFakeTarget() {
-  auto function = [](auto* f) { return reinterpret_cast<void*>(f); };
   fake::Reset();
-  fake::SetExport("CAPI_REGISTER", function(&CapiRegister));
-  fake::SetExport("CAPI_RELEASE", function(&CapiRelease));
-  fake::SetExport("CAPI_PUT_MESSAGE", function(&CapiPutMessage));
-  fake::SetExport("CAPI_GET_MESSAGE", function(&CapiGetMessage));
-  fake::SetExport("CAPI_WAIT_FOR_SIGNAL", function(&CapiWaitForSignal));
-  fake::SetExport("CAPI_GET_MANUFACTURER", function(&CapiGetManufacturer));
-  fake::SetExport("CAPI_GET_VERSION", function(&CapiGetVersion));
-  fake::SetExport("CAPI_GET_SERIAL_NUMBER", function(&CapiGetSerialNumber));
-  fake::SetExport("CAPI_GET_PROFILE", function(&CapiGetProfile));
-  fake::SetExport("CAPI_INSTALLED", function(&CapiInstalled));
-  fake::SetExport("CAPI_MANUFACTURER", function(&CapiManufacturer));
+#define CAPI_SIM_FAKE_EXPORT(ordinal, name, missing, parameters, arguments) \
+  fake::SetExport(#name, reinterpret_cast<void*>(&sim::name));
+  CAPI_ENTRY_POINTS(CAPI_SIM_FAKE_EXPORT)
+#undef CAPI_SIM_FAKE_EXPORT
 }
 
 }  // namespace sim

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kQueueEmpty = 0x1104;
-
 const SimScript kDefaults = [] {
   SimScript s{};
   s.FillApplID = 1;
@@ -67,7 +65,7 @@ uint32_t AddressValue(const void* p) {
 }
 
 // Counts the call, keeps its arguments and returns the scripted result.
-uint32_t Seen(SimEntry entry, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0,
+uint32_t Seen(capi::Entry entry, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0,
               uint32_t a4 = 0) {
   SimScript& s = library.script;
   s.Calls[entry] += 1;
@@ -84,34 +82,36 @@ void Fill(void* to, const void* from, uint32_t length) {
 
 namespace sim {
 
-uint32_t CAPI_CALL CapiRegister(uint32_t messageBufferSize, uint32_t maxLogicalConnection,
-                                uint32_t maxBDataBlocks, uint32_t maxBDataLen, uint32_t* pApplID) {
+capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument messageBufferSize,
+                                     capi::Argument maxLogicalConnection,
+                                     capi::Argument maxBDataBlocks, capi::Argument maxBDataLen,
+                                     uint32_t* pApplID) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimRegister, messageBufferSize, maxLogicalConnection,
+  const uint32_t result = Seen(capi::Entry::CAPI_REGISTER, messageBufferSize, maxLogicalConnection,
                                maxBDataBlocks, maxBDataLen, AddressValue(pApplID));
   if (library.script.FillApplID != 0 && pApplID != nullptr) *pApplID = library.script.ApplID;
   return result;
 }
 
-uint32_t CAPI_CALL CapiRelease(uint32_t applId) {
+capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument applId) {
   Hold hold(library.lock);
-  return Seen(kSimRelease, applId);
+  return Seen(capi::Entry::CAPI_RELEASE, applId);
 }
 
-uint32_t CAPI_CALL CapiPutMessage(uint32_t applId, void* message) {
+capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument applId, void* message) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimPutMessage, applId, AddressValue(message));
+  const uint32_t result = Seen(capi::Entry::CAPI_PUT_MESSAGE, applId, AddressValue(message));
   if (!library.scripted && message != nullptr) {
     library.demo.Sent(static_cast<const uint8_t*>(message), library.queue);
   }
   return result;
 }
 
-uint32_t CAPI_CALL CapiGetMessage(uint32_t applId, void** ppMessage) {
+capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument applId, void** ppMessage) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimGetMessage, applId, AddressValue(ppMessage));
+  const uint32_t result = Seen(capi::Entry::CAPI_GET_MESSAGE, applId, AddressValue(ppMessage));
   if (result != 0) return result;
-  if (library.queue.empty()) return kQueueEmpty;
+  if (library.queue.empty()) return capi::kQueueEmpty;
   library.handedOut.push_back(std::move(library.queue.front()));
   library.queue.pop_front();
   const uint8_t* message = library.handedOut.back().data();
@@ -122,23 +122,24 @@ uint32_t CAPI_CALL CapiGetMessage(uint32_t applId, void** ppMessage) {
   return 0;
 }
 
-uint32_t CAPI_CALL CapiWaitForSignal(uint32_t applId) {
+capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument applId) {
   Hold hold(library.lock);
-  return Seen(kSimWaitForSignal, applId);
+  return Seen(capi::Entry::CAPI_WAIT_FOR_SIGNAL, applId);
 }
 
-uint32_t CAPI_CALL CapiGetManufacturer(char* buffer) {
+capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* buffer) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimGetManufacturer, AddressValue(buffer));
+  const uint32_t result = Seen(capi::Entry::CAPI_GET_MANUFACTURER, AddressValue(buffer));
   Fill(buffer, library.script.Manufacturer, library.script.ManufacturerLength);
   return result;
 }
 
-uint32_t CAPI_CALL CapiGetVersion(uint32_t* capiMajor, uint32_t* capiMinor,
-                                  uint32_t* manufacturerMajor, uint32_t* manufacturerMinor) {
+capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* capiMajor, uint32_t* capiMinor,
+                                        uint32_t* manufacturerMajor, uint32_t* manufacturerMinor) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimGetVersion, AddressValue(capiMajor), AddressValue(capiMinor),
-                               AddressValue(manufacturerMajor), AddressValue(manufacturerMinor));
+  const uint32_t result =
+      Seen(capi::Entry::CAPI_GET_VERSION, AddressValue(capiMajor), AddressValue(capiMinor),
+           AddressValue(manufacturerMajor), AddressValue(manufacturerMinor));
   if (library.script.FillVersion != 0) {
     uint32_t* to[4] = {capiMajor, capiMinor, manufacturerMajor, manufacturerMinor};
     for (int i = 0; i < 4; ++i) Fill(to[i], &library.script.Version[i], sizeof(uint32_t));
@@ -146,29 +147,29 @@ uint32_t CAPI_CALL CapiGetVersion(uint32_t* capiMajor, uint32_t* capiMinor,
   return result;
 }
 
-uint32_t CAPI_CALL CapiGetSerialNumber(char* buffer) {
+capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* buffer) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimGetSerialNumber, AddressValue(buffer));
+  const uint32_t result = Seen(capi::Entry::CAPI_GET_SERIAL_NUMBER, AddressValue(buffer));
   Fill(buffer, library.script.SerialNumber, library.script.SerialNumberLength);
   return result;
 }
 
-uint32_t CAPI_CALL CapiGetProfile(void* buffer, uint32_t controller) {
+capi::Result CAPI_CALL CAPI_GET_PROFILE(void* buffer, capi::Argument controller) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(kSimGetProfile, AddressValue(buffer), controller);
+  const uint32_t result = Seen(capi::Entry::CAPI_GET_PROFILE, AddressValue(buffer), controller);
   Fill(buffer, library.script.Profile, library.script.ProfileLength);
   return result;
 }
 
-uint32_t CAPI_CALL CapiInstalled() {
+capi::Result CAPI_CALL CAPI_INSTALLED() {
   Hold hold(library.lock);
-  return Seen(kSimInstalled);
+  return Seen(capi::Entry::CAPI_INSTALLED);
 }
 
-uint32_t CAPI_CALL CapiManufacturer(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
-                                    uint32_t a4) {
+capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a0, capi::Argument a1, capi::Argument a2,
+                                         capi::Argument a3, capi::Argument a4) {
   Hold hold(library.lock);
-  return Seen(kSimManufacturer, a0, a1, a2, a3, a4);
+  return Seen(capi::Entry::CAPI_MANUFACTURER, a0, a1, a2, a3, a4);
 }
 
 SimScript* CAPI_CALL Reset() {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "decoder/message_trace.h"
-#include "interposer/capi_tracer.h"
+#include "protocol/protocol_writer.h"
 
 namespace {
 
@@ -23,22 +23,20 @@ const uint8_t* ReadBlock(const void* context, uint32_t, uint32_t count) {
   return count <= block.Size ? block.Bytes + (block.Size - count) : nullptr;
 }
 
-CapiTracer* Tracer() {
-  static CapiTracer* tracer = [] {
-    auto* t = new CapiTracer();
-    InitUnboundTracer(t, 0, 0, 0);
-    t->ProtocolStream = PlatformOpenAppend("/dev/null");
-    return t;
+protocol::ProtocolWriter& Writer() {
+  static protocol::ProtocolWriter* writer = [] {
+    auto* w = new protocol::ProtocolWriter("/dev/null", false);
+    w->OpenProtocol();
+    return w;
   }();
-  return tracer;
+  return *writer;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0 || size > 0x20000) return 0;
-  CapiTracer* tracer = Tracer();
-  tracer->TraceData = static_cast<int8_t>(data[0]);
+  const int32_t traceData = static_cast<int8_t>(data[0]);
   const uint8_t* input = data + 1;
   const uint32_t given = static_cast<uint32_t>(size - 1);
   const uint32_t length = given >= 2 ? input[0] | input[1] << 8 : 0;
@@ -53,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (rest != 0) std::memcpy(dataBlock.get(), input + end, rest);
   const Block block{dataBlock.get(), rest};
 
-  TraceMessageBytes(tracer, message.get(), end, 3723456, DataSource{ReadBlock, &block});
+  decoder::TraceMessage(Writer(), message.get(), end, 3723456, traceData,
+                        decoder::DataSource{ReadBlock, &block});
   return 0;
 }

@@ -1,10 +1,14 @@
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "decoder/message_trace.h"
+#include "protocol/protocol_writer.h"
 #include "tests/decoder/trace_capture.h"
 
 namespace {
@@ -56,17 +60,24 @@ TEST(TraceMessage, WorkedConnectReq) {
             "  AdditionalInfo                  = default\n");
 }
 
+// Through a writer into the protocol file: one record, every LF stored as CR LF.
 TEST(TraceMessage, FileGetsCrLf) {
+  const std::string path = ::testing::TempDir() + "capi_decoder_crlf.prt";
+  std::remove(path.c_str());
   const std::vector<uint8_t> message = Hex("0c 00 01 00 03 83 02 00 01 01 00 00");
-  EXPECT_EQ(
-      Capture(
-          1,
-          [&](CapiTracer* tracer) {
-            TraceMessageBytes(tracer, message.data(), 12, kTicks, DataSource{nullptr, nullptr});
-          },
-          true),
-      "\r\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0012     01:02:03:45\r\n"
-      "  Controller/PLCI/NCCI            = 0x101\r\n");
+  {
+    auto writer = std::make_unique<protocol::ProtocolWriter>(path.c_str(), false);
+    writer->OpenProtocol();
+    decoder::TraceMessage(*writer, message.data(), 12, kTicks, 1,
+                          decoder::DataSource{nullptr, nullptr});
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  std::remove(path.c_str());
+  EXPECT_EQ(text,
+            "\r\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0012     01:02:03:45\r\n"
+            "  Controller/PLCI/NCCI            = 0x101\r\n");
 }
 
 const char kDataB3Ind[] = "16 00 01 00 86 82 0a 00 01 01 01 00 30 2a 41 00 09 00 03 00 00 00";

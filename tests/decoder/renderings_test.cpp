@@ -16,8 +16,9 @@ struct RenderCase {
 };
 
 std::string DumpOf(const std::vector<uint8_t>& bytes) {
-  return Rendered(
-      [&](BlockText& out) { DumpBytes(out, bytes.data(), static_cast<uint32_t>(bytes.size())); });
+  return Rendered([&](protocol::TextBuilder& out) {
+    decoder::DumpBytes(out, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  });
 }
 
 // DumpBytes as the formats describe it: one printf piece per byte.
@@ -64,7 +65,8 @@ class DumpStructExample : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(DumpStructExample, Text) {
   const std::vector<uint8_t> bytes = Hex(GetParam().Bytes);
-  EXPECT_EQ(Rendered([&](BlockText& out) { DumpStruct(out, bytes.data()); }), GetParam().Text);
+  EXPECT_EQ(Rendered([&](protocol::TextBuilder& out) { decoder::DumpStruct(out, bytes.data()); }),
+            GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worked, DumpStructExample,

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "interposer/capi_tracer.h"
+#include "capi/entry_points.h"
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
 
@@ -23,7 +23,7 @@ namespace entry {
 // What an application reaches: the eleven entry points of CAPI2032.dll, and the
 // library behind them.
 struct World {
-  TargetEntryPoints capi;
+  capi::TargetEntryPoints capi;
   SimScript* script;
   SimQueueMessageFn queue;
 };
@@ -115,7 +115,7 @@ inline const RecordCase kRecordCases[] = {
        uint32_t applId = 0;
        const uint32_t result = w.capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
        const uint32_t seen[5] = {3072, 2, 7, 2048, Address(&applId)};
-       EXPECT_EQ(std::memcmp(w.script->Args[kSimRegister], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
        EXPECT_EQ(applId, 42u);
        return result;
      },
@@ -124,7 +124,7 @@ inline const RecordCase kRecordCases[] = {
      "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 42\n"},
     {"RegisterFailingStillReadsTheApplId",
      [](const World& w) {
-       w.script->Result[kSimRegister] = 0x1004;
+       w.script->Result[capi::Entry::CAPI_REGISTER] = 0x1004;
        w.script->FillApplID = 0;
        uint32_t applId = 9;
        return w.capi.CAPI_REGISTER(1024, 1, 1, 128, &applId);
@@ -135,13 +135,13 @@ inline const RecordCase kRecordCases[] = {
     {"Release",
      [](const World& w) {
        const uint32_t result = w.capi.CAPI_RELEASE(3);
-       EXPECT_EQ(w.script->Args[kSimRelease][0], 3u);
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_RELEASE][0], 3u);
        return result;
      },
      0, "\nCAPI_RELEASE: 0x0000\nApplID 3\n"},
     {"ResultWiderThan16Bits",
      [](const World& w) {
-       w.script->Result[kSimRelease] = 0x12345;
+       w.script->Result[capi::Entry::CAPI_RELEASE] = 0x12345;
        return w.capi.CAPI_RELEASE(1);
      },
      0x12345, "\nCAPI_RELEASE: 0x12345\nApplID 1\n"},
@@ -149,13 +149,13 @@ inline const RecordCase kRecordCases[] = {
      [](const World& w) {
        capi::Message m = ConnectReq();
        const uint32_t result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
-       EXPECT_EQ(w.script->Args[kSimPutMessage][1], Address(m.get()));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_PUT_MESSAGE][1], Address(m.get()));
        return result;
      },
      0, "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
     {"PutMessageFailedHasNoBlock",
      [](const World& w) {
-       w.script->Result[kSimPutMessage] = 0x1101;
+       w.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = 0x1101;
        capi::Message m = ConnectReq();
        return w.capi.CAPI_PUT_MESSAGE(1, m.get());
      },
@@ -166,7 +166,7 @@ inline const RecordCase kRecordCases[] = {
        void* message = nullptr;
        const uint32_t result = w.capi.CAPI_GET_MESSAGE(1, &message);
        EXPECT_NE(message, nullptr);
-       EXPECT_EQ(w.script->Args[kSimGetMessage][1], Address(&message));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MESSAGE][1], Address(&message));
        return result;
      },
      0,
@@ -176,7 +176,7 @@ inline const RecordCase kRecordCases[] = {
      "  Reason                          = 0x3490\n"},
     {"GetMessageFailedLeavesTheReferenceUnread",
      [](const World& w) {
-       w.script->Result[kSimGetMessage] = 0x1101;
+       w.script->Result[capi::Entry::CAPI_GET_MESSAGE] = 0x1101;
        void* message = reinterpret_cast<void*>(1);  // would fault if decoded
        return w.capi.CAPI_GET_MESSAGE(2, &message);
      },
@@ -200,7 +200,7 @@ inline const RecordCase kRecordCases[] = {
     {"WaitForSignal",
      [](const World& w) {
        const uint32_t result = w.capi.CAPI_WAIT_FOR_SIGNAL(4);
-       EXPECT_EQ(w.script->Args[kSimWaitForSignal][0], 4u);
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], 4u);
        return result;
      },
      0, "\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 4\n"},
@@ -208,13 +208,13 @@ inline const RecordCase kRecordCases[] = {
      [](const World& w) {
        char buffer[64];
        const uint32_t result = w.capi.CAPI_GET_MANUFACTURER(buffer);
-       EXPECT_EQ(w.script->Args[kSimGetManufacturer][0], Address(buffer));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MANUFACTURER][0], Address(buffer));
        return result;
      },
      0, "\nCAPI_GET_MANUFACTURER: 0x0000\n\"Simulated CAPI\"\n"},
     {"GetManufacturerFailingShowsTheBufferAsLeft",
      [](const World& w) {
-       w.script->Result[kSimGetManufacturer] = 0x1009;
+       w.script->Result[capi::Entry::CAPI_GET_MANUFACTURER] = 0x1009;
        w.script->ManufacturerLength = 0;
        char buffer[64] = "left by the caller";
        return w.capi.CAPI_GET_MANUFACTURER(buffer);
@@ -240,7 +240,7 @@ inline const RecordCase kRecordCases[] = {
        uint32_t v[4] = {};
        const uint32_t result = w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
        const uint32_t seen[4] = {Address(&v[0]), Address(&v[1]), Address(&v[2]), Address(&v[3])};
-       EXPECT_EQ(std::memcmp(w.script->Args[kSimGetVersion], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_GET_VERSION], seen, sizeof seen), 0);
        return result;
      },
      0, "\nCAPI_GET_VERSION: 0x0000\nCAPI 2.0\nManufacturer 3.14\n"},
@@ -271,8 +271,8 @@ inline const RecordCase kRecordCases[] = {
      [](const World& w) {
        uint8_t profile[64];
        const uint32_t result = w.capi.CAPI_GET_PROFILE(profile, 1);
-       EXPECT_EQ(w.script->Args[kSimGetProfile][0], Address(profile));
-       EXPECT_EQ(w.script->Args[kSimGetProfile][1], 1u);
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][0], Address(profile));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][1], 1u);
        return result;
      },
      0,
@@ -282,7 +282,7 @@ inline const RecordCase kRecordCases[] = {
      "3A 3B 3C 3D 3E 3F \n\n"},
     {"GetProfileFailingStillShowsTheBuffer",
      [](const World& w) {
-       w.script->Result[kSimGetProfile] = 0x2002;
+       w.script->Result[capi::Entry::CAPI_GET_PROFILE] = 0x2002;
        w.script->ProfileLength = 0;
        uint8_t profile[64];
        std::memset(profile, 0xAB, sizeof profile);
@@ -300,16 +300,16 @@ inline const RecordCase kRecordCases[] = {
      "\nCAPI_INSTALLED: TRUE\n"},
     {"InstalledFalse",
      [](const World& w) {
-       w.script->Result[kSimInstalled] = 0x1009;
+       w.script->Result[capi::Entry::CAPI_INSTALLED] = 0x1009;
        return w.capi.CAPI_INSTALLED();
      },
      0x1009, "\nCAPI_INSTALLED: FALSE\n"},
     {"ManufacturerWritesNothing",
      [](const World& w) {
-       w.script->Result[kSimManufacturer] = 0xBEEF;
+       w.script->Result[capi::Entry::CAPI_MANUFACTURER] = 0xBEEF;
        const uint32_t result = w.capi.CAPI_MANUFACTURER(1, 2, 3, 4, 0xFFFFFFFF);
        const uint32_t seen[5] = {1, 2, 3, 4, 0xFFFFFFFF};
-       EXPECT_EQ(std::memcmp(w.script->Args[kSimManufacturer], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_MANUFACTURER], seen, sizeof seen), 0);
        return result;
      },
      0xBEEF, ""},
@@ -319,26 +319,26 @@ inline const RecordCase kRecordCases[] = {
 struct ConditionCase {
   const char* name;
   uint8_t traceAll;
-  SimEntry entry;  // kSimPutMessage, kSimGetMessage or kSimWaitForSignal
+  capi::Entry entry;  // CAPI_PUT_MESSAGE, CAPI_GET_MESSAGE or CAPI_WAIT_FOR_SIGNAL
   uint32_t result;
   bool record;  // the call record is written
   bool block;   // the message block is written
 };
 
 inline const ConditionCase kConditionCases[] = {
-    {"PutQueueFullQuiet", 0, kSimPutMessage, 0x1103, false, false},
-    {"PutQueueFullTraceAll", 1, kSimPutMessage, 0x1103, true, false},
-    {"PutSuccessBlockOnly", 0, kSimPutMessage, 0, false, true},
-    {"PutSuccessTraceAll", 1, kSimPutMessage, 0, true, true},
-    {"PutFailureQuiet", 0, kSimPutMessage, 0x1101, true, false},
-    {"GetQueueEmptyQuiet", 0, kSimGetMessage, 0x1104, false, false},
-    {"GetQueueEmptyTraceAll", 1, kSimGetMessage, 0x1104, true, false},
-    {"GetSuccessBlockOnly", 0, kSimGetMessage, 0, false, true},
-    {"GetFailureQuiet", 0, kSimGetMessage, 0x1101, true, false},
-    {"GetQueueFullResultQuiet", 0, kSimGetMessage, 0x1103, true, false},
-    {"WaitSuccessQuiet", 0, kSimWaitForSignal, 0, false, false},
-    {"WaitSuccessTraceAll", 1, kSimWaitForSignal, 0, true, false},
-    {"WaitFailureQuiet", 0, kSimWaitForSignal, 0x1104, true, false},
+    {"PutQueueFullQuiet", 0, capi::Entry::CAPI_PUT_MESSAGE, 0x1103, false, false},
+    {"PutQueueFullTraceAll", 1, capi::Entry::CAPI_PUT_MESSAGE, 0x1103, true, false},
+    {"PutSuccessBlockOnly", 0, capi::Entry::CAPI_PUT_MESSAGE, 0, false, true},
+    {"PutSuccessTraceAll", 1, capi::Entry::CAPI_PUT_MESSAGE, 0, true, true},
+    {"PutFailureQuiet", 0, capi::Entry::CAPI_PUT_MESSAGE, 0x1101, true, false},
+    {"GetQueueEmptyQuiet", 0, capi::Entry::CAPI_GET_MESSAGE, 0x1104, false, false},
+    {"GetQueueEmptyTraceAll", 1, capi::Entry::CAPI_GET_MESSAGE, 0x1104, true, false},
+    {"GetSuccessBlockOnly", 0, capi::Entry::CAPI_GET_MESSAGE, 0, false, true},
+    {"GetFailureQuiet", 0, capi::Entry::CAPI_GET_MESSAGE, 0x1101, true, false},
+    {"GetQueueFullResultQuiet", 0, capi::Entry::CAPI_GET_MESSAGE, 0x1103, true, false},
+    {"WaitSuccessQuiet", 0, capi::Entry::CAPI_WAIT_FOR_SIGNAL, 0, false, false},
+    {"WaitSuccessTraceAll", 1, capi::Entry::CAPI_WAIT_FOR_SIGNAL, 0, true, false},
+    {"WaitFailureQuiet", 0, capi::Entry::CAPI_WAIT_FOR_SIGNAL, 0x1104, true, false},
 };
 
 // Makes the call of a condition case; returns its result and gives the protocol
@@ -348,12 +348,12 @@ inline uint32_t RunCondition(const World& w, const ConditionCase& c, std::string
   char record[64];
   uint32_t result = 0;
   const char* block = "";
-  if (c.entry == kSimPutMessage) {
+  if (c.entry == capi::Entry::CAPI_PUT_MESSAGE) {
     capi::Message m = ConnectReq();
     result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
     std::snprintf(record, sizeof record, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n", c.result);
     block = kConnectReqBlock;
-  } else if (c.entry == kSimGetMessage) {
+  } else if (c.entry == capi::Entry::CAPI_GET_MESSAGE) {
     w.queue(DisconnectInd().data());
     void* message = reinterpret_cast<void*>(1);  // read only after a success
     result = w.capi.CAPI_GET_MESSAGE(1, &message);
@@ -370,57 +370,57 @@ inline uint32_t RunCondition(const World& w, const ConditionCase& c, std::string
 // An entry point whose name the underlying library lacks.
 struct MissingCase {
   const char* name;  // the entry point
-  uint32_t (*call)(const TargetEntryPoints& dll);
+  uint32_t (*call)(const capi::TargetEntryPoints& dll);
   uint32_t result;
   const char* protocol;
 };
 
 inline const MissingCase kMissingCases[] = {
     {"CAPI_REGISTER",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        uint32_t applId = 5;
        return dll.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
      },
      0x1009,
      "\nCAPI_REGISTER: 0x1009\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
      "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 5\n"},
-    {"CAPI_RELEASE", [](const TargetEntryPoints& dll) { return dll.CAPI_RELEASE(1); }, 0x1109,
+    {"CAPI_RELEASE", [](const capi::TargetEntryPoints& dll) { return dll.CAPI_RELEASE(1); }, 0x1109,
      "\nCAPI_RELEASE: 0x1109\nApplID 1\n"},
     {"CAPI_PUT_MESSAGE",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        capi::Message m = ConnectReq();
        return dll.CAPI_PUT_MESSAGE(1, m.get());
      },
      0x1109, "\nCAPI_PUT_MESSAGE: 0x1109\nApplID 1\n"},
     {"CAPI_GET_MESSAGE",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        void* message = reinterpret_cast<void*>(1);
        return dll.CAPI_GET_MESSAGE(1, &message);
      },
      0x1109, "\nCAPI_GET_MESSAGE: 0x1109\nApplID 1\n"},
     {"CAPI_WAIT_FOR_SIGNAL",
-     [](const TargetEntryPoints& dll) { return dll.CAPI_WAIT_FOR_SIGNAL(1); }, 0x1109,
+     [](const capi::TargetEntryPoints& dll) { return dll.CAPI_WAIT_FOR_SIGNAL(1); }, 0x1109,
      "\nCAPI_WAIT_FOR_SIGNAL: 0x1109\nApplID 1\n"},
     {"CAPI_GET_MANUFACTURER",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        char buffer[64] = "untouched";
        return dll.CAPI_GET_MANUFACTURER(buffer);
      },
      0x1009, "\nCAPI_GET_MANUFACTURER: 0x1009\n\"untouched\"\n"},
     {"CAPI_GET_VERSION",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        uint32_t v[4] = {1, 2, 3, 4};
        return dll.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
      },
      0x1009, "\nCAPI_GET_VERSION: 0x1009\nCAPI 1.2\nManufacturer 3.4\n"},
     {"CAPI_GET_SERIAL_NUMBER",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        char buffer[8] = "";
        return dll.CAPI_GET_SERIAL_NUMBER(buffer);
      },
      0x1009, "\nCAPI_GET_SERIAL_NUMBER: 0x1009\n\"\"\n"},
     {"CAPI_GET_PROFILE",
-     [](const TargetEntryPoints& dll) {
+     [](const capi::TargetEntryPoints& dll) {
        uint8_t profile[64] = {0x5A};
        return dll.CAPI_GET_PROFILE(profile, 2);
      },
@@ -429,10 +429,11 @@ inline const MissingCase kMissingCases[] = {
      "5A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00 00 00 00 00 \n\n"},
-    {"CAPI_INSTALLED", [](const TargetEntryPoints& dll) { return dll.CAPI_INSTALLED(); }, 0x1009,
-     "\nCAPI_INSTALLED: FALSE\n"},
+    {"CAPI_INSTALLED", [](const capi::TargetEntryPoints& dll) { return dll.CAPI_INSTALLED(); },
+     0x1009, "\nCAPI_INSTALLED: FALSE\n"},
     {"CAPI_MANUFACTURER",
-     [](const TargetEntryPoints& dll) { return dll.CAPI_MANUFACTURER(1, 2, 3, 4, 5); }, 0x1009, ""},
+     [](const capi::TargetEntryPoints& dll) { return dll.CAPI_MANUFACTURER(1, 2, 3, 4, 5); },
+     0x1009, ""},
 };
 
 template <typename Case>

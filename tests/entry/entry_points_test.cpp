@@ -6,35 +6,36 @@
 #include <vector>
 
 #include "interposer/entry_points.h"
-#include "interposer/option_block.h"
 #include "testing/fake_platform/fake_platform.h"
 #include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
 #include "tests/entry/entry_cases.h"
-#include "tests/spine/spine_fixture.h"
+#include "tests/interposer/interposer_fixture.h"
 
 namespace {
 
 using namespace entry;
+using interposer::ModuleEntry;
 
-const TargetEntryPoints kExported = {
-    &CAPI_REGISTER,        &CAPI_RELEASE,          &CAPI_PUT_MESSAGE,  &CAPI_GET_MESSAGE,
-    &CAPI_WAIT_FOR_SIGNAL, &CAPI_GET_MANUFACTURER, &CAPI_GET_VERSION,  &CAPI_GET_SERIAL_NUMBER,
-    &CAPI_GET_PROFILE,     &CAPI_INSTALLED,        &CAPI_MANUFACTURER,
+// The module's own exports, as an application resolves them.
+const capi::TargetEntryPoints kExported = {
+#define CAPI_EXPORTED(ordinal, name, missing, parameters, arguments) &name,
+    CAPI_ENTRY_POINTS(CAPI_EXPORTED)
+#undef CAPI_EXPORTED
 };
 
-// The spine's fixture with the simulated library as C2032ORG.DLL.
-class EntryTest : public SpineTest {
+// The interposer's fixture with the simulated library as C2032ORG.DLL.
+class EntryTest : public InterposerTest {
  protected:
   void SetUp() override {
-    SpineTest::SetUp();
+    InterposerTest::SetUp();
     sim::InstallAsFakeTarget();
     world_ = {kExported, sim::Reset(), &sim::QueueMessage};
   }
 
   void Attach(uint8_t traceAll = 1, uint8_t closeProt = 1) {
     SetOptions(traceAll, 1, closeProt);
-    ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+    ASSERT_TRUE(ModuleEntry(interposer::kProcessAttach));
   }
 
   World world_{};
@@ -87,29 +88,13 @@ TEST_F(EntryTest, TextsWithoutNulAreReadOnlyWithinTheirCapiBuffers) {
                                "\"\n\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"87654321\"\n"));
 }
 
-TEST(HexProfileTest, ThreeCharactersAByteThenLineFeed) {
-  const uint8_t bytes[3] = {0x00, 0x9F, 0xFA};
-  char text[kProfileTextSize];
-  std::memset(text, 'x', sizeof text);
-  HexProfile(text, bytes, 3);
-  EXPECT_STREQ(text, "00 9F FA \n");
-  HexProfile(text, bytes, 0);
-  EXPECT_STREQ(text, "\n");
-  uint8_t profile[64];
-  std::memset(profile, 0xFF, sizeof profile);
-  std::memset(text, 'x', sizeof text);
-  HexProfile(text, profile, 64);
-  EXPECT_EQ(std::strlen(text), 193u);  // 194 of the 200 characters with the NUL
-  EXPECT_EQ(text[194], 'x');
-}
-
 class ThreadTest : public EntryTest, public testing::WithParamInterface<uint8_t> {};
 
 TEST_P(ThreadTest, ConcurrentCallsLeaveEveryRecordWhole) {
   Attach(1, GetParam());
   constexpr int kThreads = 4, kRounds = 500;
   CallFromThreads(world_, kThreads, kRounds);
-  ModuleEntry(kProcessDetach);
+  ModuleEntry(interposer::kProcessDetach);
   ExpectWholeRecords(Protocol(), kThreads, kRounds);
 }
 // With TraceAll 0 a successful CAPI_PUT_MESSAGE writes its block alone, composed
@@ -141,7 +126,7 @@ TEST_P(ThreadTest, BlocksWithoutCallRecordsStayWhole) {
     });
   }
   for (std::thread& thread : pool) thread.join();
-  ModuleEntry(kProcessDetach);
+  ModuleEntry(interposer::kProcessDetach);
 
   const std::string text = MaskTimes(Protocol());
   for (std::size_t at = 0; at < text.size();) {

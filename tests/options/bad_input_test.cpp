@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+namespace capi_options {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,3 +144,4 @@ TEST(BadFileTest, ReadOnlyFileIsNotReplaced) {
 }
 
 }  // namespace
+}  // namespace capi_options

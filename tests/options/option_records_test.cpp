@@ -2,43 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "interposer/option_block.h"
 #include "tests/options/options_test_support.h"
 
+namespace capi_options {
 namespace {
 
-TEST(ModuleValueTest, ReadsEachByteAsTheModuleDoes) {
-  struct Case {
-    uint8_t Byte;
-    int32_t TraceAll, TraceData, CloseProt;
-  };
-  const Case cases[] = {
-      {0x00, 0, 0, 0}, {0x01, 1, 1, 1},          {0x02, 1, 2, 1},    {0x05, 1, 2, 1},
-      {0x7F, 1, 2, 1}, {0x80, -128, -128, -128}, {0xFF, -1, -1, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.Byte));
-    EXPECT_EQ(ModuleValue(c.Byte, OptionDefinitions[0].Maximum), c.TraceAll);
-    EXPECT_EQ(ModuleValue(c.Byte, OptionDefinitions[1].Maximum), c.TraceData);
-    EXPECT_EQ(ModuleValue(c.Byte, OptionDefinitions[2].Maximum), c.CloseProt);
+// The tool shows what the module reads: its records are found where the module
+// keeps them, and every stored byte is shown as the module reads it.
+TEST(ModuleRecordsTest, FoundAndReadAsTheModuleReadsThem) {
+  Bytes contents = {'M', 'Z', 0, 1};
+  OptionOffsets offsets{};
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    const char* record = interposer::OptionBlock[i];
+    offsets[i] = contents.size() + capi::kOptions[i].ValueIndex();
+    contents.insert(contents.end(), record, record + capi::kOptions[i].RecordSize());
+    contents.push_back(0x20);
   }
-}
+  const LocatedOptions located = LocateOptions(contents);
+  ASSERT_EQ(located.Error, "");
+  EXPECT_EQ(located.Offsets, offsets);
+  EXPECT_EQ(OptionLines(contents, offsets),
+            ExpectedLines("1 (byte 0x01)", "1 (byte 0x01)", "1 (byte 0x01)"));
 
-// The tool shows what the module reads: same records, same reading of every byte.
-TEST(ModuleValueTest, AgreesWithTheModuleOptionBlock) {
-  for (std::size_t i = 0; i < OptionCount; ++i) {
-    const OptionRecord& record = OptionBlock[i];
-    const std::string text(record.Record);
-    EXPECT_EQ(text.substr(0, record.ValueIndex), OptionDefinitions[i].Marker);
-    EXPECT_EQ(text.substr(record.ValueIndex + 1), "]");
-    EXPECT_EQ(record.Maximum, OptionDefinitions[i].Maximum);
-    for (int byte = 0; byte < 256; ++byte) {
-      ASSERT_EQ(ModuleValue(static_cast<uint8_t>(byte), OptionDefinitions[i].Maximum),
-                OptionValue(static_cast<uint8_t>(byte), record.Maximum))
-          << OptionDefinitions[i].Name << " byte " << byte;
+  auto valueByte = [](std::size_t option) -> char& {
+    return interposer::OptionBlock[option][capi::kOptions[option].ValueIndex()];
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+      valueByte(i) = static_cast<char>(byte);
+      contents[offsets[i]] = static_cast<uint8_t>(byte);
     }
+    const interposer::OptionValues read = interposer::ReadOptions();
+    char shown[16];
+    std::snprintf(shown, sizeof shown, " (byte 0x%02X)", byte);
+    EXPECT_EQ(
+        OptionLines(contents, offsets),
+        ExpectedLines(std::to_string(read.TraceAll) + shown, std::to_string(read.TraceData) + shown,
+                      std::to_string(read.CloseProt) + shown));
+  }
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    valueByte(i) = static_cast<char>(capi::kOptions[i].Shipped);
   }
 }
 
@@ -83,3 +91,4 @@ TEST(LocateOptionsTest, NamesTheRecordThatIsMissingOrRepeated) {
 }
 
 }  // namespace
+}  // namespace capi_options

@@ -7,6 +7,7 @@
 
 #include "tests/options/options_test_support.h"
 
+namespace capi_options {
 namespace {
 
 const std::string Defaults = ExpectedLines("1 (byte 0x01)", "1 (byte 0x01)", "1 (byte 0x01)");
@@ -131,3 +132,4 @@ TEST(OptionsUsageTest, NoArgumentsIsBadInput) {
 }
 
 }  // namespace
+}  // namespace capi_options

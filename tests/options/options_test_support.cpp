@@ -8,6 +8,8 @@
 
 #include "tools/capi-options/options_command.h"
 
+namespace capi_options {
+
 namespace fs = std::filesystem;
 
 TestFolder::TestFolder() {
@@ -121,3 +123,5 @@ std::string ExpectedLines(const std::string& traceAll, const std::string& traceD
                           const std::string& closeProt) {
   return "TraceAll=" + traceAll + "\nTraceData=" + traceData + "\nCloseProt=" + closeProt + "\n";
 }
+
+}  // namespace capi_options

@@ -9,6 +9,8 @@
 
 #include "tools/capi-options/option_records.h"
 
+namespace capi_options {
+
 using Bytes = std::vector<uint8_t>;
 
 // A new empty folder under the system's temporary folder, removed with its contents.
@@ -55,3 +57,5 @@ ToolRun RunTool(const std::filesystem::path& file, const std::vector<std::string
 // The three lines shown for the given stored bytes.
 std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
                           const std::string& closeProt);
+
+}  // namespace capi_options

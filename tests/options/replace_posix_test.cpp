@@ -8,6 +8,7 @@
 #include "tests/options/options_test_support.h"
 #include "tools/capi-options/module_file.h"
 
+namespace capi_options {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,3 +74,4 @@ TEST(ReplacePosixTest, AnOpenReaderKeepsTheOldContents) {
 }
 
 }  // namespace
+}  // namespace capi_options

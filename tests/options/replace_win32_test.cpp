@@ -8,6 +8,7 @@
 #include "tools/capi-options/module_file.h"
 #include "tools/capi-options/options_command.h"
 
+namespace capi_options {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,3 +75,4 @@ TEST_F(InUseTest, LoadedAsAModule) {
 }
 
 }  // namespace
+}  // namespace capi_options

@@ -13,16 +13,13 @@
 #include "testing/sim_capi/sim_capi.h"
 #include "tests/options/options_test_support.h"
 
+namespace capi_options {
 namespace {
 
 namespace fs = std::filesystem;
 
 const char Protocol[] = "c:\\capi2032.prt";
 const char MovedProtocol[] = "c:\\capi2032.prt.moved";
-
-using GetMessageFn = uint32_t(CAPI_CALL*)(uint32_t, void**);
-using PutMessageFn = uint32_t(CAPI_CALL*)(uint32_t, void*);
-using WaitForSignalFn = uint32_t(CAPI_CALL*)(uint32_t);
 
 template <typename Fn>
 Fn Resolve(HMODULE module, const char* name) {
@@ -79,9 +76,10 @@ Trace RunTraced(const std::vector<std::string>& settings) {
   HMODULE sim = GetModuleHandleA("C2032ORG.DLL");
   const auto reset = Resolve<SimResetFn>(sim, kSimResetName);
   const auto queue = Resolve<SimQueueMessageFn>(sim, kSimQueueMessageName);
-  const auto getMessage = Resolve<GetMessageFn>(module, "CAPI_GET_MESSAGE");
-  const auto putMessage = Resolve<PutMessageFn>(module, "CAPI_PUT_MESSAGE");
-  const auto waitForSignal = Resolve<WaitForSignalFn>(module, "CAPI_WAIT_FOR_SIGNAL");
+  const auto getMessage = Resolve<capi::fn::CAPI_GET_MESSAGE>(module, "CAPI_GET_MESSAGE");
+  const auto putMessage = Resolve<capi::fn::CAPI_PUT_MESSAGE>(module, "CAPI_PUT_MESSAGE");
+  const auto waitForSignal =
+      Resolve<capi::fn::CAPI_WAIT_FOR_SIGNAL>(module, "CAPI_WAIT_FOR_SIGNAL");
   EXPECT_TRUE(reset && queue && getMessage && putMessage && waitForSignal);
   if (reset && queue && getMessage && putMessage && waitForSignal) {
     SimScript* script = reset();
@@ -101,7 +99,7 @@ Trace RunTraced(const std::vector<std::string>& settings) {
     EXPECT_EQ(getMessage(1, &message), 0x1104u);
     EXPECT_EQ(waitForSignal(1), 0u);
     MoveFileA(Protocol, MovedProtocol);
-    script->Result[kSimWaitForSignal] = 0x1101;
+    script->Result[capi::Entry::CAPI_WAIT_FOR_SIGNAL] = 0x1101;
     EXPECT_EQ(waitForSignal(1), 0x1101u);
   }
   FreeLibrary(module);
@@ -178,3 +176,4 @@ TEST(TracedOptionsTest, CloseProtDecidesWhereRecordsAfterAMoveGo) {
 }
 
 }  // namespace
+}  // namespace capi_options

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "decoder/message_trace.h"
-#include "interposer/capi_tracer.h"
 #include "interposer/entry_points.h"
+#include "interposer/module_entry.h"
 #include "interposer/option_block.h"
+#include "protocol/protocol_writer.h"
 #include "testing/fake_platform/fake_platform.h"
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_fake_target.h"
@@ -47,7 +48,7 @@ class ScratchFolder : public testing::Test {
   std::string path_;
 };
 
-// ---- message blocks through TraceMessageBytes ----------------------------------------
+// ---- message blocks through decoder::TraceMessage -------------------------------------
 
 struct MessageTrip {
   const char* title;
@@ -70,15 +71,13 @@ class MessageRoundTrip : public ScratchFolder, public testing::WithParamInterfac
 
 TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
   const MessageTrip& c = GetParam();
-  auto tracer = std::make_unique<CapiTracer>();
-  InitUnboundTracer(tracer.get(), 0, c.traceData, 0);
-  tracer->ProtocolStream = PlatformOpenAppend(path_.c_str());
-  ASSERT_NE(tracer->ProtocolStream, nullptr);
-  ASSERT_EQ(tracer->TranslateLineEnds, 1u) << "CR LF as in the file";
+  auto writer = std::make_unique<protocol::ProtocolWriter>(path_.c_str(), false);
+  writer->OpenProtocol();
+  ASSERT_TRUE(writer->IsOpen());
   const uint32_t size = static_cast<uint32_t>(c.message.size());
-  TraceMessageBytes(tracer.get(), c.message.data(), c.end != 0 ? c.end : size, c.ticks,
-                    DataSource{GivenData, &c.data});
-  FinishUnboundTracer(tracer.get());
+  decoder::TraceMessage(*writer, c.message.data(), c.end != 0 ? c.end : size, c.ticks, c.traceData,
+                        decoder::DataSource{GivenData, &c.data});
+  writer->CloseProtocol();
 
   const std::string text = ReadAll(path_);
   ASSERT_NE(text.find("\r\n"), std::string::npos);
@@ -247,19 +246,19 @@ class CallRoundTrip : public ScratchFolder {
     setenv("CAPI2032_PRT", path_.c_str(), 1);
     sim::InstallAsFakeTarget();
     script_ = sim::Reset();
-    TracerInstance = nullptr;
-    TracerCreated = 0;
-    AttachCount = 0;
+    interposer::TracerInstance = nullptr;
+    interposer::TracerCreated = false;
+    interposer::AttachCount = 0;
     // TraceAll 1 (every call recorded), TraceData 1, CloseProt 1 (each record in the
     // file when the call returns).
-    OptionTraceAll[10] = 1;
-    OptionTraceData[11] = 1;
-    OptionCloseProt[11] = 1;
-    ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+    interposer::OptionTraceAll[10] = 1;
+    interposer::OptionTraceData[11] = 1;
+    interposer::OptionCloseProt[11] = 1;
+    ASSERT_TRUE(interposer::ModuleEntry(interposer::kProcessAttach));
   }
 
   void TearDown() override {
-    while (AttachCount > 0) ModuleEntry(kProcessDetach);
+    while (interposer::AttachCount > 0) interposer::ModuleEntry(interposer::kProcessDetach);
     unsetenv("CAPI2032_PRT");
     ScratchFolder::TearDown();
   }
@@ -289,9 +288,9 @@ TEST_F(CallRoundTrip, EveryRecordedEntryPoint) {
   script_->ApplID = 42;
   uint32_t applId = 0;
   CAPI_REGISTER(3072, 2, 7, 2048, &applId);
-  script_->Result[kSimRelease] = 0x1101;
+  script_->Result[capi::Entry::CAPI_RELEASE] = 0x1101;
   CAPI_RELEASE(4294967295u);
-  script_->Result[kSimPutMessage] = 0x1103;
+  script_->Result[capi::Entry::CAPI_PUT_MESSAGE] = 0x1103;
   Message listen = Message(42, capi::kListen, capi::kReq, 1)
                        .Dword(1)
                        .Dword(0)
@@ -302,7 +301,7 @@ TEST_F(CallRoundTrip, EveryRecordedEntryPoint) {
   CAPI_PUT_MESSAGE(42, listen.get());
   void* message = nullptr;
   CAPI_GET_MESSAGE(42, &message);  // empty queue: 0x1104
-  script_->Result[kSimWaitForSignal] = 0x12345678;
+  script_->Result[capi::Entry::CAPI_WAIT_FOR_SIGNAL] = 0x12345678;
   CAPI_WAIT_FOR_SIGNAL(42);
   char text[64];
   CAPI_GET_MANUFACTURER(text);
@@ -311,12 +310,12 @@ TEST_F(CallRoundTrip, EveryRecordedEntryPoint) {
   uint32_t version[4];
   CAPI_GET_VERSION(&version[0], &version[1], &version[2], &version[3]);
   CAPI_GET_SERIAL_NUMBER(text);
-  script_->Result[kSimGetProfile] = 0x2002;
+  script_->Result[capi::Entry::CAPI_GET_PROFILE] = 0x2002;
   uint8_t profile[64];
   for (uint8_t i = 0; i < 64; ++i) profile[i] = i;  // as the library fills it
   CAPI_GET_PROFILE(profile, 3);
   CAPI_INSTALLED();
-  script_->Result[kSimInstalled] = 0x1009;
+  script_->Result[capi::Entry::CAPI_INSTALLED] = 0x1009;
   CAPI_INSTALLED();
   CAPI_MANUFACTURER(1, 2, 3, 4, 5);
 

@@ -1,20 +1,32 @@
 #include "tests/stress/block_renderer.h"
 
+#include <utility>
+
+#include "capi/message.h"
 #include "decoder/message_trace.h"
-#include "protocol/protocol_writer.h"
+#include "protocol/text_builder.h"
 
 namespace {
+
+// The text as the writer stores it: every LF as CR LF.
+class StoredText : public protocol::TextSink {
+ public:
+  void Take(const char* text, std::size_t length) override {
+    for (std::size_t i = 0; i < length; ++i) {
+      if (text[i] == '\n') text_ += '\r';
+      text_ += text[i];
+    }
+  }
+  std::string Text() && { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
 
 const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
   const auto& data = *static_cast<const std::vector<uint8_t>*>(context);
   return count <= data.size() ? data.data() : nullptr;
 }
-
-#if defined(_WIN32)
-const char kNullDevice[] = "NUL";
-#else
-const char kNullDevice[] = "/dev/null";
-#endif
 
 bool Digit(char c) {
   return c >= '0' && c <= '9';
@@ -35,28 +47,17 @@ std::size_t TimeStampLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-BlockRenderer::BlockRenderer(int32_t traceData) : tracer_(std::make_unique<CapiTracer>()) {
-  InitUnboundTracer(tracer_.get(), 0, traceData, 0);
-  // Never written to: every block is taken from the write buffer before it fills.
-  tracer_->ProtocolStream = PlatformOpenAppend(kNullDevice);
-}
-
-BlockRenderer::~BlockRenderer() {
-  tracer_->WriteUsed = tracer_->RecordStart = 0;
-  FinishUnboundTracer(tracer_.get());
-}
-
 std::string BlockRenderer::Render(const std::vector<uint8_t>& message,
-                                  const std::vector<uint8_t>& data) {
-  CapiTracer* tracer = tracer_.get();
-  tracer->WriteUsed = tracer->RecordStart = 0;
-  const uint32_t length = message[0] | message[1] << 8;
+                                  const std::vector<uint8_t>& data) const {
+  if (decoder::LeftOut(traceData_, message.data())) return "";
+  const uint32_t length = capi::LengthOf(message.data());
   const auto size = static_cast<uint32_t>(message.size());
-  TraceMessageBytes(tracer, message.data(), length < size ? length : size, 0,
-                    DataSource{GivenData, &data});
-  std::string text(tracer->WriteBuffer, tracer->WriteUsed);
-  tracer->WriteUsed = tracer->RecordStart = 0;
-  return text;
+  StoredText stored;
+  protocol::TextBuilder out(stored);
+  decoder::RenderMessage(out, message.data(), length < size ? length : size, 0, traceData_,
+                         decoder::DataSource{GivenData, &data});
+  out.Flush();
+  return std::move(stored).Text();
 }
 
 std::size_t TimeStampAt(std::string_view text, std::size_t blockStart) {

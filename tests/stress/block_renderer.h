@@ -1,28 +1,22 @@
-// What the tracer stores for one message block, rendered by the same decoder on a
-// tracer of its own, with the time stamp 00:00:00:00.
+// What the tracer stores for one message block, rendered by the same decoder on its
+// own, with the time stamp 00:00:00:00.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "interposer/capi_tracer.h"
-
 class BlockRenderer {
  public:
-  explicit BlockRenderer(int32_t traceData);
-  ~BlockRenderer();
-  BlockRenderer(const BlockRenderer&) = delete;
-  BlockRenderer& operator=(const BlockRenderer&) = delete;
+  explicit BlockRenderer(int32_t traceData) : traceData_(traceData) {}
 
-  // The block with every LF stored as CR LF; `data` serves the data dump. Blocks
-  // are at most the tracer's write buffer long.
-  std::string Render(const std::vector<uint8_t>& message, const std::vector<uint8_t>& data);
+  // The block with every LF stored as CR LF, "" when TraceData leaves it out; `data`
+  // serves the data dump.
+  std::string Render(const std::vector<uint8_t>& message, const std::vector<uint8_t>& data) const;
 
  private:
-  std::unique_ptr<CapiTracer> tracer_;
+  int32_t traceData_;
 };
 
 // Offset of the time stamp in a block (or in text that ends with one block), found

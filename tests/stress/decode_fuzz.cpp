@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,7 @@ std::vector<std::pair<uint8_t, uint8_t>> CataloguedPairs() {
   std::vector<std::pair<uint8_t, uint8_t>> pairs;
   for (int command = 0; command < 256; ++command) {
     for (int sub = 0x80; sub <= 0x83; ++sub) {
-      if (IsCatalogued(static_cast<uint8_t>(command), static_cast<uint8_t>(sub))) {
+      if (decoder::FindMessage(static_cast<uint8_t>(command), static_cast<uint8_t>(sub))) {
         pairs.emplace_back(static_cast<uint8_t>(command), static_cast<uint8_t>(sub));
       }
     }
@@ -49,36 +50,34 @@ std::vector<std::pair<uint8_t, uint8_t>> CataloguedPairs() {
   return pairs;
 }
 
-void RandomParameters(MessageBuilder& m, const uint8_t* layout, std::size_t& at, Random& random) {
-  for (; ParameterTable[layout[at]].Kind != EndOfList; ++at) {
-    switch (ParameterTable[layout[at]].Kind) {
-      case WordValue:
+void RandomParameters(MessageBuilder& m, std::span<const decoder::Param> list, Random& random) {
+  for (const decoder::Param parameter : list) {
+    const decoder::ParameterEntry& entry = decoder::ParameterOf(parameter);
+    switch (entry.Kind) {
+      case decoder::ParamKind::WordValue:
         m.Word(static_cast<uint16_t>(random.Next()));
         break;
-      case DwordValue:
+      case decoder::ParamKind::DwordValue:
+      case decoder::ParamKind::DataPointer:
         m.Dword(static_cast<uint32_t>(random.Next()));
         break;
-      case OpaqueStruct: {
+      case decoder::ParamKind::OpaqueStruct: {
         std::vector<uint8_t> content(random.OneIn(4) ? 0
                                                      : random.Below(random.OneIn(20) ? 600 : 12));
         for (uint8_t& b : content) b = static_cast<uint8_t>(random.Next());
         m.Struct(content.data(), content.size(), random.OneIn(5));
         break;
       }
-      case NestedStruct: {
+      case decoder::ParamKind::NestedStruct: {
         if (random.OneIn(4)) {
           m.Empty();
-          for (++at; ParameterTable[layout[at]].Kind != EndOfList; ++at) {
-          }
           break;
         }
         const std::size_t nested = m.OpenNested(random.OneIn(3));
-        RandomParameters(m, layout, ++at, random);
+        RandomParameters(m, entry.Members, random);
         m.CloseNested(nested);
         break;
       }
-      default:
-        break;
     }
   }
 }
@@ -102,8 +101,7 @@ std::vector<uint8_t> MessageBytes(Random& random,
   MessageBuilder m;
   m.Start(static_cast<uint16_t>(random.Next()), command, subcommand,
           static_cast<uint16_t>(random.Next()));
-  std::size_t at = 0;
-  RandomParameters(m, MessageLayoutTable[MessageIndex(command, subcommand)], at, random);
+  RandomParameters(m, decoder::FindMessage(command, subcommand)->Layout, random);
   bytes = m.Finish();
   switch (random.Below(4)) {
     case 0:  // Length says less than there is

@@ -18,7 +18,7 @@ class LoadedTracer {
   LoadedTracer& operator=(const LoadedTracer&) = delete;
 
   bool Loaded() const { return loaded_; }
-  const TargetEntryPoints& Capi() const { return capi_; }
+  const capi::TargetEntryPoints& Capi() const { return capi_; }
   // Writer `writer` makes `calls` calls; counts those with a wrong result.
   void Phase(uint32_t writer, uint32_t calls);
   uint64_t Calls() const { return calls_; }
@@ -26,7 +26,7 @@ class LoadedTracer {
   void Unload();
 
  private:
-  TargetEntryPoints capi_{};
+  capi::TargetEntryPoints capi_{};
   bool loaded_ = false;
   uint64_t calls_ = 0;
   uint64_t wrong_ = 0;

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/stress/stress_double.h"
+#include "protocol/text_builder.h"
+#include "testing/stress_library/stress_double.h"
 #include "tests/stress/block_renderer.h"
 #include "tests/stress/low_pages.h"
 #include "tests/stress/messages.h"
@@ -76,10 +77,10 @@ CallRecords RecordsOf(uint32_t n, bool traceAll) {
       0, 0, 0, 0, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
   CallRecords c{};
   c.PutResult = stress::PutResult(header);
-  c.PutRecord = traceAll || (c.PutResult != 0 && c.PutResult != stress::kQueueFull);
+  c.PutRecord = traceAll || (c.PutResult != 0 && c.PutResult != capi::kQueueFull);
   c.Get = GetsAfter(n);
-  c.GetResult = c.PutResult == 0 ? 0 : stress::kQueueEmpty;
-  c.GetRecord = c.Get && (traceAll || (c.GetResult != 0 && c.GetResult != stress::kQueueEmpty));
+  c.GetResult = c.PutResult == 0 ? 0 : capi::kQueueEmpty;
+  c.GetRecord = c.Get && (traceAll || (c.GetResult != 0 && c.GetResult != capi::kQueueEmpty));
   c.Profile = ProfilesAfter(n);
   return c;
 }
@@ -135,7 +136,7 @@ class WriterExpectation {
     item.Block = true;
     // The composed text has LF where the file has CR LF.
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    item.LongBlock = text.size() - lines > kProtocolBufferSize - 1;
+    item.LongBlock = text.size() - lines > protocol::TextBuilder::kCapacity;
     item.Text = std::move(text);
     return item;
   }
@@ -179,7 +180,7 @@ std::string Excerpt(std::string_view text) {
 }
 
 // The calls for message n, already built with its data in place.
-void Call(const TargetEntryPoints& capi, uint32_t writer, uint32_t n, void* message,
+void Call(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t n, void* message,
           WriterFigures& figures) {
   uint8_t profile[stress::kProfileBytes];
   const uint32_t result = capi.CAPI_PUT_MESSAGE(writer, message);
@@ -190,7 +191,7 @@ void Call(const TargetEntryPoints& capi, uint32_t writer, uint32_t n, void* mess
     const uint32_t getResult = capi.CAPI_GET_MESSAGE(writer, &got);
     figures.Calls += 1;
     const bool handedBack = result == 0 ? getResult == 0 && got == message
-                                        : getResult == stress::kQueueEmpty && got == nullptr;
+                                        : getResult == capi::kQueueEmpty && got == nullptr;
     if (!handedBack) figures.WrongResults += 1;
   }
   if (ProfilesAfter(n)) {
@@ -214,7 +215,7 @@ uint64_t CallsOf(uint32_t count) {
   return calls;
 }
 
-WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t count) {
+WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t count) {
   WriterFigures figures;
   LowPages data(PagesFor(kMixedDataMax));
   MixedMessage mixed;
@@ -249,7 +250,7 @@ PreparedWriter::PreparedWriter(uint32_t writer, uint32_t count) : writer_(writer
 
 PreparedWriter::~PreparedWriter() = default;
 
-WriterFigures PreparedWriter::Run(const TargetEntryPoints& capi) {
+WriterFigures PreparedWriter::Run(const capi::TargetEntryPoints& capi) {
   WriterFigures figures;
   for (uint32_t n = 0; n < messages_.size(); ++n) {
     Call(capi, writer_, n, messages_[n].data(), figures);

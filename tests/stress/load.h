@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interposer/capi_tracer.h"
+#include "capi/entry_points.h"
 
 // Per call n of writer w (ApplID w): CAPI_PUT_MESSAGE of the mixed message n; after
 // every tenth also CAPI_GET_MESSAGE (which hands the message back if it was
@@ -17,7 +17,7 @@ struct WriterFigures {
   uint64_t Calls = 0;
   uint64_t WrongResults = 0;
 };
-WriterFigures RunWriter(const TargetEntryPoints& capi, uint32_t writer, uint32_t count);
+WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t count);
 // The calls that RunWriter makes for `count`.
 uint64_t CallsOf(uint32_t count);
 
@@ -31,7 +31,7 @@ class PreparedWriter {
   ~PreparedWriter();
   PreparedWriter(const PreparedWriter&) = delete;
   PreparedWriter& operator=(const PreparedWriter&) = delete;
-  WriterFigures Run(const TargetEntryPoints& capi);
+  WriterFigures Run(const capi::TargetEntryPoints& capi);
 
  private:
   uint32_t writer_;
@@ -62,7 +62,7 @@ LoadExpectation AllWriters(uint32_t writers, uint32_t count);
 struct LoadFigures {
   uint64_t Records = 0;             // call records and message blocks
   std::vector<uint64_t> PerWriter;  // records found of each writer
-  uint64_t LongBlocks = 0;          // blocks longer than one ProtocolBuffer
+  uint64_t LongBlocks = 0;          // blocks composed in parts under the record lock
   uint64_t Bytes = 0;
   uint64_t Lost = 0;
   uint64_t Torn = 0;

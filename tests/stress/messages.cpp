@@ -111,7 +111,7 @@ void BuildMixedMessage(uint32_t writer, uint32_t n, uint32_t dataAddress, MixedM
       break;
     }
     case 1:  // DATA_B3_IND with a short data block
-    case 5:  // DATA_B3_REQ, every 64th call with one longer than the ProtocolBuffer
+    case 5:  // DATA_B3_REQ, every 64th call with one longer than 9215 characters
       FillData(writer, n, n % 64 == 13 ? kMixedDataMax : 9 + n % 40, out.Data);
       m.Start(applId, 0x86, n % 8 == 1 ? 0x82 : 0x80, number).Dword(address).Dword(dataAddress);
       m.Word(static_cast<uint16_t>(out.Data.size())).Word(number).Word(n % 3 == 0 ? 4 : 0);

@@ -30,7 +30,7 @@ class MessageBuilder {
 // Call `n` of writer `writer` sends this message: one of eight kinds of message by n,
 // ApplID and MessageNumber the writer and n, the first parameter both of them, and
 // for DATA_B3 a data block at `dataAddress` (every 64th one so long that its block
-// exceeds one ProtocolBuffer).
+// exceeds 9215 characters).
 struct MixedMessage {
   std::vector<uint8_t> Message;
   std::vector<uint8_t> Data;  // the data block that Data points to, if any

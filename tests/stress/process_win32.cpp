@@ -55,7 +55,7 @@ WriterProcessesResult RunWriterProcesses(const std::vector<uint32_t>& writers, u
                                          uint8_t closeProt, uint8_t traceAll) {
   WriterProcessesResult result;
   // Stages the tracer for the writers; its load creates the file, which goes again.
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) {
     result.Problem = "the tracer did not load";
     return result;

@@ -6,12 +6,13 @@
 // and write what the message holds.
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "decoder/message_catalogue.h"
 #include "decoder/parameter_catalogue.h"
-#include "testing/stress/stress_double.h"
+#include "testing/stress_library/stress_double.h"
 #include "tests/stress/block_renderer.h"
 #include "tests/stress/fault_common.h"
 #include "tests/stress/fault_files.h"
@@ -88,7 +89,7 @@ std::vector<std::pair<uint8_t, uint8_t>> Pairs() {
   std::vector<std::pair<uint8_t, uint8_t>> pairs;
   for (int command = 0; command < 256; ++command) {
     for (int sub = 0x80; sub <= 0x83; ++sub) {
-      if (IsCatalogued(static_cast<uint8_t>(command), static_cast<uint8_t>(sub))) {
+      if (decoder::FindMessage(static_cast<uint8_t>(command), static_cast<uint8_t>(sub))) {
         pairs.emplace_back(static_cast<uint8_t>(command), static_cast<uint8_t>(sub));
       }
     }
@@ -100,31 +101,32 @@ std::vector<std::pair<uint8_t, uint8_t>> Pairs() {
 
 // The parameters of a layout list, every struct filled, long and short forms
 // taking turns; Data points to `data`, DataLength is its size.
-void FillParameters(MessageBuilder& m, const uint8_t* layout, std::size_t& at, uint32_t data,
+void FillParameters(MessageBuilder& m, std::span<const decoder::Param> list, uint32_t data,
                     uint16_t dataLength, int& turn) {
   static const uint8_t kContent[] = {'A', 0x01, 'b', '2', 0xFF, ' ', 0x80};
-  for (; ParameterTable[layout[at]].Kind != EndOfList; ++at) {
-    const ParameterEntry& entry = ParameterTable[layout[at]];
+  for (const decoder::Param parameter : list) {
+    const decoder::ParameterEntry& entry = decoder::ParameterOf(parameter);
     turn += 1;
     switch (entry.Kind) {
-      case WordValue:
-        m.Word(std::strcmp(entry.Name, "DataLength") == 0 ? dataLength
-                                                          : static_cast<uint16_t>(0x1230 + turn));
+      case decoder::ParamKind::WordValue:
+        m.Word(parameter == decoder::Param::DataLength ? dataLength
+                                                       : static_cast<uint16_t>(0x1230 + turn));
         break;
-      case DwordValue:
-        m.Dword(std::strcmp(entry.Name, "Data") == 0 ? data : 0x01020300u + turn);
+      case decoder::ParamKind::DwordValue:
+        m.Dword(0x01020300u + turn);
         break;
-      case OpaqueStruct:
+      case decoder::ParamKind::DataPointer:
+        m.Dword(data);
+        break;
+      case decoder::ParamKind::OpaqueStruct:
         m.Struct(kContent, 1 + turn % sizeof kContent, turn % 3 == 0);
         break;
-      case NestedStruct: {
+      case decoder::ParamKind::NestedStruct: {
         const std::size_t nested = m.OpenNested(turn % 2 == 0);
-        FillParameters(m, layout, ++at, data, dataLength, turn);
+        FillParameters(m, entry.Members, data, dataLength, turn);
         m.CloseNested(nested);
         break;
       }
-      default:
-        break;
     }
   }
 }
@@ -134,11 +136,9 @@ std::vector<uint8_t> RichMessage(uint8_t command, uint8_t subcommand, uint32_t d
                                  uint16_t dataLength, int variant) {
   MessageBuilder m;
   m.Start(1, command, subcommand, 1);
-  if (IsCatalogued(command, subcommand)) {
-    std::size_t at = 0;
+  if (const decoder::MessageEntry* entry = decoder::FindMessage(command, subcommand)) {
     int turn = variant;
-    FillParameters(m, MessageLayoutTable[MessageIndex(command, subcommand)], at, data, dataLength,
-                   turn);
+    FillParameters(m, entry->Layout, data, dataLength, turn);
   } else {
     m.Dword(0x00010101).Struct("odd pair").Word(0x4242);
   }
@@ -192,7 +192,7 @@ bool EveryLength(uint8_t traceData, int variants) {
   const Stopwatch watch;
   const std::string name = "bad input every length TraceData=" + std::to_string(traceData);
   const std::string path = FreshProtocol("lengths");
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, traceData, 0}, TargetLibrary::kFull, capi)) {
     return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
   }
@@ -278,7 +278,7 @@ std::string FirstDifference(std::string_view found, std::string_view expected) {
          excerpt(expected, at) + "\"";
 }
 
-std::string SendAndCompare(const TargetEntryPoints& capi, const std::string& path,
+std::string SendAndCompare(const capi::TargetEntryPoints& capi, const std::string& path,
                            std::vector<Sending>& sends, uint64_t& bytes) {
   LowPages pages(17);
   std::string problem;
@@ -314,7 +314,7 @@ bool LongStructs(uint8_t closeProt) {
   const Stopwatch watch;
   const std::string name = "bad input long structs CloseProt=" + std::to_string(closeProt);
   const std::string path = FreshProtocol("structs");
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, 1, closeProt}, TargetLibrary::kFull, capi)) {
     return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
   }
@@ -393,7 +393,7 @@ bool DataAddresses() {
   const Stopwatch watch;
   const std::string name = "bad input data addresses";
   const std::string path = FreshProtocol("addresses");
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, 2, 0}, TargetLibrary::kFull, capi)) {
     return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
   }
@@ -454,7 +454,7 @@ bool NullReferences() {
   auto check = [&problem](bool right, const char* what) {
     if (!right && problem.empty()) problem = std::string(what) + " changed its result";
   };
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (LoadTracer(TracerOptions{1, 2, 1}, TargetLibrary::kFull, capi)) {
     check(capi.CAPI_REGISTER(1, 2, 3, 4, nullptr) == 0, "CAPI_REGISTER");
     expected +=

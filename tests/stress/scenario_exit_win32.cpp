@@ -146,7 +146,7 @@ Ending AwaitEnd(HANDLE process, const std::string& marker) {
 
 int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
   if (LoadLibraryA((LibraryFolder() + "\\ExitMarker.dll").c_str()) == nullptr) return 2;
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
   if (kind == ExitKind::kHeapHeld && GateHeapOf(GetModuleHandleA("CAPI2032.dll")) == 0) return 2;
   std::vector<std::unique_ptr<PreparedWriter>> writers;

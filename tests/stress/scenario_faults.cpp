@@ -8,16 +8,13 @@
 #include <iterator>
 #include <string_view>
 
-#include "testing/stress/stress_double.h"
+#include "testing/stress_library/stress_double.h"
 #include "tests/stress/fault_common.h"
 #include "tests/stress/fault_files.h"
 #include "tests/stress/messages.h"
 #include "tests/stress/scenarios.h"
 
 namespace {
-
-constexpr uint32_t kNotInstalled = 0x1009;
-constexpr uint32_t kExchangeNotInstalled = 0x1109;
 
 // A record as the file stores it.
 __attribute__((format(printf, 1, 2))) std::string Stored(const char* format, ...) {
@@ -41,7 +38,8 @@ std::string ReadAll(const std::string& path) {
 
 // Each of the eleven entry points once, with caller's values that show whether the
 // library was reached; returns the protocol they must leave.
-std::string ElevenCalls(const TargetEntryPoints& capi, TargetLibrary library, uint64_t& wrong) {
+std::string ElevenCalls(const capi::TargetEntryPoints& capi, TargetLibrary library,
+                        uint64_t& wrong) {
   auto has = [library](std::string_view name) {
     if (library == TargetLibrary::kFull) return true;
     return library == TargetLibrary::kPartial && name != "CAPI_PUT_MESSAGE" &&
@@ -53,7 +51,7 @@ std::string ElevenCalls(const TargetEntryPoints& capi, TargetLibrary library, ui
   uint32_t applId = 77;
   bool present = has("CAPI_REGISTER");
   uint32_t result = capi.CAPI_REGISTER(3000, 2, 7, 2048, &applId);
-  check(result == (present ? 0 : kNotInstalled) && applId == (present ? 1 : 77));
+  check(result == (present ? 0 : capi::kNotInstalled) && applId == (present ? 1 : 77));
   text += Stored(
       "\nCAPI_REGISTER: 0x%04X\nMessageBufferSize 3000\nmaxLogicalConnection 2\n"
       "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID %u\n",
@@ -64,39 +62,39 @@ std::string ElevenCalls(const TargetEntryPoints& capi, TargetLibrary library, ui
   std::vector<uint8_t>& message = builder.Start(1, 0x04, 0x82, 3).Dword(1).Word(0x3490).Finish();
   present = has("CAPI_PUT_MESSAGE");
   result = capi.CAPI_PUT_MESSAGE(1, message.data());
-  check(result == (present ? stress::kQueueFull : kExchangeNotInstalled));
+  check(result == (present ? capi::kQueueFull : capi::kExchangeNotInstalled));
   text += Stored("\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n", result);
 
   void* got = &applId;
   present = has("CAPI_GET_MESSAGE");
   result = capi.CAPI_GET_MESSAGE(stress::kNullMessageApplId, &got);
   check(present ? result == 0 && got == nullptr
-                : result == kExchangeNotInstalled && got == &applId);
+                : result == capi::kExchangeNotInstalled && got == &applId);
   text += Stored("\nCAPI_GET_MESSAGE: 0x%04X\nApplID %u\n", result, stress::kNullMessageApplId);
 
   present = has("CAPI_WAIT_FOR_SIGNAL");
   result = capi.CAPI_WAIT_FOR_SIGNAL(1);
-  check(result == (present ? 0x1101 : kExchangeNotInstalled));
+  check(result == (present ? 0x1101 : capi::kExchangeNotInstalled));
   text += Stored("\nCAPI_WAIT_FOR_SIGNAL: 0x%04X\nApplID 1\n", result);
 
   char buffer[64] = "untouched";
   present = has("CAPI_GET_MANUFACTURER");
   result = capi.CAPI_GET_MANUFACTURER(buffer);
-  check(result == (present ? 0 : kNotInstalled));
+  check(result == (present ? 0 : capi::kNotInstalled));
   text += Stored("\nCAPI_GET_MANUFACTURER: 0x%04X\n\"%s\"\n", result,
                  present ? "Stress CAPI" : "untouched");
 
   uint32_t version[4] = {9, 8, 7, 6};
   present = has("CAPI_GET_VERSION");
   result = capi.CAPI_GET_VERSION(&version[0], &version[1], &version[2], &version[3]);
-  check(result == (present ? 0 : kNotInstalled));
+  check(result == (present ? 0 : capi::kNotInstalled));
   text += Stored("\nCAPI_GET_VERSION: 0x%04X\nCAPI %u.%u\nManufacturer %u.%u\n", result,
                  present ? 2 : 9, present ? 0 : 8, present ? 1 : 7, present ? 7 : 6);
 
   char serial[16] = "none";
   present = has("CAPI_GET_SERIAL_NUMBER");
   result = capi.CAPI_GET_SERIAL_NUMBER(serial);
-  check(result == (present ? 0 : kNotInstalled));
+  check(result == (present ? 0 : capi::kNotInstalled));
   text +=
       Stored("\nCAPI_GET_SERIAL_NUMBER: 0x%04X\n\"%s\"\n", result, present ? "1234567" : "none");
 
@@ -104,7 +102,7 @@ std::string ElevenCalls(const TargetEntryPoints& capi, TargetLibrary library, ui
   for (uint32_t i = 0; i < stress::kProfileBytes; ++i) profile[i] = static_cast<uint8_t>(3 * i);
   present = has("CAPI_GET_PROFILE");
   result = capi.CAPI_GET_PROFILE(profile, 5);
-  check(result == (present ? 0 : kNotInstalled));
+  check(result == (present ? 0 : capi::kNotInstalled));
   std::string groups;
   for (uint32_t i = 0; i < stress::kProfileBytes; ++i) {
     char group[4];
@@ -116,16 +114,16 @@ std::string ElevenCalls(const TargetEntryPoints& capi, TargetLibrary library, ui
 
   present = has("CAPI_INSTALLED");
   result = capi.CAPI_INSTALLED();
-  check(result == (present ? 0 : kNotInstalled));
+  check(result == (present ? 0 : capi::kNotInstalled));
   text += Stored("\nCAPI_INSTALLED: %s\n", present ? "TRUE" : "FALSE");
 
   present = has("CAPI_MANUFACTURER");
   result = capi.CAPI_MANUFACTURER(1, 2, 3, 4, 5);
-  check(result == (present ? stress::ManufacturerResult(1, 2, 3, 4, 5) : kNotInstalled));
+  check(result == (present ? stress::ManufacturerResult(1, 2, 3, 4, 5) : capi::kNotInstalled));
 
   present = has("CAPI_RELEASE");
   result = capi.CAPI_RELEASE(1);
-  check(result == (present ? 0 : kExchangeNotInstalled));
+  check(result == (present ? 0 : capi::kExchangeNotInstalled));
   text += Stored("\nCAPI_RELEASE: 0x%04X\nApplID 1\n", result);
   return text;
 }

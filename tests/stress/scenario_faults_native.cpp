@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "interposer/capi_tracer.h"
+#include "interposer/module_entry.h"
 #include "testing/fake_platform/fake_platform.h"
 #include "tests/stress/fault_common.h"
 #include "tests/stress/fault_files.h"
@@ -139,14 +139,15 @@ bool AllocationFailure() {
   setenv("CAPI2032_PRT", path.c_str(), 1);
   fake::Reset();
   fake::FailAllocation(true);
+  using namespace interposer;
   TracerInstance = nullptr;
-  TracerCreated = 0;
+  TracerCreated = false;
   AttachCount = 0;
-  const int32_t first = ModuleEntry(kProcessAttach);
+  const bool first = ModuleEntry(kProcessAttach);
   const bool none = TracerInstance == nullptr;
   ModuleEntry(kProcessDetach);
   fake::FailAllocation(false);
-  const int32_t again = ModuleEntry(kProcessAttach);
+  const bool again = ModuleEntry(kProcessAttach);
   const bool stillNone = TracerInstance == nullptr;
   ModuleEntry(kProcessDetach);
   ScenarioResult result{"fault allocation failure",
@@ -155,8 +156,8 @@ bool AllocationFailure() {
                         0,
                         "",
                         watch.Seconds()};
-  if (first != 0 || !none) result.Problem = "the load went on without its tracer";
-  if (again != 0 || !stillNone) result.Problem = "a second tracer was made";
+  if (first || !none) result.Problem = "the load went on without its tracer";
+  if (again || !stillNone) result.Problem = "a second tracer was made";
   if (FileExists(path)) result.Problem = "a protocol file was created";
   return Report(result);
 }

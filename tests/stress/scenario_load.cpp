@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/text_builder.h"
 #include "tests/stress/load.h"
 #include "tests/stress/process.h"
 #include "tests/stress/report.h"
@@ -15,8 +16,8 @@ std::string Count(uint64_t value) {
 }
 
 std::string Checked(const LoadFigures& check) {
-  return Count(check.Records) + " records (" + Count(check.LongBlocks) +
-         " blocks over 9215 characters, " + Count(check.Bytes / 1000000) +
+  return Count(check.Records) + " records (" + Count(check.LongBlocks) + " blocks over " +
+         Count(protocol::TextBuilder::kCapacity) + " characters, " + Count(check.Bytes / 1000000) +
          " MB) whole and in order, " + Count(check.Torn) + " torn, " + Count(check.Split) +
          " lines split";
 }
@@ -44,7 +45,7 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t tra
   const std::string name = Name("threads", closeProt, traceAll);
   SetProtocolPath(ScratchFolder("threads") + "/capi2032.prt");
   RemoveProtocol();
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) {
     return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
   }
@@ -96,7 +97,7 @@ bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t
 }
 
 int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
-  TargetEntryPoints capi{};
+  capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
   WaitForStart();
   const WriterFigures figures = RunWriter(capi, writer, calls);

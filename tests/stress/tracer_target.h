@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interposer/capi_tracer.h"
+#include "capi/entry_points.h"
 
 struct TracerOptions {
   uint8_t TraceAll = 1;
@@ -31,7 +31,8 @@ std::string LibraryFolder();
 std::string BuildPathArguments();
 
 // Loads the tracer; false when the load was refused (then `entry` is untouched).
-bool LoadTracer(const TracerOptions& options, TargetLibrary library, TargetEntryPoints& entry);
+bool LoadTracer(const TracerOptions& options, TargetLibrary library,
+                capi::TargetEntryPoints& entry);
 void UnloadTracer();
 
 // The protocol file the tracer writes. Natively it can be pointed elsewhere before

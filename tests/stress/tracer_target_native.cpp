@@ -5,40 +5,34 @@
 
 #include <filesystem>
 
+#include <algorithm>
+#include <iterator>
+
 #include "interposer/entry_points.h"
+#include "interposer/module_entry.h"
 #include "interposer/option_block.h"
 #include "testing/fake_platform/fake_platform.h"
-#include "testing/stress/stress_double.h"
+#include "testing/stress_library/stress_double.h"
 #include "tests/stress/tracer_target.h"
 
 namespace {
 
 std::string protocolPath = "capi2032.prt";
 
+bool Exported(TargetLibrary library, capi::Entry entry) {
+  return library == TargetLibrary::kFull ||
+         (library == TargetLibrary::kPartial &&
+          std::find(std::begin(stress::kPartialLacks), std::end(stress::kPartialLacks), entry) ==
+              std::end(stress::kPartialLacks));
+}
+
 void SetExports(TargetLibrary library) {
-  struct Export {
-    const char* Name;
-    void* Function;
-    bool InPartial;
-  };
-  const Export exports[] = {
-      {"CAPI_REGISTER", reinterpret_cast<void*>(&stress::Register), true},
-      {"CAPI_RELEASE", reinterpret_cast<void*>(&stress::Release), true},
-      {"CAPI_PUT_MESSAGE", reinterpret_cast<void*>(&stress::PutMessage), false},
-      {"CAPI_GET_MESSAGE", reinterpret_cast<void*>(&stress::GetMessage), true},
-      {"CAPI_WAIT_FOR_SIGNAL", reinterpret_cast<void*>(&stress::WaitForSignal), true},
-      {"CAPI_GET_MANUFACTURER", reinterpret_cast<void*>(&stress::GetManufacturer), true},
-      {"CAPI_GET_VERSION", reinterpret_cast<void*>(&stress::GetVersion), true},
-      {"CAPI_GET_SERIAL_NUMBER", reinterpret_cast<void*>(&stress::GetSerialNumber), true},
-      {"CAPI_GET_PROFILE", reinterpret_cast<void*>(&stress::GetProfile), false},
-      {"CAPI_INSTALLED", reinterpret_cast<void*>(&stress::Installed), false},
-      {"CAPI_MANUFACTURER", reinterpret_cast<void*>(&stress::Manufacturer), false},
-  };
-  for (const Export& e : exports) {
-    const bool present =
-        library == TargetLibrary::kFull || (library == TargetLibrary::kPartial && e.InPartial);
-    fake::SetExport(e.Name, present ? e.Function : nullptr);
-  }
+#define CAPI_STRESS_FAKE_EXPORT(ordinal, name, missing, parameters, arguments) \
+  fake::SetExport(#name, Exported(library, capi::Entry::name)                  \
+                             ? reinterpret_cast<void*>(&stress::name)          \
+                             : nullptr);
+  CAPI_ENTRY_POINTS(CAPI_STRESS_FAKE_EXPORT)
+#undef CAPI_STRESS_FAKE_EXPORT
 }
 
 }  // namespace
@@ -48,32 +42,36 @@ std::string BuildPathArguments() {
   return "";
 }
 
-bool LoadTracer(const TracerOptions& options, TargetLibrary library, TargetEntryPoints& entry) {
+bool LoadTracer(const TracerOptions& options, TargetLibrary library,
+                capi::TargetEntryPoints& entry) {
   fake::Reset();
   fake::RefuseLoad(library == TargetLibrary::kAbsent);
   SetExports(library);
-  OptionTraceAll[10] = static_cast<char>(options.TraceAll);
-  OptionTraceData[11] = static_cast<char>(options.TraceData);
-  OptionCloseProt[11] = static_cast<char>(options.CloseProt);
+  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData,
+                                             options.CloseProt};
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
+  }
   setenv("CAPI2032_PRT", protocolPath.c_str(), 1);
   // As a freshly loaded module has it.
-  TracerInstance = nullptr;
-  TracerCreated = 0;
-  AttachCount = 0;
-  if (ModuleEntry(kProcessAttach) != 1) {
+  interposer::TracerInstance = nullptr;
+  interposer::TracerCreated = false;
+  interposer::AttachCount = 0;
+  if (!interposer::ModuleEntry(interposer::kProcessAttach)) {
     // The system detaches a module whose attachment it refused.
-    ModuleEntry(kProcessDetach);
+    interposer::ModuleEntry(interposer::kProcessDetach);
     return false;
   }
-  entry = TargetEntryPoints{&CAPI_REGISTER,    &CAPI_RELEASE,           &CAPI_PUT_MESSAGE,
-                            &CAPI_GET_MESSAGE, &CAPI_WAIT_FOR_SIGNAL,   &CAPI_GET_MANUFACTURER,
-                            &CAPI_GET_VERSION, &CAPI_GET_SERIAL_NUMBER, &CAPI_GET_PROFILE,
-                            &CAPI_INSTALLED,   &CAPI_MANUFACTURER};
+  entry = capi::TargetEntryPoints{
+#define CAPI_EXPORTED(ordinal, name, missing, parameters, arguments) &name,
+      CAPI_ENTRY_POINTS(CAPI_EXPORTED)
+#undef CAPI_EXPORTED
+  };
   return true;
 }
 
 void UnloadTracer() {
-  ModuleEntry(kProcessDetach);
+  interposer::ModuleEntry(interposer::kProcessDetach);
 }
 
 std::string ProtocolPath() {

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "capi/options.h"
 #include "tests/stress/tracer_target.h"
 
 namespace {
@@ -46,12 +49,12 @@ std::vector<char> ReadFile(const std::string& path) {
 }
 
 // Sets the value byte of the one option record that starts with `marker`.
-bool SetOption(std::vector<char>& module, const char* marker, uint8_t value) {
-  const std::size_t length = std::strlen(marker);
+bool SetOption(std::vector<char>& module, std::string_view marker, uint8_t value) {
+  const std::size_t length = marker.size();
   std::size_t found = 0;
   char* at = nullptr;
   for (std::size_t i = 0; i + length < module.size(); ++i) {
-    if (std::memcmp(module.data() + i, marker, length) == 0) {
+    if (std::memcmp(module.data() + i, marker.data(), length) == 0) {
       at = module.data() + i + length;
       found += 1;
     }
@@ -74,10 +77,10 @@ std::string Stage(const TracerOptions& options, TargetLibrary library) {
   if (GetEnvironmentVariableA("CAPI_STRESS_STAGED", nullptr, 0) != 0) return folder;
 
   std::vector<char> bytes = ReadFile(tracerDll);
-  if (bytes.empty() || !SetOption(bytes, "[TraceAll=", options.TraceAll) ||
-      !SetOption(bytes, "[TraceData=", options.TraceData) ||
-      !SetOption(bytes, "[CloseProt=", options.CloseProt)) {
-    return "";
+  const uint8_t values[capi::kOptionCount] = {options.TraceAll, options.TraceData,
+                                              options.CloseProt};
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    if (bytes.empty() || !SetOption(bytes, capi::kOptions[i].Marker, values[i])) return "";
   }
   std::ofstream(module, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
   DeleteFileA(target.c_str());
@@ -110,7 +113,8 @@ std::string BuildPathArguments() {
   return "--tracer \"" + tracerDll + "\" --libraries \"" + libraryFolder + "\"";
 }
 
-bool LoadTracer(const TracerOptions& options, TargetLibrary library, TargetEntryPoints& entry) {
+bool LoadTracer(const TracerOptions& options, TargetLibrary library,
+                capi::TargetEntryPoints& entry) {
   const std::string folder = Stage(options, library);
   if (folder.empty()) return false;
   loaded = LoadLibraryA((folder + "\\CAPI2032.dll").c_str());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capi/options.h"
 #include "tests/entry/entry_cases.h"
 
 namespace wine {
@@ -84,9 +85,11 @@ class DllTest : public testing::Test {
   void Load(Options options = {}, const std::string& library = simFile) {
     std::string module = ReadFile(tracerFile);
     ASSERT_FALSE(module.empty()) << tracerFile;
-    Patch(module, "[TraceAll=", options.traceAll);
-    Patch(module, "[TraceData=", options.traceData);
-    Patch(module, "[CloseProt=", options.closeProt);
+    const uint8_t values[capi::kOptionCount] = {options.traceAll, options.traceData,
+                                                options.closeProt};
+    for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+      Patch(module, std::string(capi::kOptions[i].Marker), values[i]);
+    }
     ASSERT_TRUE(WriteFile(folder_ + "\\CAPI2032.dll", module));
     ASSERT_TRUE(CopyFileA(library.c_str(), (folder_ + "\\C2032ORG.DLL").c_str(), FALSE));
 
@@ -94,18 +97,10 @@ class DllTest : public testing::Test {
     ASSERT_NE(tracer_, nullptr) << GetLastError();
     HMODULE sim = GetModuleHandleA((folder_ + "\\C2032ORG.DLL").c_str());
     ASSERT_NE(sim, nullptr);
-    TargetEntryPoints& capi = world_.capi;
-    Resolve(tracer_, "CAPI_REGISTER", capi.CAPI_REGISTER);
-    Resolve(tracer_, "CAPI_RELEASE", capi.CAPI_RELEASE);
-    Resolve(tracer_, "CAPI_PUT_MESSAGE", capi.CAPI_PUT_MESSAGE);
-    Resolve(tracer_, "CAPI_GET_MESSAGE", capi.CAPI_GET_MESSAGE);
-    Resolve(tracer_, "CAPI_WAIT_FOR_SIGNAL", capi.CAPI_WAIT_FOR_SIGNAL);
-    Resolve(tracer_, "CAPI_GET_MANUFACTURER", capi.CAPI_GET_MANUFACTURER);
-    Resolve(tracer_, "CAPI_GET_VERSION", capi.CAPI_GET_VERSION);
-    Resolve(tracer_, "CAPI_GET_SERIAL_NUMBER", capi.CAPI_GET_SERIAL_NUMBER);
-    Resolve(tracer_, "CAPI_GET_PROFILE", capi.CAPI_GET_PROFILE);
-    Resolve(tracer_, "CAPI_INSTALLED", capi.CAPI_INSTALLED);
-    Resolve(tracer_, "CAPI_MANUFACTURER", capi.CAPI_MANUFACTURER);
+#define CAPI_RESOLVE_EXPORT(ordinal, name, missing, parameters, arguments) \
+  Resolve(tracer_, #name, world_.capi.name);
+    CAPI_ENTRY_POINTS(CAPI_RESOLVE_EXPORT)
+#undef CAPI_RESOLVE_EXPORT
     SimResetFn reset = nullptr;
     Resolve(sim, kSimResetName, reset);
     Resolve(sim, kSimQueueMessageName, world_.queue);
@@ -118,7 +113,9 @@ class DllTest : public testing::Test {
     tracer_ = nullptr;
   }
 
-  static std::string Protocol() { return ReadFile(kProtocol); }
+  static std::string Protocol() {
+    return ReadFile(kProtocol);
+  }
 
   template <typename Fn>
   static void Resolve(HMODULE module, const char* name, Fn& fn) {

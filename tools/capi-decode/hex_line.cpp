@@ -1,5 +1,7 @@
 #include "tools/capi-decode/hex_line.h"
 
+namespace capi_decode {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -51,3 +53,5 @@ HexLine ParseHexLine(const std::string& line) {
   result.Kind = result.Reason == nullptr ? HexLine::kMessage : HexLine::kBad;
   return result;
 }
+
+}  // namespace capi_decode

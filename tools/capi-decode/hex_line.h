@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace capi_decode {
+
 struct HexLine {
   enum Result { kMessage, kSkipped, kBad };
   Result Kind = kSkipped;
@@ -17,3 +19,5 @@ struct HexLine {
 
 // Blank lines and lines starting with '#' are skipped; a message needs 8 bytes.
 HexLine ParseHexLine(const std::string& line);
+
+}  // namespace capi_decode

@@ -5,12 +5,17 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capi/message.h"
 #include "decoder/message_trace.h"
-#include "interposer/capi_tracer.h"
+#include "platform/platform.h"
+#include "protocol/protocol_writer.h"
 #include "tools/capi-decode/hex_line.h"
+
+namespace capi_decode {
 
 namespace {
 
@@ -70,7 +75,7 @@ const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
 }
 
 // Decodes every line of one input; false when a line was bad.
-bool DecodeStream(CapiTracer* tracer, std::istream& in, const std::string& name,
+bool DecodeStream(protocol::ProtocolWriter& writer, std::istream& in, const std::string& name,
                   const Options& options) {
   bool good = true;
   std::string text;
@@ -81,20 +86,18 @@ bool DecodeStream(CapiTracer* tracer, std::istream& in, const std::string& name,
       good = false;
     }
     if (line.Kind != HexLine::kMessage) continue;
-    const uint32_t length = line.Message[0] | line.Message[1] << 8;
+    const uint32_t length = capi::LengthOf(line.Message.data());
     const uint32_t given = static_cast<uint32_t>(line.Message.size());
-    TraceMessageBytes(tracer, line.Message.data(), length < given ? length : given,
-                      options.HasTicks ? options.Ticks : PlatformTickCount(),
-                      DataSource{GivenData, &line});
+    decoder::TraceMessage(writer, line.Message.data(), length < given ? length : given,
+                          options.HasTicks ? options.Ticks : platform::TickCount(),
+                          options.TraceData, decoder::DataSource{GivenData, &line});
   }
   return good;
 }
 
-CapiTracer tracer;
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Options options;
   const std::string error = ParseOptions(argc, argv, options);
   if (!error.empty()) {
@@ -106,12 +109,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  InitUnboundTracer(&tracer, 0, options.TraceData, 0);
-  tracer.ProtocolStream = PlatformStandardOutput();
-  tracer.TranslateLineEnds = options.Crlf ? 1 : 0;
+  // Blocks gather in the writer's buffer and go to standard output in whole records.
+  const auto writer =
+      std::make_unique<protocol::ProtocolWriter>(platform::StandardOutput(), options.Crlf);
   bool good = true;
   if (options.Files.empty()) {
-    good = DecodeStream(&tracer, std::cin, "<stdin>", options);
+    good = DecodeStream(*writer, std::cin, "<stdin>", options);
   }
   for (const std::string& file : options.Files) {
     std::ifstream in(file, std::ios::binary);
@@ -120,8 +123,14 @@ int main(int argc, char** argv) {
       good = false;
       continue;
     }
-    good = DecodeStream(&tracer, in, file, options) && good;
+    good = DecodeStream(*writer, in, file, options) && good;
   }
-  FinishUnboundTracer(&tracer);
+  writer->CloseProtocol();
   return good ? 0 : 1;
+}
+
+}  // namespace capi_decode
+
+int main(int argc, char** argv) {
+  return capi_decode::Main(argc, argv);
 }

@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return RunOptionsCommand(arguments, std::cout, std::cerr);
+  return capi_options::RunOptionsCommand(arguments, std::cout, std::cerr);
 }

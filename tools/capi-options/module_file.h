@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace capi_options {
+
 // Empty on success, else why the file could not be read.
 std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& contents);
 
@@ -14,3 +16,5 @@ std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& conten
 // Empty on success, else why not; PATH is then unchanged and the temporary file gone.
 // Forms for POSIX and Win32 live beside this header.
 std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> contents);
+
+}  // namespace capi_options

@@ -1,5 +1,5 @@
-// The three option records of a CAPI2032.dll module file: where their value bytes
-// are and what the module makes of them.
+// The three option records of a CAPI2032.dll module file (capi/options.h): where
+// their value bytes are and what the module makes of them.
 #pragma once
 
 #include <array>
@@ -7,22 +7,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
-struct OptionDefinition {
-  std::string_view Name;    // as the user writes it, e.g. "TraceAll"
-  std::string_view Marker;  // the record up to the value byte, e.g. "[TraceAll="
-  int32_t Maximum;
-};
-constexpr std::size_t OptionCount = 3;
-// In the order TraceAll, TraceData, CloseProt.
-extern const std::array<OptionDefinition, OptionCount> OptionDefinitions;
+#include "capi/options.h"
 
-// The value the module reads from a stored byte: signed, bounded above by the maximum.
-int32_t ModuleValue(uint8_t valueByte, int32_t maximum);
+namespace capi_options {
 
-// Offsets of the three value bytes in the file, in the order of OptionDefinitions.
-using OptionOffsets = std::array<std::size_t, OptionCount>;
+// Offsets of the three value bytes in the file, in the order of capi::kOptions.
+using OptionOffsets = std::array<std::size_t, capi::kOptionCount>;
 
 struct LocatedOptions {
   OptionOffsets Offsets{};
@@ -31,5 +22,7 @@ struct LocatedOptions {
 // A record is its marker, exactly one value byte, "]" and NUL.
 LocatedOptions LocateOptions(std::span<const uint8_t> contents);
 
-// "TraceAll=1 (byte 0x01)" and so on, one line each.
+// "TraceAll=1 (byte 0x01)" and so on, one line each: the value the module reads.
 std::string OptionLines(std::span<const uint8_t> contents, const OptionOffsets& offsets);
+
+}  // namespace capi_options

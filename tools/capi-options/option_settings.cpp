@@ -4,7 +4,9 @@
 #include <cctype>
 #include <optional>
 
-#include "tools/capi-options/option_records.h"
+#include "capi/options.h"
+
+namespace capi_options {
 
 namespace {
 
@@ -20,8 +22,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::size_t> FindOption(std::string_view name) {
-  for (std::size_t i = 0; i < OptionCount; ++i) {
-    if (SameName(name, OptionDefinitions[i].Name)) return i;
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    if (SameName(name, capi::kOptions[i].Name)) return i;
   }
   return std::nullopt;
 }
@@ -48,7 +50,7 @@ std::string Quoted(std::string_view text) {
 
 ParsedSettings ParseSettings(std::span<const std::string_view> arguments) {
   ParsedSettings parsed;
-  std::array<bool, OptionCount> given{};
+  std::array<bool, capi::kOptionCount> given{};
   for (std::string_view argument : arguments) {
     const std::string quoted = Quoted(argument);
     const std::size_t equals = argument.find('=');
@@ -61,7 +63,7 @@ ParsedSettings ParseSettings(std::span<const std::string_view> arguments) {
       parsed.Error = "unknown option in " + quoted;
       break;
     }
-    const OptionDefinition& definition = OptionDefinitions[*option];
+    const capi::OptionLayout& definition = capi::kOptions[*option];
     if (given[*option]) {
       parsed.Error = std::string(definition.Name) + " given twice";
       break;
@@ -81,3 +83,5 @@ ParsedSettings ParseSettings(std::span<const std::string_view> arguments) {
   }
   return parsed;
 }
+
+}  // namespace capi_options

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace capi_options {
+
 struct OptionSetting {
-  std::size_t Option;  // index into OptionDefinitions
+  std::size_t Option;  // index into capi::kOptions
   uint8_t ValueByte;
 };
 
@@ -19,3 +21,5 @@ struct ParsedSettings {
 };
 // Names are matched without regard to case; values are decimal, 0 up to the maximum.
 ParsedSettings ParseSettings(std::span<const std::string_view> arguments);
+
+}  // namespace capi_options

@@ -8,6 +8,8 @@
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
 
+namespace capi_options {
+
 namespace {
 
 constexpr std::string_view Usage =
@@ -60,3 +62,5 @@ int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream&
   out << OptionLines(changed, located.Offsets);
   return 0;
 }
+
+}  // namespace capi_options

@@ -4,6 +4,8 @@
 
 #include "tools/capi-options/module_file.h"
 
+namespace capi_options {
+
 std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& contents) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::string("cannot read: ") + std::strerror(errno);
@@ -18,3 +20,5 @@ std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& conten
   if (error != 0) return std::string("cannot read: ") + std::strerror(error);
   return {};
 }
+
+}  // namespace capi_options

@@ -9,6 +9,8 @@
 
 #include "tools/capi-options/module_file.h"
 
+namespace capi_options {
+
 namespace {
 
 std::string Failure(const char* what, int error) {
@@ -54,3 +56,5 @@ std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> 
   }
   return {};
 }
+
+}  // namespace capi_options

@@ -5,6 +5,8 @@
 
 #include "tools/capi-options/module_file.h"
 
+namespace capi_options {
+
 namespace {
 
 std::string Failure(const char* what, DWORD error) {
@@ -72,3 +74,5 @@ std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> 
   }
   return {};
 }
+
+}  // namespace capi_options

@@ -2,27 +2,34 @@
 #include <thread>
 #include <vector>
 
+#include "capi/entry_points.h"
+#include "interposer_fixture.h"
+#include "platform/library.h"
 #include "protocol/protocol_writer.h"
-
-#include "spine_fixture.h"
 
 namespace {
 
-using ModuleEntryTest = SpineTest;
+using namespace interposer;
+using ModuleEntryTest = InterposerTest;
 
 std::vector<std::string> ResolveEvents() {
   std::vector<std::string> events;
-  for (const char* name : kTargetEntryPointNames) events.push_back(std::string("resolve ") + name);
+  for (const capi::EntryPointInfo& entry : capi::kEntryPoints) {
+    events.push_back("resolve " + std::string(entry.Name));
+  }
   return events;
 }
 
+void Write(CapiTracer* tracer, std::string_view text) {
+  protocol::ProtocolWriter::Record record(tracer->Writer);
+  record.Text().Put(text);
+}
+
 TEST_F(ModuleEntryTest, FirstAttachmentBindsAndOpensTheProtocol) {
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 1);
+  EXPECT_TRUE(ModuleEntry(kProcessAttach));
   ASSERT_NE(TracerInstance, nullptr);
-  EXPECT_EQ(TracerInstance->Bound, 1u);
-  EXPECT_EQ(TracerInstance->WantBound, 1u);
-  EXPECT_NE(TracerInstance->ProtocolStream, nullptr);
-  EXPECT_EQ(TracerInstance->ProtocolCursor, TracerInstance->ProtocolBuffer);
+  EXPECT_TRUE(TracerInstance->Bound());
+  EXPECT_TRUE(TracerInstance->Writer.IsOpen());
   EXPECT_TRUE(ProtocolExists());
   EXPECT_EQ(Protocol(), "");
   EXPECT_NE(TracerInstance->Target.CAPI_MANUFACTURER, nullptr);
@@ -30,10 +37,10 @@ TEST_F(ModuleEntryTest, FirstAttachmentBindsAndOpensTheProtocol) {
 
 TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
   fake::RefuseLoad(true);
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 0);
+  EXPECT_FALSE(ModuleEntry(kProcessAttach));
   ASSERT_NE(TracerInstance, nullptr);  // the unbound tracer stays until the detachment
-  EXPECT_EQ(TracerInstance->Bound, 0u);
-  EXPECT_EQ(TracerInstance->ProtocolStream, nullptr);
+  EXPECT_FALSE(TracerInstance->Bound());
+  EXPECT_FALSE(TracerInstance->Writer.IsOpen());
   EXPECT_EQ(fake::Events(), (std::vector<std::string>{"allocate", "load"}));
   EXPECT_FALSE(ProtocolExists());
 
@@ -45,19 +52,19 @@ TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
 
 TEST_F(ModuleEntryTest, FailedAllocationRefusesForGood) {
   fake::FailAllocation(true);
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 0);
+  EXPECT_FALSE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(TracerInstance, nullptr);
-  EXPECT_EQ(TracerCreated, 1u);
+  EXPECT_TRUE(TracerCreated);
   fake::FailAllocation(false);
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 0);  // no second try
+  EXPECT_FALSE(ModuleEntry(kProcessAttach));  // no second try
   EXPECT_EQ(TracerInstance, nullptr);
   EXPECT_EQ(fake::Events(), (std::vector<std::string>{"allocate"}));
 }
 
 TEST_F(ModuleEntryTest, FurtherAttachmentsShareTheTracerUntilTheLastDetachment) {
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* first = TracerInstance;
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 1);
+  EXPECT_TRUE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(TracerInstance, first);
   EXPECT_EQ(AttachCount, 2u);
 
@@ -70,16 +77,16 @@ TEST_F(ModuleEntryTest, FurtherAttachmentsShareTheTracerUntilTheLastDetachment) 
 }
 
 TEST_F(ModuleEntryTest, NoTracerIsMadeAfterDestruction) {
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
   ModuleEntry(kProcessDetach);
   fake::ClearEvents();
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 0);
+  EXPECT_FALSE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(TracerInstance, nullptr);
   EXPECT_TRUE(fake::Events().empty());
 }
 
 TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* tracer = TracerInstance;
   fake::ClearEvents();
   ModuleEntry(kThreadAttach);
@@ -92,7 +99,7 @@ TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
 
 TEST_F(ModuleEntryTest, MissingExportLeavesItsSlotNull) {
   fake::SetExport("CAPI_GET_PROFILE", nullptr);
-  EXPECT_EQ(ModuleEntry(kProcessAttach), 1);
+  EXPECT_TRUE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(TracerInstance->Target.CAPI_GET_PROFILE, nullptr);
   EXPECT_NE(TracerInstance->Target.CAPI_GET_SERIAL_NUMBER, nullptr);
   EXPECT_NE(TracerInstance->Target.CAPI_INSTALLED, nullptr);
@@ -104,9 +111,8 @@ class ProcessEndTest : public ModuleEntryTest {
  protected:
   void TearDown() override {
     if (TracerInstance != nullptr) {  // what the system would reclaim
-      DestroyTracer(TracerInstance);
       TracerInstance->~CapiTracer();
-      PlatformFree(TracerInstance);
+      platform::Free(TracerInstance);
       TracerInstance = nullptr;
     }
     ModuleEntryTest::TearDown();
@@ -115,26 +121,26 @@ class ProcessEndTest : public ModuleEntryTest {
 
 TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
   SetOptions(1, 1, 0);
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* tracer = TracerInstance;
-  ProtPrint(tracer, "\nkept\n");
+  Write(tracer, "\nkept\n");
   fake::ClearEvents();
   ModuleEntry(kProcessDetach, true);
   EXPECT_EQ(Protocol(), "\r\nkept\r\n");
   EXPECT_TRUE(fake::Events().empty());  // neither released nor freed
   EXPECT_EQ(TracerInstance, tracer);
-  ProtPrint(tracer, "\nfrom a thread not yet stopped\n");
+  Write(tracer, "\nfrom a thread not yet stopped\n");
   EXPECT_EQ(Protocol(), "\r\nkept\r\n");
 }
 
 TEST_F(ProcessEndTest, WritesNothingWhileAStoppedThreadHoldsTheRecordLock) {
   SetOptions(1, 1, 0);
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* tracer = TracerInstance;
-  ProtPrint(tracer, "\nwaiting in the write buffer\n");
+  Write(tracer, "\nwaiting in the write buffer\n");
   std::atomic<bool> holding{false}, release{false};
   std::thread stopped([&] {
-    RecordGuard guard(tracer);  // stands for a thread stopped inside a record
+    protocol::ProtocolWriter::Hold hold(tracer->Writer);  // a thread stopped inside a record
     holding = true;
     while (!release) std::this_thread::yield();
   });
@@ -158,7 +164,7 @@ TEST_F(ModuleEntryTest, StartAndEndHappenInTheirOrder) {
     fileAtFirstResolve = std::filesystem::exists(protocolPath);
     tracerAtFirstResolve = TracerInstance != nullptr;
   });
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
   std::vector<std::string> expected = {"allocate", "load"};
   for (const std::string& e : ResolveEvents()) expected.push_back(e);
   EXPECT_EQ(fake::Events(), expected);

@@ -1,5 +1,6 @@
-// TraceMessage as the exported entry points call it: the end of the message from
-// its Length, the time stamp from the tick count, the data block from memory.
+// The tracer's TraceMessage, as the exported entry points call it: the end of the
+// message from its Length, the time stamp from the tick count, the data block from
+// memory, the block through the tracer's writer.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "decoder/message_trace.h"
-#include "protocol/protocol_writer.h"
+#include "interposer/capi_tracer.h"
+#include "platform/platform.h"
 #include "tests/decoder/low_memory.h"
 #include "tests/decoder/trace_capture.h"
+#include "tests/interposer/interposer_fixture.h"
 
 namespace {
 
@@ -30,17 +32,31 @@ struct Traced {
   std::string Body;
 };
 
-Traced TraceWhole(const std::vector<uint8_t>& message, int32_t traceData) {
-  const std::string text =
-      Capture(traceData, [&](CapiTracer* tracer) { TraceMessage(tracer, message.data()); });
-  const std::size_t lineEnd = text.find('\n', 1);
-  if (lineEnd == std::string::npos) return {text, ""};
-  return {text.substr(0, lineEnd + 1), text.substr(lineEnd + 1)};
-}
-
-class ModulePath : public ::testing::Test {
+class ModulePath : public InterposerTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(pages_.Valid()); }
+  void SetUp() override {
+    InterposerTest::SetUp();
+    ASSERT_TRUE(pages_.Valid());
+  }
+
+  // What an unbound tracer with the protocol file open writes, CR LF back to LF.
+  Traced TraceWhole(const std::vector<uint8_t>& message, int32_t traceData) {
+    {
+      const auto tracer =
+          std::make_unique<interposer::CapiTracer>(interposer::OptionValues{0, traceData, 0});
+      tracer->Writer.OpenProtocol();
+      tracer->TraceMessage(message.data());
+    }
+    std::string text;
+    for (char c : Protocol()) {
+      if (c != '\r') text += c;
+    }
+    std::filesystem::remove(path_);
+    const std::size_t lineEnd = text.find('\n', 1);
+    if (lineEnd == std::string::npos) return {text, ""};
+    return {text.substr(0, lineEnd + 1), text.substr(lineEnd + 1)};
+  }
+
   LowPages pages_;
 };
 
@@ -56,22 +72,6 @@ TEST_F(ModulePath, ReadableBlockIsDumped) {
             "  Flags                           = 0x0\n");
 }
 
-TEST_F(ModulePath, BlockReachingAnInaccessiblePageIsNotRead) {
-  for (uint8_t* block : {pages_.Readable() + pages_.PageSize() - 8, pages_.Inaccessible()}) {
-    const uint32_t address = LowPages::Address(block);
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "  Data                            = [unreadable: 9 bytes at 0x%lx]\n",
-                  static_cast<unsigned long>(address));
-    const Traced traced = TraceWhole(DataB3Ind(address, 9), 2);
-    EXPECT_NE(traced.Body.find(line), std::string::npos) << traced.Body;
-    EXPECT_NE(traced.Body.find("  Flags                           = 0x0\n"), std::string::npos);
-  }
-  // Address 0 and a zero length: nothing is read, nothing is shown.
-  EXPECT_NE(TraceWhole(DataB3Ind(0, 0), 2).Body.find("  Data                            = \n"),
-            std::string::npos);
-}
-
 TEST_F(ModulePath, ReadsEndAtTheLengthField) {
   // The NCPI lies beyond the Length, though the bytes are there.
   const std::vector<uint8_t> message = Hex("0c 00 01 00 82 80 01 00 01 01 01 00 02 41 42");
@@ -83,9 +83,9 @@ TEST_F(ModulePath, ReadsEndAtTheLengthField) {
 
 TEST_F(ModulePath, TimeStampFromTheTickCount) {
   const std::vector<uint8_t> message = Hex("0c 00 01 00 04 83 01 00 01 00 00 00");
-  const uint32_t before = PlatformTickCount();
+  const uint32_t before = platform::TickCount();
   const Traced traced = TraceWhole(message, 1);
-  const uint32_t after = PlatformTickCount();
+  const uint32_t after = platform::TickCount();
   unsigned hours = 0, minutes = 0, seconds = 0, hundredths = 0;
   ASSERT_EQ(std::sscanf(traced.Header.c_str(),
                         "\nDISCONNECT_RESP            ID=001 #0x0001 LEN=0012     %u:%u:%u:%u",
@@ -97,16 +97,10 @@ TEST_F(ModulePath, TimeStampFromTheTickCount) {
   EXPECT_LE(shown, after);
 }
 
-TEST(TraceMessageGate, LeavesTheBufferAlone) {
-  auto tracer = std::make_unique<CapiTracer>();
-  InitUnboundTracer(tracer.get(), 0, 0, 0);
-  ProtBeginBlock(tracer.get());
-  ProtAppendText(tracer.get(), "kept", 4);
+TEST_F(ModulePath, TraceDataZeroLeavesOutDataB3) {
   const std::vector<uint8_t> message = Hex("0e 00 01 00 86 83 01 00 01 00 00 00 03 00");
-  TraceMessage(tracer.get(), message.data());
-  EXPECT_STREQ(tracer->ProtocolBuffer, "kept");
-  EXPECT_EQ(tracer->ProtocolCursor, tracer->ProtocolBuffer + 4);
-  FinishUnboundTracer(tracer.get());
+  EXPECT_EQ(TraceWhole(message, 0).Header, "");
+  EXPECT_NE(TraceWhole(message, 1).Header, "");
 }
 
 }  // namespace

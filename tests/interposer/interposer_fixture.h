@@ -11,35 +11,37 @@
 #include <sstream>
 #include <string>
 
-#include "interposer/capi_tracer.h"
+#include "interposer/module_entry.h"
 #include "interposer/option_block.h"
 #include "testing/fake_platform/fake_platform.h"
 
-class SpineTest : public ::testing::Test {
+class InterposerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/capi-spine-XXXXXX";
+    char pattern[] = "/tmp/capi-interposer-XXXXXX";
     folder_ = mkdtemp(pattern);
     path_ = folder_ + "/capi2032.prt";
     setenv("CAPI2032_PRT", path_.c_str(), 1);
     fake::Reset();
-    TracerInstance = nullptr;
-    TracerCreated = 0;
-    AttachCount = 0;
+    interposer::TracerInstance = nullptr;
+    interposer::TracerCreated = false;
+    interposer::AttachCount = 0;
     SetOptions(1, 1, 1);
   }
 
   void TearDown() override {
-    while (AttachCount > 0) ModuleEntry(kProcessDetach);
+    while (interposer::AttachCount > 0) interposer::ModuleEntry(interposer::kProcessDetach);
     SetOptions(1, 1, 1);
     unsetenv("CAPI2032_PRT");
     std::filesystem::remove_all(folder_);
   }
 
+  // The value bytes of the three records, as a byte editor would set them.
   static void SetOptions(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) {
-    OptionTraceAll[10] = static_cast<char>(traceAll);
-    OptionTraceData[11] = static_cast<char>(traceData);
-    OptionCloseProt[11] = static_cast<char>(closeProt);
+    const uint8_t bytes[capi::kOptionCount] = {traceAll, traceData, closeProt};
+    for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+      interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
+    }
   }
 
   bool ProtocolExists() const { return std::filesystem::exists(path_); }

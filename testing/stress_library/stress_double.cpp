@@ -1,4 +1,4 @@
-#include "testing/stress/stress_double.h"
+#include "testing/stress_library/stress_double.h"
 
 #include <atomic>
 
@@ -24,45 +24,45 @@ void CopyText(char* to, const char* text) {
 
 }  // namespace
 
-uint32_t CAPI_CALL Register(uint32_t messageBufferSize, uint32_t, uint32_t, uint32_t,
-                            uint32_t* pApplID) {
+capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument messageBufferSize, capi::Argument,
+                                     capi::Argument, capi::Argument, uint32_t* pApplID) {
   if (pApplID != nullptr) *pApplID = 1 + messageBufferSize % 100;
   return 0;
 }
 
-uint32_t CAPI_CALL Release(uint32_t applId) {
-  return applId == 0 ? 0x1101 : 0;
+capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument applId) {
+  return applId == 0 ? capi::kIllegalApplId : 0;
 }
 
-uint32_t CAPI_CALL PutMessage(uint32_t applId, void* message) {
+capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument applId, void* message) {
   const uint32_t result = PutResult(message);
   AcceptedOf(applId).store(result == 0 ? message : nullptr, std::memory_order_relaxed);
   return result;
 }
 
-uint32_t CAPI_CALL GetMessage(uint32_t applId, void** ppMessage) {
+capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument applId, void** ppMessage) {
   if (ppMessage == nullptr) return 0;
   if (applId == kNullMessageApplId) {
     *ppMessage = nullptr;
     return 0;
   }
   void* message = AcceptedOf(applId).exchange(nullptr, std::memory_order_relaxed);
-  if (message == nullptr) return kQueueEmpty;
+  if (message == nullptr) return capi::kQueueEmpty;
   *ppMessage = message;
   return 0;
 }
 
-uint32_t CAPI_CALL WaitForSignal(uint32_t applId) {
-  return applId % 2 == 0 ? 0 : 0x1101;
+capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument applId) {
+  return applId % 2 == 0 ? 0 : capi::kIllegalApplId;
 }
 
-uint32_t CAPI_CALL GetManufacturer(char* buffer) {
+capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* buffer) {
   if (buffer != nullptr) CopyText(buffer, "Stress CAPI");
   return 0;
 }
 
-uint32_t CAPI_CALL GetVersion(uint32_t* capiMajor, uint32_t* capiMinor, uint32_t* manufacturerMajor,
-                              uint32_t* manufacturerMinor) {
+capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* capiMajor, uint32_t* capiMinor,
+                                        uint32_t* manufacturerMajor, uint32_t* manufacturerMinor) {
   const uint32_t values[4] = {2, 0, 1, 7};
   uint32_t* const to[4] = {capiMajor, capiMinor, manufacturerMajor, manufacturerMinor};
   for (int i = 0; i < 4; ++i) {
@@ -71,23 +71,24 @@ uint32_t CAPI_CALL GetVersion(uint32_t* capiMajor, uint32_t* capiMinor, uint32_t
   return 0;
 }
 
-uint32_t CAPI_CALL GetSerialNumber(char* buffer) {
+capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* buffer) {
   if (buffer != nullptr) CopyText(buffer, "1234567");
   return 0;
 }
 
-uint32_t CAPI_CALL GetProfile(void* buffer, uint32_t controller) {
+capi::Result CAPI_CALL CAPI_GET_PROFILE(void* buffer, capi::Argument controller) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   if (bytes == nullptr) return 0;
   for (uint32_t i = 0; i < kProfileBytes; ++i) bytes[i] = ProfileByte(controller, i);
   return 0;
 }
 
-uint32_t CAPI_CALL Installed() {
+capi::Result CAPI_CALL CAPI_INSTALLED() {
   return 0;
 }
 
-uint32_t CAPI_CALL Manufacturer(uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5) {
+capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a1, capi::Argument a2, capi::Argument a3,
+                                         capi::Argument a4, capi::Argument a5) {
   return ManufacturerResult(a1, a2, a3, a4, a5);
 }
 

@@ -1,29 +1,35 @@
 #include <sys/wait.h>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "protocol/protocol_writer.h"
-#include "spine_fixture.h"
+#include "tests/protocol/writer_fixture.h"
 
 namespace {
 
+using protocol::ProtocolWriter;
+
 // Records of varying length from one writer: "\nW<w> R<n> <filler>\n", half of them
-// composed piece by piece as message blocks.
-void WriteRecords(CapiTracer* tracer, int writer, int count) {
+// composed piece by piece, some longer than the builder's buffer.
+void WriteRecords(ProtocolWriter& out, int writer, int count) {
   for (int n = 0; n < count; ++n) {
-    const int filler = (n * 37 + writer * 11) % 300;
+    const int filler = (n * 37 + writer * 11) % 300 + (n % 7 == 0 ? 1500 : 0);
+    ProtocolWriter::Record record(out);
+    protocol::TextBuilder& text = record.Text();
+    text.Put("\nW");
+    text.Decimal(static_cast<unsigned>(writer));
+    text.Put(" R");
+    text.Decimal(static_cast<unsigned>(n));
+    text.Put(' ');
     if (n % 2 == 0) {
-      ProtPrint(tracer, "\nW%d R%d %0*d\n", writer, n, filler + 1, 0);
+      text.Put(std::string(static_cast<std::size_t>(filler) + 1, '0'));
     } else {
-      RecordGuard guard(tracer);
-      ProtBeginBlock(tracer);
-      ProtAppend(tracer, "\nW%d R%d ", writer, n);
-      for (int i = 0; i <= filler; ++i) ProtAppend(tracer, "0");
-      ProtAppend(tracer, "\n");
-      FlushRecord(tracer);
+      for (int i = 0; i <= filler; ++i) text.Put('0');
     }
+    text.Put('\n');
   }
 }
 
@@ -40,7 +46,7 @@ void ExpectAllRecords(const std::string& protocol, int writers, int count) {
     const std::string line = protocol.substr(at + 2, end - at - 2);
     int w = -1, n = -1, length = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "W%d R%d %n", &w, &n, &length), 2) << line;
-    const int filler = (n * 37 + w * 11) % 300;
+    const int filler = (n * 37 + w * 11) % 300 + (n % 7 == 0 ? 1500 : 0);
     ASSERT_EQ(line.substr(length), std::string(filler + 1, '0')) << line;
     ASSERT_EQ(next[w], n) << "writer " << w << " out of order or lost";
     next[w] = n + 1;
@@ -51,32 +57,31 @@ void ExpectAllRecords(const std::string& protocol, int writers, int count) {
   for (int w = 0; w < writers; ++w) EXPECT_EQ(next[w], count) << "writer " << w;
 }
 
-class ConcurrencyTest : public SpineTest, public testing::WithParamInterface<uint8_t> {};
+class ConcurrencyTest : public WriterTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(ConcurrencyTest, ThreadsNeverTearOrLoseRecords) {
-  SetOptions(1, 1, GetParam());
-  ASSERT_EQ(ModuleEntry(kProcessAttach), 1);
+  auto writer = Open(GetParam());
   constexpr int kThreads = 8, kRecords = 10000;
   std::vector<std::thread> threads;
   for (int w = 0; w < kThreads; ++w) {
-    threads.emplace_back(WriteRecords, TracerInstance, w, kRecords);
+    threads.emplace_back(WriteRecords, std::ref(*writer), w, kRecords);
   }
   for (std::thread& t : threads) t.join();
-  ModuleEntry(kProcessDetach);
+  writer->CloseProtocol();
   ExpectAllRecords(Protocol(), kThreads, kRecords);
 }
 
 TEST_P(ConcurrencyTest, ProcessesAppendingToOneFileNeverTearRecords) {
-  SetOptions(1, 1, GetParam());
   constexpr int kProcesses = 4, kRecords = 10000;
   std::vector<pid_t> children;
   for (int w = 0; w < kProcesses; ++w) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      if (ModuleEntry(kProcessAttach) != 1) _exit(2);
-      WriteRecords(TracerInstance, w, kRecords);
-      ModuleEntry(kProcessDetach);
+      auto writer = Open(GetParam());
+      if (!writer->IsOpen()) _exit(2);
+      WriteRecords(*writer, w, kRecords);
+      writer->CloseProtocol();
       _exit(0);
     }
     children.push_back(pid);
@@ -89,7 +94,7 @@ TEST_P(ConcurrencyTest, ProcessesAppendingToOneFileNeverTearRecords) {
   ExpectAllRecords(Protocol(), kProcesses, kRecords);
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseProt, ConcurrencyTest, testing::Values(0, 1),
-                         [](const auto& p) { return "CloseProt" + std::to_string(p.param); });
+INSTANTIATE_TEST_SUITE_P(CloseProt, ConcurrencyTest, testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "CloseProt1" : "CloseProt0"; });
 
 }  // namespace

@@ -1,0 +1,23 @@
+// The underlying library and the tracer's heap block: the services only the module
+// itself uses. The Win32 form lives beside this header; natively the tests bring
+// the fakes of testing/fake_platform.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+struct Module;  // a loaded underlying library
+
+// Loads "C2032ORG.DLL" from the folder of this module, else by the system's safe
+// search (never the current folder or PATH). Null on failure.
+Module* LoadTarget();
+// Null when the library does not export the name.
+void* Resolve(Module* module, const char* name);
+void ReleaseTarget(Module* module);
+
+// Heap block of the tracer; null when there is none.
+void* Allocate(std::size_t size);
+void Free(void* block);
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "protocol/call_record.h"
+
+#include <cstring>
+
+namespace protocol {
+
+namespace {
+
+// A line of bytes is composed in one reserved span of the builder.
+constexpr bool BytesLinesFitTheBuilder() {
+  for (const capi::CallRecordForm& form : capi::kCallRecords) {
+    for (const capi::RecordLine& line : form.Lines) {
+      if (line.Form == capi::LineForm::Bytes && 3 * line.Size + 1 > TextBuilder::kCapacity) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(BytesLinesFitTheBuilder());
+
+void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& value) {
+  switch (line.Form) {
+    case capi::LineForm::Number:
+      out.Put(line.Key);
+      out.Put(' ');
+      out.Decimal(value.First);
+      break;
+    case capi::LineForm::Version:
+      out.Put(line.Key);
+      out.Put(' ');
+      out.Decimal(value.First);
+      out.Put('.');
+      out.Decimal(value.Second);
+      break;
+    case capi::LineForm::Quoted: {
+      // Read no further than the CAPI buffer: the text may have no NUL.
+      const auto* text = static_cast<const char*>(value.Data);
+      const void* nul = std::memchr(text, '\0', line.Size);
+      out.Put('"');
+      out.Put(text, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                                   : line.Size);
+      out.Put('"');
+      break;
+    }
+    case capi::LineForm::Bytes: {
+      out.Put(line.Key);
+      out.Put(":\n");
+      static const char kDigits[] = "0123456789ABCDEF";
+      const auto* bytes = static_cast<const uint8_t*>(value.Data);
+      const uint32_t count = bytes != nullptr ? line.Size : 0;
+      char* at = out.Reserve(3 * std::size_t{count} + 1);
+      for (uint32_t i = 0; i < count; ++i) {
+        *at++ = kDigits[bytes[i] >> 4];
+        *at++ = kDigits[bytes[i] & 0x0F];
+        *at++ = ' ';
+      }
+      *at = '\n';
+      out.Commit(3 * std::size_t{count} + 1);
+      break;
+    }
+  }
+  out.Put('\n');
+}
+
+}  // namespace
+
+void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, capi::Result result,
+                       std::span<const LineValue> values) {
+  out.Put('\n');
+  out.Put(form.Name());
+  out.Put(": 0x");
+  out.UpperHex(result, 4);
+  out.Put('\n');
+  for (std::size_t i = 0; i < form.Lines.size(); ++i) PutLine(out, form.Lines[i], values[i]);
+}
+
+void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, capi::Result result,
+               std::span<const LineValue> values) {
+  if (form.Result == capi::ResultForm::Hex) {
+    ProtocolWriter::Record record(writer);
+    ComposeCallRecord(record.Text(), form, result, values);
+    return;
+  }
+  ProtocolWriter::Hold hold(writer);
+  {
+    ProtocolWriter::Record record(writer);
+    record.Text().Put('\n');
+    record.Text().Put(form.Name());
+    record.Text().Put(": ");
+  }
+  ProtocolWriter::Record record(writer);
+  record.Text().Put(result == 0 ? std::string_view("TRUE\n") : std::string_view("FALSE\n"));
+}
+
+}  // namespace protocol

@@ -1,0 +1,217 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "protocol/call_record.h"
+#include "tests/protocol/writer_fixture.h"
+
+namespace {
+
+using protocol::ProtocolWriter;
+
+class ProtocolWriterTest : public WriterTest {
+ protected:
+  // A message block of `length` characters composed from many small pieces.
+  static std::string Block(ProtocolWriter& writer, std::size_t length, char fill) {
+    std::string text = "\nblock";
+    while (text.size() < length - 1) text += (text.size() % 64 == 0) ? '\n' : fill;
+    text += '\n';
+    ProtocolWriter::Record record(writer);
+    for (std::size_t at = 0; at < text.size(); at += 7) record.Text().Put(text.substr(at, 7));
+    return text;
+  }
+};
+
+TEST_F(ProtocolWriterTest, ReleaseRecordBytesWithTheFileKeptOpen) {
+  auto writer = Open(false);
+  Write(*writer, "\nCAPI_RELEASE: 0x0000\nApplID 1\n");
+  EXPECT_TRUE(writer->IsOpen());
+  writer->CloseProtocol();
+  EXPECT_EQ(Protocol(), "\r\nCAPI_RELEASE: 0x0000\r\nApplID 1\r\n");
+}
+
+TEST_F(ProtocolWriterTest, CloseProtWritesAndClosesEveryRecord) {
+  auto writer = Open(true);
+  EXPECT_TRUE(writer->IsOpen());  // opened at binding
+  Write(*writer, "\nCAPI_RELEASE: 0x1101\nApplID 7\n");
+  EXPECT_FALSE(writer->IsOpen());
+  EXPECT_EQ(Protocol(), "\r\nCAPI_RELEASE: 0x1101\r\nApplID 7\r\n");
+  Write(*writer, "\nCAPI_WAIT_FOR_SIGNAL: 0x12345\nApplID 2\n");
+  EXPECT_FALSE(writer->IsOpen());
+  EXPECT_EQ(
+      Protocol(),
+      "\r\nCAPI_RELEASE: 0x1101\r\nApplID 7\r\n\r\nCAPI_WAIT_FOR_SIGNAL: 0x12345\r\nApplID 2\r\n");
+}
+
+TEST_F(ProtocolWriterTest, OnlyLineFeedsAreTranslated) {
+  auto writer = Open(true);
+  Write(*writer, "a\r\nb\n\n\x01\xff");
+  EXPECT_EQ(Protocol(), "a\r\r\nb\r\n\r\n\x01\xff");
+}
+
+TEST_F(ProtocolWriterTest, PiecesOfARecordJoin) {
+  auto writer = Open(true);
+  {
+    ProtocolWriter::Record record(*writer);
+    record.Text().Put("ab");
+    record.Text().Put('c');
+    record.Text().Put("");
+    record.Text().Put("d\n");
+  }
+  Write(*writer, "");
+  EXPECT_EQ(Protocol(), "abcd\r\n");
+}
+
+TEST_F(ProtocolWriterTest, RecordOfExactlyTheBufferCapacityFits) {
+  auto writer = Open(true);
+  const std::string text(9215, 'r');
+  Write(*writer, text);
+  EXPECT_EQ(Protocol(), text);
+
+  std::filesystem::remove(path_);
+  const std::string block = Block(*writer, 9215, 'b');
+  EXPECT_EQ(Protocol(), Stored(block));
+}
+
+TEST_F(ProtocolWriterTest, LongBlocksArriveWholeAndInOrder) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    std::filesystem::remove(path_);
+    auto writer = Open(closeProt);
+    Write(*writer, "\nbefore\n");
+    const std::string block = Block(*writer, 100000, 'x');
+    const std::string longer = Block(*writer, 150000, 'y');  // longer than the write buffer too
+    Write(*writer, "\nafter\n");
+    writer->CloseProtocol();
+    EXPECT_EQ(Protocol(), Stored("\nbefore\n" + block + longer + "\nafter\n"));
+  }
+}
+
+TEST_F(ProtocolWriterTest, OpenFileGetsOnlyWholeRecordsWhenTheBufferFills) {
+  auto writer = Open(false);
+  std::string all;
+  for (int i = 0; i < 5000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "\nrecord %04d with some text\n", i);
+    Write(*writer, text);
+    all += text;
+  }
+  const std::string early = Protocol();  // before the close: what the full buffer let out
+  ASSERT_GT(early.size(), 0u);
+  EXPECT_LT(early.size(), Stored(all).size());
+  EXPECT_EQ(early, Stored(all).substr(0, early.size()));
+  EXPECT_EQ(early.substr(early.size() - 2), "\r\n");
+  EXPECT_EQ(Stored(all).substr(early.size(), 2), "\r\n");  // the next record starts there
+  writer->CloseProtocol();
+  EXPECT_EQ(Protocol(), Stored(all));
+}
+
+// A record composed while another thread holds the record lock has its line ends
+// translated while it waits: it reaches the file as any other.
+TEST_F(ProtocolWriterTest, RecordsWaitingForTheLockArriveWhole) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    std::filesystem::remove(path_);
+    auto writer = Open(closeProt);
+    std::atomic<bool> holding{false}, release{false};
+    std::thread holder([&] {
+      ProtocolWriter::Hold hold(*writer);
+      Write(*writer, "\nfirst\n");
+      holding = true;
+      while (!release) std::this_thread::yield();
+    });
+    while (!holding) std::this_thread::yield();
+    std::string block;
+    std::thread waiting([&] { block = Block(*writer, 5000, 'w'); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it waits by now, most likely
+    release = true;
+    holder.join();
+    waiting.join();
+    writer->CloseProtocol();
+    EXPECT_EQ(Protocol(), Stored("\nfirst\n" + block));
+  }
+}
+
+// ExitProcess stops a thread wherever it is; the close at detachment then finds the
+// start of its record in the write buffer and must leave it out.
+TEST_F(ProtocolWriterTest, CloseWritesOnlyWholeRecords) {
+  auto writer = Open(false);
+  Write(*writer, "\nwhole\n");
+  {
+    ProtocolWriter::Record cut(*writer);
+    // Far longer than the builder's buffer: its start is in the write buffer.
+    for (int i = 0; i < 2000; ++i) cut.Text().Put("piece of a record cut short\n");
+    writer->CloseProtocol();
+  }
+  EXPECT_EQ(Protocol(), "\r\nwhole\r\n");
+}
+
+TEST_F(ProtocolWriterTest, ClosingTwiceChangesNothing) {
+  auto writer = Open(false);
+  Write(*writer, "\nkept open\n");
+  EXPECT_TRUE(writer->IsOpen());
+  writer->CloseProtocol();
+  EXPECT_FALSE(writer->IsOpen());
+  writer->CloseProtocol();
+  EXPECT_FALSE(writer->IsOpen());
+  EXPECT_EQ(Protocol(), "\r\nkept open\r\n");
+}
+
+// A thread not yet stopped at the end of the process has its records dropped.
+TEST_F(ProtocolWriterTest, AbandonWritesWhatItHoldsAndDropsTheRest) {
+  for (bool closeProt : {false, true}) {
+    std::filesystem::remove(path_);
+    auto writer = Open(closeProt);
+    Write(*writer, "\nkept\n");
+    writer->Abandon();
+    Write(*writer, "\nafter the end\n");
+    EXPECT_EQ(Protocol(), "\r\nkept\r\n") << closeProt;
+  }
+}
+
+using TruthRecords = WriterTest;
+
+// CAPI_INSTALLED: its name and the truth word, the file closed after them.
+TEST_F(TruthRecords, InstalledIsTwoRecords) {
+  const capi::CallRecordForm& installed = capi::CallRecordOf(capi::Entry::CAPI_INSTALLED);
+  auto writer = Open(true);
+  protocol::ProtPrint(*writer, installed, 0, {});
+  EXPECT_FALSE(writer->IsOpen());
+  EXPECT_EQ(Protocol(), "\r\nCAPI_INSTALLED: TRUE\r\n");
+  protocol::ProtPrint(*writer, installed, 0x1009, {});
+  EXPECT_EQ(Protocol(), "\r\nCAPI_INSTALLED: TRUE\r\n\r\nCAPI_INSTALLED: FALSE\r\n");
+}
+
+class UnwritablePath : public ProtocolWriterTest {
+ protected:
+  void SetUp() override {
+    ProtocolWriterTest::SetUp();
+    missing_ = folder_ + "/missing";
+    path_ = missing_ + "/capi2032.prt";
+  }
+  std::string missing_;
+};
+
+TEST_F(UnwritablePath, CloseProtRecordsReappearOnceTheFileCanBeOpened) {
+  auto writer = Open(true);
+  EXPECT_FALSE(writer->IsOpen());
+  Write(*writer, "\nlost\n");
+  std::filesystem::create_directory(missing_);
+  Write(*writer, "\nkept\n");
+  writer->CloseProtocol();
+  EXPECT_EQ(Protocol(), "\r\nkept\r\n");
+}
+
+TEST_F(UnwritablePath, WithoutCloseProtNothingIsWrittenForTheWritersLife) {
+  auto writer = Open(false);
+  Write(*writer, "\nlost\n");
+  std::filesystem::create_directory(missing_);
+  Write(*writer, "\nlost too\n");
+  Block(*writer, 100000, 'z');
+  writer->CloseProtocol();
+  EXPECT_FALSE(ProtocolExists());
+}
+
+}  // namespace
