@@ -56,18 +56,18 @@ class App {
   DWORD Register(uint32_t applId, uint32_t result, DWORD maxBDataBlocks) {
     script_->ApplID = applId;
     script_->FillApplID = 1;
-    script_->Result[kSimRegister] = result;
+    script_->Result[capi::Entry::CAPI_REGISTER] = result;
     DWORD got = 0;
     register_(3072, 2, maxBDataBlocks, 2048, &got);
-    script_->Result[kSimRegister] = 0;
+    script_->Result[capi::Entry::CAPI_REGISTER] = 0;
     applId_ = static_cast<uint16_t>(got);
     return got;
   }
 
   void Release(DWORD applId, uint32_t result) {
-    script_->Result[kSimRelease] = result;
+    script_->Result[capi::Entry::CAPI_RELEASE] = result;
     release_(applId);
-    script_->Result[kSimRelease] = 0;
+    script_->Result[capi::Entry::CAPI_RELEASE] = 0;
   }
 
   // What the application sends.

@@ -28,43 +28,42 @@ std::string Block(const char* name, unsigned applId, unsigned number, unsigned h
                 name, applId, number, 12u, hundredths / 360000, hundredths / 6000 % 60,
                 hundredths / 100 % 60, hundredths % 100);
   std::string text = line;
-  const uint8_t* layout = nullptr;
-  for (std::size_t slot = 0; slot < kMessageNameSlots; ++slot) {
-    if (MessageNameTable[slot] != nullptr && std::string(MessageNameTable[slot]) == name) {
-      layout = MessageLayoutTable[slot];
-    }
+  const decoder::MessageEntry* message = nullptr;
+  for (const decoder::MessageEntry& m : decoder::Messages()) {
+    if (m.Name == name) message = &m;
   }
-  if (layout == nullptr) {  // an unknown message: its bytes
+  if (message == nullptr) {  // an unknown message: its bytes
     return text + "  Bytes                           = " + values.at("Bytes") + "\n";
   }
-  const auto value = [&](const ParameterEntry& p) {
-    const auto given = values.find(p.Name);
+  const auto value = [&](const decoder::ParameterEntry& p) {
+    const auto given = values.find(std::string(p.Label));
     if (given != values.end()) return given->second;
-    return std::string(p.Kind == OpaqueStruct ? "default" : "0x0");
+    return std::string(p.Kind == decoder::ParamKind::OpaqueStruct ? "default" : "0x0");
   };
-  for (std::size_t i = 0; layout[i] != 1; ++i) {
-    const ParameterEntry& p = ParameterTable[layout[i]];
-    if (p.Kind != NestedStruct) {
-      std::snprintf(line, sizeof line, "  %-31s = %s\n", p.Name, value(p).c_str());
+  const auto label = [](const decoder::ParameterEntry& p) { return std::string(p.Label); };
+  for (const decoder::Param param : message->Layout) {
+    const decoder::ParameterEntry& p = decoder::ParameterOf(param);
+    if (p.Kind != decoder::ParamKind::NestedStruct) {
+      std::snprintf(line, sizeof line, "  %-31s = %s\n", label(p).c_str(), value(p).c_str());
       text += line;
       continue;
     }
-    std::size_t end = i + 1;
     bool shown = false;
-    for (; layout[end] != 1; ++end) shown |= values.contains(ParameterTable[layout[end]].Name);
-    if (!shown) {
-      std::snprintf(line, sizeof line, "  %-31s = default\n", p.Name);
-      text += line;
-    } else {
-      std::snprintf(line, sizeof line, "  %-31s\n", p.Name);
-      text += line;
-      for (std::size_t m = i + 1; m < end; ++m) {
-        std::snprintf(line, sizeof line, "   %-30s = %s\n", ParameterTable[layout[m]].Name,
-                      value(ParameterTable[layout[m]]).c_str());
-        text += line;
-      }
+    for (const decoder::Param member : p.Members) {
+      shown |= values.contains(label(decoder::ParameterOf(member)));
     }
-    i = end;
+    if (!shown) {
+      std::snprintf(line, sizeof line, "  %-31s = default\n", label(p).c_str());
+      text += line;
+      continue;
+    }
+    std::snprintf(line, sizeof line, "  %-31s\n", label(p).c_str());
+    text += line;
+    for (const decoder::Param member : p.Members) {
+      const decoder::ParameterEntry& m = decoder::ParameterOf(member);
+      std::snprintf(line, sizeof line, "   %-30s = %s\n", label(m).c_str(), value(m).c_str());
+      text += line;
+    }
   }
   return text;
 }

@@ -1,8 +1,11 @@
 // The one place that uses capi-options' core.
 #include "tools/capi-install/module_options.h"
 
+#include "capi/options.h"
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
+
+using namespace capi_options;
 
 bool IsTraceModule(const Bytes& contents) {
   return LocateOptions(contents).Error.empty();
@@ -12,12 +15,12 @@ std::string OptionValues(const Bytes& module) {
   const LocatedOptions located = LocateOptions(module);
   if (!located.Error.empty()) return located.Error;
   std::string values;
-  for (std::size_t i = 0; i < OptionCount; ++i) {
-    const OptionDefinition& option = OptionDefinitions[i];
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    const capi::OptionLayout& option = capi::kOptions[i];
     if (!values.empty()) values += ' ';
     values.append(option.Name);
     values += '=';
-    values += std::to_string(ModuleValue(module[located.Offsets[i]], option.Maximum));
+    values += std::to_string(capi::OptionValue(module[located.Offsets[i]], option.Maximum));
   }
   return values;
 }

@@ -21,19 +21,14 @@ using Layouts = std::unordered_map<std::string_view, std::vector<Expected>>;
 
 Layouts ReadCatalogue() {
   Layouts layouts;
-  for (std::size_t slot = 0; slot < kMessageNameSlots; ++slot) {
-    const uint8_t* layout = MessageLayoutTable[slot];
-    if (MessageNameTable[slot] == nullptr || layout == nullptr) continue;
-    std::vector<Expected>& lines = layouts[MessageNameTable[slot]];
-    int depth = 1;
-    for (std::size_t i = 0; depth > 0; ++i) {
-      const ParameterEntry& entry = ParameterTable[layout[i]];
-      if (entry.Kind == EndOfList) {
-        --depth;
-        continue;
+  for (const decoder::MessageEntry& message : decoder::Messages()) {
+    std::vector<Expected>& lines = layouts[message.Name];
+    for (const decoder::Param param : message.Layout) {
+      const decoder::ParameterEntry& entry = decoder::ParameterOf(param);
+      lines.push_back({entry.Label, false});
+      for (const decoder::Param member : entry.Members) {
+        lines.push_back({decoder::ParameterOf(member).Label, true});
       }
-      lines.push_back({entry.Name, depth == 2});
-      if (entry.Kind == NestedStruct) ++depth;
     }
   }
   return layouts;
