@@ -4,6 +4,37 @@
 
 namespace protocol {
 
+namespace {
+
+// Copies text into `out`, every LF as CR LF when `translate`, as far as `room` holds
+// it; `consumed` tells how much of the text went. Returns the bytes stored.
+std::size_t Store(const char* text, std::size_t length, char* out, std::size_t room, bool translate,
+                  std::size_t& consumed) {
+  if (!translate) {
+    consumed = length < room ? length : room;
+    std::memcpy(out, text, consumed);
+    return consumed;
+  }
+  std::size_t used = 0, taken = 0;
+  while (taken < length) {
+    const std::size_t rest = length - taken;
+    const auto* lf = static_cast<const char*>(std::memchr(text + taken, '\n', rest));
+    const std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - text) - taken : rest;
+    const std::size_t n = run < room - used ? run : room - used;
+    std::memcpy(out + used, text + taken, n);
+    used += n;
+    taken += n;
+    if (n < run || lf == nullptr || room - used < 2) break;
+    out[used++] = '\r';
+    out[used++] = '\n';
+    taken += 1;
+  }
+  consumed = taken;
+  return used;
+}
+
+}  // namespace
+
 ProtocolWriter::ProtocolWriter(const char* path, bool closeProt)
     : ProtocolFileName(path),
       CloseProt(closeProt),
@@ -20,52 +51,40 @@ ProtocolWriter::~ProtocolWriter() {
   CloseProtocol();
 }
 
-// Sends WriteBuffer[0, length) to the file (or drops it when the file is closed)
-// and keeps the rest.
-void ProtocolWriter::WritePending(uint32_t length) {
-  if (length == 0) return;
-  if (ProtocolStream != nullptr) platform::Write(ProtocolStream, WriteBuffer, length);
-  std::memmove(WriteBuffer, WriteBuffer + length, WriteUsed - length);
-  WriteUsed -= length;
-  RecordStart = RecordStart > length ? RecordStart - length : 0;
+void ProtocolWriter::WriteFinished() {
+  const uint32_t finished = Finished.load(std::memory_order_relaxed);
+  if (finished == 0) return;
+  // Handed over before the write: a thread stopped inside it leaves these records
+  // to the system, never to a second write at the end of the process.
+  Finished.store(0, std::memory_order_seq_cst);
+  if (ProtocolStream != nullptr) platform::Write(ProtocolStream, WriteBuffer, finished);
+  std::memmove(WriteBuffer, WriteBuffer + finished, WriteUsed - finished);
+  WriteUsed -= finished;
 }
 
 void ProtocolWriter::MakeRoom(std::size_t need) {
   if (kWriteBufferSize - WriteUsed >= need) return;
   // Whole records go first, so that a write never ends inside a record ...
-  WritePending(RecordStart);
+  WriteFinished();
   if (kWriteBufferSize - WriteUsed >= need) return;
-  // ... unless this record alone outgrows the buffer: then its start is a part.
+  // ... unless this record alone outgrows the buffer: then its start is a part. A
+  // part that does not reach the file takes the rest of the record with it.
   OpenProtocolForWrite();
-  WritePending(WriteUsed);
+  if (!RecordBroken) {
+    RecordBroken =
+        ProtocolStream == nullptr || !platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
+  }
+  WriteUsed = 0;
 }
 
 void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
   if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
   while (length > 0) {
-    if (kWriteBufferSize - WriteUsed < 2) MakeRoom(2);
-    const std::size_t room = kWriteBufferSize - WriteUsed;
-    char* out = WriteBuffer + WriteUsed;
-    if (!TranslateLineEnds) {
-      const std::size_t n = length < room ? length : room;
-      std::memcpy(out, text, n);
-      WriteUsed += static_cast<uint32_t>(n);
-      text += n;
-      length -= n;
-      continue;
-    }
-    // At most room - 1 bytes of input, so that a translated LF always fits.
-    const std::size_t take = length < room - 1 ? length : room - 1;
-    const char* lf = static_cast<const char*>(std::memchr(text, '\n', take));
-    const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - text) : take;
-    std::memcpy(out, text, n);
-    WriteUsed += static_cast<uint32_t>(n);
-    if (lf != nullptr) {
-      out[n] = '\r';
-      out[n + 1] = '\n';
-      WriteUsed += 2;
-    }
-    const std::size_t consumed = lf != nullptr ? n + 1 : n;
+    MakeRoom(2);  // a translated LF
+    std::size_t consumed = 0;
+    WriteUsed +=
+        static_cast<uint32_t>(Store(text, length, WriteBuffer + WriteUsed,
+                                    kWriteBufferSize - WriteUsed, TranslateLineEnds, consumed));
     text += consumed;
     length -= consumed;
   }
@@ -74,7 +93,7 @@ void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
 void ProtocolWriter::AppendStored(const char* text, std::size_t length) {
   if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
   while (length > 0) {
-    if (WriteUsed == kWriteBufferSize) MakeRoom(1);
+    MakeRoom(1);
     const std::size_t room = kWriteBufferSize - WriteUsed;
     const std::size_t n = length < room ? length : room;
     std::memcpy(WriteBuffer + WriteUsed, text, n);
@@ -85,13 +104,19 @@ void ProtocolWriter::AppendStored(const char* text, std::size_t length) {
 }
 
 void ProtocolWriter::FlushRecord() {
-  OpenProtocolForWrite();
   if (CloseProt) {
-    WritePending(WriteUsed);
+    OpenProtocolForWrite();
+    if (!RecordBroken && ProtocolStream != nullptr) {
+      platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
+    }
+    WriteUsed = 0;
     CloseProtocolAfterWrite();
+  } else if (RecordBroken) {
+    WriteUsed = Finished.load(std::memory_order_relaxed);  // the tail of a record cut short
   } else {
-    RecordStart = WriteUsed;
+    Finished.store(WriteUsed, std::memory_order_release);
   }
+  RecordBroken = false;
 }
 
 void ProtocolWriter::OpenProtocol() {
@@ -113,65 +138,61 @@ void ProtocolWriter::CloseProtocolAfterWrite() {
 void ProtocolWriter::CloseProtocol() {
   // Whole records only: a process that ends with ExitProcess stops its other threads
   // wherever they are, perhaps half way through a record.
-  WritePending(RecordStart);
+  WriteFinished();
   WriteUsed = 0;
-  RecordStart = 0;
+  RecordBroken = false;
   if (ProtocolStream == nullptr) return;
   platform::Close(ProtocolStream);
   ProtocolStream = nullptr;
 }
 
-void ProtocolWriter::Abandon() {
-  if (!RecordLock.EnterWithin(100)) return;
-  CloseProtocol();
-  CloseProt = false;  // a thread not yet stopped has its records dropped
+void ProtocolWriter::WriteWaiting() {
+  if (CloseProt || Finished.load(std::memory_order_relaxed) == 0) return;
+  RecordLock.Enter();
+  WriteFinished();
   RecordLock.Leave();
+}
+
+// A thread that still holds the lock after the wait was stopped with it: it was
+// copying a record or writing, and Finished tells what is whole and not yet written.
+void ProtocolWriter::Abandon() {
+  const bool entered = RecordLock.EnterWithin(100);
+  const uint32_t finished = Finished.load(std::memory_order_acquire);
+  if (ProtocolStream != nullptr && finished != 0) {
+    platform::Write(ProtocolStream, WriteBuffer, finished);
+  }
+  Finished.store(0, std::memory_order_relaxed);
+  WriteUsed = 0;
+  if (ProtocolStream != nullptr) platform::Close(ProtocolStream);
+  ProtocolStream = nullptr;
+  CloseProt = false;  // a thread not yet stopped has its records dropped
+  if (entered) RecordLock.Leave();
 }
 
 ProtocolWriter::Record::~Record() {
   text_.Flush();
-  if (!locked_) writer_.RecordLock.Enter();
+  if (!locked_) {
+    writer_.RecordLock.Enter();
+    writer_.AppendStored(private_, stored_);
+  }
   writer_.FlushRecord();
   writer_.RecordLock.Leave();
 }
 
-// With the lock free the text goes straight to the write buffer. While another
-// thread holds it, the line ends are translated meanwhile, so that this record holds
-// the lock only for the copy.
 void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
-  if (!locked_ && writer_.RecordLock.TryEnter()) locked_ = true;
-  if (locked_ || !writer_.TranslateLineEnds) {
-    Lock();
-    writer_.ProtAppend(text, length);
-    return;
+  if (!locked_) {
+    std::size_t consumed = 0;
+    stored_ += Store(text, length, private_ + stored_, kPrivateSize - stored_,
+                     writer_.TranslateLineEnds, consumed);
+    if (consumed == length) return;
+    // Too long to compose on its own: from here on straight into the write buffer.
+    writer_.RecordLock.Enter();
+    locked_ = true;
+    writer_.AppendStored(private_, stored_);
+    text += consumed;
+    length -= consumed;
   }
-  while (length > 0) {
-    // Every LF becomes CR LF: twice the input at most.
-    const std::size_t take = length < TextBuilder::kCapacity ? length : TextBuilder::kCapacity;
-    char* out = stored_;
-    for (std::size_t i = 0; i < take;) {
-      const char* lf = static_cast<const char*>(std::memchr(text + i, '\n', take - i));
-      const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - text) - i : take - i;
-      std::memcpy(out, text + i, n);
-      out += n;
-      i += n;
-      if (lf != nullptr) {
-        *out++ = '\r';
-        *out++ = '\n';
-        i += 1;
-      }
-    }
-    Lock();
-    writer_.AppendStored(stored_, static_cast<std::size_t>(out - stored_));
-    text += take;
-    length -= take;
-  }
-}
-
-void ProtocolWriter::Record::Lock() {
-  if (locked_) return;
-  writer_.RecordLock.Enter();
-  locked_ = true;
+  writer_.ProtAppend(text, length);
 }
 
 }  // namespace protocol

@@ -2,6 +2,7 @@
 // whole, the file shared by every thread of the process and by other processes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,8 @@ class ProtocolWriter {
  public:
   // The protocol file at `path`, opened by OpenProtocol. closeProt: the file is closed
   // after every record and opened again for the next one; otherwise it stays open and
-  // records reach it in blocks of whole records and at CloseProtocol.
+  // records reach it in blocks of whole records, when the application waits and at
+  // CloseProtocol.
   ProtocolWriter(const char* path, bool closeProt);
   // A file already open (the offline tools' standard output); every LF is stored as
   // CR LF only when `translateLineEnds` says so.
@@ -32,9 +34,12 @@ class ProtocolWriter {
   void OpenProtocol();
   // Writes out the whole records still waiting, then closes the file.
   void CloseProtocol();
+  // The application has nothing to do: the whole records waiting in the write buffer
+  // go to the file now. No write when none waits.
+  void WriteWaiting();
   // The process is ending and its other threads were stopped wherever they were,
-  // perhaps inside a record: writes the whole records if no thread holds the record
-  // lock, closes the file, and drops whatever comes after.
+  // perhaps inside a record: writes every record that was finished, closes the file,
+  // and drops whatever comes after.
   void Abandon();
   bool IsOpen() const { return ProtocolStream != nullptr; }
 
@@ -42,16 +47,18 @@ class ProtocolWriter {
   class Hold;
 
  private:
-  // A piece of the record being composed: to the write buffer, LF as CR LF where
-  // the file wants it.
+  // Text for the record being copied, LF as CR LF where the file wants it.
   void ProtAppend(const char* text, std::size_t length);
   // The same for text whose line ends are already as the file wants them.
   void AppendStored(const char* text, std::size_t length);
-  // The record is complete: written under the open/close policy.
+  // The record is copied: written under the open/close policy.
   void FlushRecord();
   void OpenProtocolForWrite();
   void CloseProtocolAfterWrite();
-  void WritePending(uint32_t length);
+  // Hands the whole records to the file and moves the record being copied to the
+  // front of the buffer.
+  void WriteFinished();
+  // Room for `need` more bytes of the record being copied.
   void MakeRoom(std::size_t need);
 
   // Set once; read by the holder of the record lock.
@@ -61,23 +68,30 @@ class ProtocolWriter {
   // Threads waiting for the record lock watch it: what every call reads and what
   // the holder writes for each record stay off its cache lines.
   [[maybe_unused]] char BeforeLock[kCacheLine];
-  // Held from the first piece of a record until it is written (and closed).
+  // Held while a record is copied into the write buffer and written.
   platform::Lock RecordLock;
   [[maybe_unused]] char AfterLock[kCacheLine];
   platform::File* ProtocolStream;  // null while the file is closed
-  // Text bound for the file, line ends already translated. WriteBuffer[0, RecordStart)
-  // holds whole records; [RecordStart, WriteUsed) the record being written.
+  // WriteBuffer[0, Finished) holds whole records waiting for the file (CloseProt 0);
+  // [Finished, WriteUsed) the record being copied. Finished is set once a record is
+  // complete and cleared before whole records are handed to the file, so that the end
+  // of the process finds in it what is finished and not yet written, whatever the
+  // holder of the lock was doing when it was stopped.
+  std::atomic<uint32_t> Finished{0};
   uint32_t WriteUsed = 0;
-  uint32_t RecordStart = 0;
+  // A part of the record being copied did not reach the file: the rest is dropped.
+  bool RecordBroken = false;
   char WriteBuffer[kWriteBufferSize];
 };
 
 // Composes one record and commits it when the scope ends. The text is composed on
-// the caller's stack, so that other threads wait only while it is copied and
-// written: the record lock is taken when the composed text first fills the builder's
-// buffer, or at the end.
+// the caller's stack, line ends translated, so that the record lock is held only to
+// copy it into the write buffer and write it. A record longer than kPrivateSize takes
+// the lock when it outgrows that and goes on straight into the write buffer.
 class ProtocolWriter::Record final : TextSink {
  public:
+  static constexpr std::size_t kPrivateSize = 4096;
+
   explicit Record(ProtocolWriter& writer) : writer_(writer), text_(*this) {}
   ~Record();
   Record(const Record&) = delete;
@@ -87,12 +101,12 @@ class ProtocolWriter::Record final : TextSink {
 
  private:
   void Take(const char* text, std::size_t length) override;
-  void Lock();
 
   ProtocolWriter& writer_;
   bool locked_ = false;
+  std::size_t stored_ = 0;  // of private_
   TextBuilder text_;
-  char stored_[2 * TextBuilder::kCapacity];
+  char private_[kPrivateSize];
 };
 
 // Holds the record lock over several records, so that no other record comes between

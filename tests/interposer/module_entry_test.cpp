@@ -133,7 +133,7 @@ TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
   EXPECT_EQ(Protocol(), "\r\nkept\r\n");
 }
 
-TEST_F(ProcessEndTest, WritesNothingWhileAStoppedThreadHoldsTheRecordLock) {
+TEST_F(ProcessEndTest, WritesTheFinishedRecordsWhileAStoppedThreadHoldsTheRecordLock) {
   SetOptions(1, 1, 0);
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* tracer = TracerInstance;
@@ -146,7 +146,7 @@ TEST_F(ProcessEndTest, WritesNothingWhileAStoppedThreadHoldsTheRecordLock) {
   });
   while (!holding) std::this_thread::yield();
   ModuleEntry(kProcessDetach, true);
-  EXPECT_EQ(Protocol(), "");  // its buffer may be half written: nothing rather than twice
+  EXPECT_EQ(Protocol(), "\r\nwaiting in the write buffer\r\n");
   release = true;
   stopped.join();
 }

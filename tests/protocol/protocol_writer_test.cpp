@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -159,6 +160,66 @@ TEST_F(ProtocolWriterTest, ClosingTwiceChangesNothing) {
   EXPECT_EQ(Protocol(), "\r\nkept open\r\n");
 }
 
+// A record that another thread is still composing, short enough to be composed on its
+// own, keeps no other record waiting: the record lock is only taken to copy it.
+TEST_F(ProtocolWriterTest, ComposingARecordKeepsNoOtherWaiting) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    std::filesystem::remove(path_);
+    auto writer = Open(closeProt);
+    std::atomic<bool> composing{false}, finish{false};
+    std::thread composer([&] {
+      ProtocolWriter::Record record(*writer);
+      record.Text().Put("\ncomposed ");
+      record.Text().Put(std::string(3000, 'c'));  // past the builder's own buffer
+      composing = true;
+      while (!finish) std::this_thread::yield();
+      record.Text().Put("\n");
+    });
+    while (!composing) std::this_thread::yield();
+    auto other = std::async(std::launch::async, [&] { Write(*writer, "\nother\n"); });
+    const bool done = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    finish = true;
+    composer.join();
+    other.wait();
+    EXPECT_TRUE(done) << "the other record waited for the one being composed";
+    writer->CloseProtocol();
+    EXPECT_EQ(Protocol(), Stored("\nother\n\ncomposed " + std::string(3000, 'c') + "\n"));
+  }
+}
+
+// At the end of the process every record that was finished is written, whatever the
+// stopped threads were doing: composing a record of their own, or copying one into
+// the write buffer with the record lock held.
+TEST_F(ProtocolWriterTest, AbandonWritesEveryFinishedRecord) {
+  enum class Stopped { kComposing, kCopying };
+  for (const Stopped stopped : {Stopped::kComposing, Stopped::kCopying}) {
+    SCOPED_TRACE(stopped == Stopped::kComposing ? "composing" : "copying");
+    std::filesystem::remove(path_);
+    auto writer = Open(false);
+    Write(*writer, "\nfinished\n");
+    std::atomic<bool> inside{false}, release{false};
+    std::thread thread([&] {
+      if (stopped == Stopped::kComposing) {
+        ProtocolWriter::Record record(*writer);
+        record.Text().Put(std::string(3000, 'p'));
+        inside = true;
+        while (!release) std::this_thread::yield();
+      } else {
+        ProtocolWriter::Hold hold(*writer);
+        inside = true;
+        while (!release) std::this_thread::yield();
+      }
+    });
+    while (!inside) std::this_thread::yield();
+    writer->Abandon();
+    EXPECT_EQ(Protocol(), "\r\nfinished\r\n");
+    release = true;
+    thread.join();
+    EXPECT_EQ(Protocol(), "\r\nfinished\r\n");  // what came after the end is dropped
+  }
+}
+
 // A thread not yet stopped at the end of the process has its records dropped.
 TEST_F(ProtocolWriterTest, AbandonWritesWhatItHoldsAndDropsTheRest) {
   for (bool closeProt : {false, true}) {
@@ -184,6 +245,29 @@ TEST_F(TruthRecords, InstalledIsTwoRecords) {
   EXPECT_EQ(Protocol(), "\r\nCAPI_INSTALLED: TRUE\r\n\r\nCAPI_INSTALLED: FALSE\r\n");
 }
 
+// A call record longer than the composing buffers, and than the write buffer, arrives
+// whole, as message blocks do.
+TEST_F(TruthRecords, LongCallRecordsArriveWhole) {
+  for (bool closeProt : {false, true}) {
+    for (std::size_t length : {std::size_t{6000}, std::size_t{200000}}) {
+      SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt << ", " << length);
+      std::filesystem::remove(path_);
+      const capi::RecordLine lines[] = {{"Text", capi::LineForm::Quoted, 300000}};
+      const capi::CallRecordForm form{
+          capi::Entry::CAPI_GET_MANUFACTURER, capi::ResultForm::Hex, {}, lines};
+      const std::string text(length, 'q');
+      auto writer = Open(closeProt);
+      Write(*writer, "\nbefore\n");
+      const protocol::LineValue values[] = {protocol::LineValue::Text(text.c_str())};
+      protocol::ProtPrint(*writer, form, 0, values);
+      Write(*writer, "\nafter\n");
+      writer->CloseProtocol();
+      EXPECT_EQ(Protocol(),
+                Stored("\nbefore\n\nCAPI_GET_MANUFACTURER: 0x0000\n\"" + text + "\"\n\nafter\n"));
+    }
+  }
+}
+
 class UnwritablePath : public ProtocolWriterTest {
  protected:
   void SetUp() override {
@@ -202,6 +286,23 @@ TEST_F(UnwritablePath, CloseProtRecordsReappearOnceTheFileCanBeOpened) {
   Write(*writer, "\nkept\n");
   writer->CloseProtocol();
   EXPECT_EQ(Protocol(), "\r\nkept\r\n");
+}
+
+// A record longer than the write buffer goes to the file in parts; when the file
+// cannot be opened for one of them, the rest of the record is dropped too.
+TEST_F(UnwritablePath, CloseProtNeverWritesARecordsTailWithoutItsStart) {
+  auto writer = Open(true);
+  {
+    ProtocolWriter::Record record(*writer);
+    record.Text().Put("\nstart ");
+    record.Text().Put(std::string(100000, 's'));  // the first part is due, the file missing
+    std::filesystem::create_directory(missing_);
+    record.Text().Put(std::string(100000, 't'));
+    record.Text().Put("\n");
+  }
+  EXPECT_EQ(Protocol(), "");
+  Write(*writer, "\nnext\n");
+  EXPECT_EQ(Protocol(), "\r\nnext\r\n");
 }
 
 TEST_F(UnwritablePath, WithoutCloseProtNothingIsWrittenForTheWritersLife) {

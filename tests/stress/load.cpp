@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/text_builder.h"
+#include "protocol/protocol_writer.h"
 #include "testing/stress_library/stress_double.h"
 #include "tests/stress/block_renderer.h"
 #include "tests/stress/low_pages.h"
@@ -134,9 +134,8 @@ class WriterExpectation {
     Item item;
     item.TimeAt = TimeStampAt(text, 0);
     item.Block = true;
-    // The composed text has LF where the file has CR LF.
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    item.LongBlock = text.size() - lines > protocol::TextBuilder::kCapacity;
+    // Composed with its line ends as stored.
+    item.LongBlock = text.size() > protocol::ProtocolWriter::Record::kPrivateSize;
     item.Text = std::move(text);
     return item;
   }

@@ -62,7 +62,7 @@ LoadExpectation AllWriters(uint32_t writers, uint32_t count);
 struct LoadFigures {
   uint64_t Records = 0;             // call records and message blocks
   std::vector<uint64_t> PerWriter;  // records found of each writer
-  uint64_t LongBlocks = 0;          // blocks composed in parts under the record lock
+  uint64_t LongBlocks = 0;          // blocks too long to be composed before the record lock
   uint64_t Bytes = 0;
   uint64_t Lost = 0;
   uint64_t Torn = 0;

@@ -2,7 +2,7 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/text_builder.h"
+#include "protocol/protocol_writer.h"
 #include "tests/stress/load.h"
 #include "tests/stress/process.h"
 #include "tests/stress/report.h"
@@ -17,7 +17,7 @@ std::string Count(uint64_t value) {
 
 std::string Checked(const LoadFigures& check) {
   return Count(check.Records) + " records (" + Count(check.LongBlocks) + " blocks over " +
-         Count(protocol::TextBuilder::kCapacity) + " characters, " + Count(check.Bytes / 1000000) +
+         Count(protocol::ProtocolWriter::Record::kPrivateSize) + " characters, " + Count(check.Bytes / 1000000) +
          " MB) whole and in order, " + Count(check.Torn) + " torn, " + Count(check.Split) +
          " lines split";
 }
