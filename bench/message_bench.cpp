@@ -41,8 +41,11 @@ void TimeBlocks(benchmark::State& state, const AttachedModule& module,
       [&] { module.KeepSmall(); });
 }
 
+// As CAPI_PUT_MESSAGE traces a message without its call record.
 void Trace(interposer::CapiTracer* tracer, const capi::Message& message) {
-  tracer->TraceMessage(message.data());
+  if (!tracer->Traces(message.data())) return;
+  protocol::ProtocolWriter::Record record(tracer->Writer);
+  tracer->TraceMessage(record.Text(), message.data());
 }
 
 void MessageBlocks(benchmark::State& state) {

@@ -8,7 +8,8 @@
 //   Quoted   "\"text\""            a text of at most Size characters, up to its NUL;
 //                                  Key names it and is not written
 //   Bytes    "Key:"                then the Size bytes on one line, each as two
-//                                  upper-case hex digits and a blank, then an empty line
+//                                  upper-case hex digits and a blank, then an empty line;
+//                                  without bytes (a null buffer) only the empty line
 // CAPI_INSTALLED shows no number: its first line is "CAPI_INSTALLED: " as a record of
 // its own, followed by "TRUE" (result 0) or "FALSE" as a second record; the reader
 // names that word ResultKey. CAPI_MANUFACTURER is never recorded.

@@ -38,10 +38,14 @@ void CapiTracer::Abandon() {
   Writer.Abandon();
 }
 
-void CapiTracer::TraceMessage(const void* message) {
+bool CapiTracer::Traces(const void* message) const {
+  return !decoder::LeftOut(Options.TraceData, static_cast<const uint8_t*>(message));
+}
+
+void CapiTracer::TraceMessage(protocol::TextBuilder& out, const void* message) const {
   const auto* bytes = static_cast<const uint8_t*>(message);
-  decoder::TraceMessage(Writer, bytes, capi::LengthOf(bytes), platform::TickCount(),
-                        Options.TraceData, decoder::CallerMemory());
+  decoder::RenderMessage(out, bytes, capi::LengthOf(bytes), platform::TickCount(),
+                         Options.TraceData, decoder::CallerMemory());
 }
 
 }  // namespace interposer

@@ -6,6 +6,7 @@
 #include "interposer/option_block.h"
 #include "platform/library.h"
 #include "protocol/protocol_writer.h"
+#include "protocol/text_builder.h"
 
 namespace interposer {
 
@@ -27,10 +28,12 @@ struct CapiTracer {
   // the writer holds whole, and leaves the rest to the system.
   void Abandon();
 
-  // The message block of a message that CAPI_PUT_MESSAGE sent or CAPI_GET_MESSAGE
-  // received, read up to its Length; nothing for a DATA_B3 message while TraceData
-  // is 0. With TraceData 2 the data block is dumped only when all of it is readable.
-  void TraceMessage(const void* message);
+  // Whether a message that CAPI_PUT_MESSAGE sent or CAPI_GET_MESSAGE received has a
+  // block: not a DATA_B3 message while TraceData is 0.
+  bool Traces(const void* message) const;
+  // Its block, read up to its Length. With TraceData 2 the data block is copied from
+  // the caller's memory and dumped only when all of it is readable.
+  void TraceMessage(protocol::TextBuilder& out, const void* message) const;
 
   // What every call reads first, together: the options and the library's entry
   // points (valid while bound).

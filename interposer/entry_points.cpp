@@ -1,11 +1,12 @@
 // Every entry point calls the same-named one of the underlying library first, then
-// records the call, and returns the library's result unchanged.
+// records the call, and returns the library's result and last error unchanged.
 #include "interposer/entry_points.h"
 
 #include <initializer_list>
 
 #include "capi/call_records.h"
 #include "interposer/module_entry.h"
+#include "platform/platform.h"
 #include "protocol/call_record.h"
 
 namespace {
@@ -15,16 +16,41 @@ using interposer::CapiTracer;
 using protocol::LineValue;
 
 // A name the library lacks is not called: the call answers CAPI's "not installed".
+// The thread's last error is saved as the call left it, or as it was on entry when
+// there was no call, and put back when the entry point returns.
 template <Entry E, typename... Args>
-capi::Result Forward(const CapiTracer& tracer, Args... args) {
+capi::Result Forward(const CapiTracer& tracer, platform::LastError& lastError, Args... args) {
   const auto target = tracer.Target.*capi::EntryPoint<E>::Slot;
-  return target != nullptr ? target(args...) : capi::EntryPoint<E>::Missing;
+  if (target == nullptr) {
+    lastError.Save();
+    return capi::EntryPoint<E>::Missing;
+  }
+  const capi::Result result = target(args...);
+  lastError.Save();
+  return result;
 }
 
 template <Entry E>
+constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
+
+template <Entry E>
 void Record(CapiTracer& tracer, capi::Result result, std::initializer_list<LineValue> values) {
-  static constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
-  protocol::ProtPrint(tracer.Writer, kForm, result, values);
+  protocol::ProtPrint(tracer.Writer, kForm<E>, result, values);
+}
+
+// CAPI_PUT_MESSAGE and CAPI_GET_MESSAGE: the call record if `record`, and the block of
+// `message` if there is one, as one record, so that the block follows its call.
+template <Entry E>
+void RecordExchange(CapiTracer& tracer, bool record, capi::Result result, capi::Argument applId,
+                    const void* message) {
+  const bool block = message != nullptr && tracer.Traces(message);
+  if (!record && !block) return;
+  protocol::ProtocolWriter::Record out(tracer.Writer);
+  if (record) {
+    const LineValue values[] = {LineValue::Number(applId)};
+    protocol::ComposeCallRecord(out.Text(), kForm<E>, result, values);
+  }
+  if (block) tracer.TraceMessage(out.Text(), message);
 }
 
 // What the record shows for a reference that is null.
@@ -46,9 +72,11 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
                                      capi::Argument maxLogicalConnection,
                                      capi::Argument maxBDataBlocks, capi::Argument maxBDataLen,
                                      uint32_t* pApplID) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_REGISTER>(
-      tracer, MessageBufferSize, maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
+  const capi::Result result =
+      Forward<Entry::CAPI_REGISTER>(tracer, lastError, MessageBufferSize, maxLogicalConnection,
+                                    maxBDataBlocks, maxBDataLen, pApplID);
   Record<Entry::CAPI_REGISTER>(
       tracer, result,
       {LineValue::Number(MessageBufferSize), LineValue::Number(maxLogicalConnection),
@@ -57,56 +85,53 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
 }
 
 capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, ApplID);
+  const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, ApplID);
   Record<Entry::CAPI_RELEASE>(tracer, result, {LineValue::Number(ApplID)});
+  tracer.Writer.WriteWaiting();  // the application is done with CAPI
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessage) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_PUT_MESSAGE>(tracer, ApplID, pCAPIMessage);
+  const capi::Result result =
+      Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, ApplID, pCAPIMessage);
   const bool record = (result != 0 && result != capi::kQueueFull) || tracer.Options.TraceAll != 0;
-  const bool block = result == 0 && pCAPIMessage != nullptr;
-  if (record) {
-    // One hold, so that the message block follows its own call record.
-    protocol::ProtocolWriter::Hold hold(tracer.Writer);
-    Record<Entry::CAPI_PUT_MESSAGE>(tracer, result, {LineValue::Number(ApplID)});
-    if (block) tracer.TraceMessage(pCAPIMessage);
-  } else if (block) {
-    tracer.TraceMessage(pCAPIMessage);  // takes the lock only to write the block
-  }
+  RecordExchange<Entry::CAPI_PUT_MESSAGE>(tracer, record, result, ApplID,
+                                          result == 0 ? pCAPIMessage : nullptr);
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMessage) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_MESSAGE>(tracer, ApplID, ppCAPIMessage);
+  const capi::Result result =
+      Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, ApplID, ppCAPIMessage);
   const bool record = (result != 0 && result != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
-  // The message reference is read only after a successful call.
-  const bool block = result == 0 && ppCAPIMessage != nullptr && *ppCAPIMessage != nullptr;
-  if (record) {
-    protocol::ProtocolWriter::Hold hold(tracer.Writer);
-    Record<Entry::CAPI_GET_MESSAGE>(tracer, result, {LineValue::Number(ApplID)});
-    if (block) tracer.TraceMessage(*ppCAPIMessage);
-  } else if (block) {
-    tracer.TraceMessage(*ppCAPIMessage);
-  }
+  // The message reference is read once, only after a successful call.
+  const void* const message = result == 0 && ppCAPIMessage != nullptr ? *ppCAPIMessage : nullptr;
+  RecordExchange<Entry::CAPI_GET_MESSAGE>(tracer, record, result, ApplID, message);
+  if (message == nullptr) tracer.Writer.WriteWaiting();  // nothing came: the application waits
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, ApplID);
+  const capi::Result result = Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, ApplID);
   if (result != 0 || tracer.Options.TraceAll != 0) {
     Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, result, {LineValue::Number(ApplID)});
   }
+  tracer.Writer.WriteWaiting();
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, szBuffer);
+  const capi::Result result = Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, lastError, szBuffer);
   Record<Entry::CAPI_GET_MANUFACTURER>(tracer, result, {TextAt(szBuffer)});
   return result;
 }
@@ -114,9 +139,10 @@ capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
 capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMinor,
                                         uint32_t* pManufacturerMajor,
                                         uint32_t* pManufacturerMinor) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_GET_VERSION>(
-      tracer, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
+      tracer, lastError, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
   Record<Entry::CAPI_GET_VERSION>(
       tracer, result,
       {VersionAt(pCAPIMajor, pCAPIMinor), VersionAt(pManufacturerMajor, pManufacturerMinor)});
@@ -124,15 +150,17 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
 }
 
 capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, szBuffer);
+  const capi::Result result = Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, lastError, szBuffer);
   Record<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, result, {TextAt(szBuffer)});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_PROFILE>(tracer, pBuffer, CtrlNr);
+  const capi::Result result = Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, pBuffer, CtrlNr);
   // The profile bytes are shown whatever the result.
   Record<Entry::CAPI_GET_PROFILE>(tracer, result,
                                   {LineValue::Number(CtrlNr), LineValue::Bytes(pBuffer)});
@@ -140,15 +168,18 @@ capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
 }
 
 capi::Result CAPI_CALL CAPI_INSTALLED() {
+  platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer);
+  const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer, lastError);
   Record<Entry::CAPI_INSTALLED>(tracer, result, {});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a1, capi::Argument a2, capi::Argument a3,
                                          capi::Argument a4, capi::Argument a5) {
-  return Forward<Entry::CAPI_MANUFACTURER>(*interposer::TracerInstance, a1, a2, a3, a4, a5);
+  platform::LastError lastError;
+  return Forward<Entry::CAPI_MANUFACTURER>(*interposer::TracerInstance, lastError, a1, a2, a3, a4,
+                                           a5);
 }
 
 }  // extern "C"

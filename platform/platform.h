@@ -47,4 +47,25 @@ class Lock {
 // True when every byte of [address, address + length) can be read without a fault.
 bool Readable(const void* address, std::size_t length);
 
+// The calling thread's last-error value (Win32 GetLastError): Save takes it as it is,
+// and it is put back when the object goes, so that what happens in between leaves
+// no trace of its own. Natively there is no such value and both do nothing.
+class LastError {
+ public:
+  LastError() = default;
+  ~LastError();
+  LastError(const LastError&) = delete;
+  LastError& operator=(const LastError&) = delete;
+
+  void Save();
+
+ private:
+  [[maybe_unused]] uint32_t value_ = 0;
+};
+
+#if !defined(_WIN32)
+inline LastError::~LastError() {}
+inline void LastError::Save() {}
+#endif
+
 }  // namespace platform

@@ -107,4 +107,12 @@ bool Readable(const void* address, std::size_t length) {
   return true;
 }
 
+LastError::~LastError() {
+  SetLastError(value_);
+}
+
+void LastError::Save() {
+  value_ = GetLastError();
+}
+
 }  // namespace platform

@@ -46,17 +46,18 @@ void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& va
     case capi::LineForm::Bytes: {
       out.Put(line.Key);
       out.Put(":\n");
-      static const char kDigits[] = "0123456789ABCDEF";
+      // No bytes: an empty text, and so no line of its own.
       const auto* bytes = static_cast<const uint8_t*>(value.Data);
-      const uint32_t count = bytes != nullptr ? line.Size : 0;
-      char* at = out.Reserve(3 * std::size_t{count} + 1);
-      for (uint32_t i = 0; i < count; ++i) {
+      if (bytes == nullptr) break;
+      static const char kDigits[] = "0123456789ABCDEF";
+      char* at = out.Reserve(3 * std::size_t{line.Size} + 1);
+      for (uint32_t i = 0; i < line.Size; ++i) {
         *at++ = kDigits[bytes[i] >> 4];
         *at++ = kDigits[bytes[i] & 0x0F];
         *at++ = ' ';
       }
       *at = '\n';
-      out.Commit(3 * std::size_t{count} + 1);
+      out.Commit(3 * std::size_t{line.Size} + 1);
       break;
     }
   }

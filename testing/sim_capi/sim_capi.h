@@ -43,6 +43,9 @@ struct SimScript {
   // references given as their addresses.
   PerEntry<uint32_t> Calls;
   PerEntry<uint32_t[5]> Args;
+  // The thread's last error that the entry point's last call left (Windows): a value
+  // of its own for every call.
+  PerEntry<uint32_t> LastError;
 };
 
 // Extra exports of C2032ORG.DLL, resolved by name with GetProcAddress.

@@ -181,6 +181,16 @@ SimScript* CAPI_CALL Reset() {
   return &library.script;
 }
 
+uint32_t NextLastError(capi::Entry entry) {
+  Hold hold(library.lock);
+  static uint32_t calls = 0;
+  // Bit 29 marks an application's own error codes, so that no system code is met.
+  const uint32_t value =
+      0x20000000u | (capi::kEntryPoints[capi::Index(entry)].Ordinal << 16) | (++calls & 0xFFFFu);
+  library.script.LastError[entry] = value;
+  return value;
+}
+
 void CAPI_CALL QueueMessage(const void* message) {
   Hold hold(library.lock);
   const auto* bytes = static_cast<const uint8_t*>(message);

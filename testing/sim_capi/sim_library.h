@@ -16,5 +16,7 @@ CAPI_ENTRY_POINTS(CAPI_SIM_ENTRY)
 
 SimScript* CAPI_CALL Reset();
 void CAPI_CALL QueueMessage(const void* message);
+// A last error of its own for this call of `entry`, kept in the script.
+uint32_t NextLastError(capi::Entry entry);
 
 }  // namespace sim

@@ -295,7 +295,7 @@ inline const RecordCase kRecordCases[] = {
      "AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB "
      "AB AB AB AB AB AB \n\n"},
     {"GetProfileWithoutBuffer", [](const World& w) { return w.capi.CAPI_GET_PROFILE(nullptr, 1); },
-     0, "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n\n"},
+     0, "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n"},
     {"InstalledTrue", [](const World& w) { return w.capi.CAPI_INSTALLED(); }, 0,
      "\nCAPI_INSTALLED: TRUE\n"},
     {"InstalledFalse",

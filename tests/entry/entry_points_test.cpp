@@ -1,5 +1,13 @@
 // The exported entry points called directly: the simulated library stands behind
 // the fake platform, and the protocol goes to a scratch file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -11,6 +19,14 @@
 #include "testing/sim_capi/sim_library.h"
 #include "tests/entry/entry_cases.h"
 #include "tests/interposer/interposer_fixture.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER
+#endif
+#endif
 
 namespace {
 
@@ -86,6 +102,129 @@ TEST_F(EntryTest, TextsWithoutNulAreReadOnlyWithinTheirCapiBuffers) {
   CAPI_GET_SERIAL_NUMBER(serial.get());
   EXPECT_EQ(Protocol(), Stored("\nCAPI_GET_MANUFACTURER: 0x0000\n\"" + std::string(64, 'm') +
                                "\"\n\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"87654321\"\n"));
+}
+
+// CloseProt 0: what waits in the write buffer goes to the file when the application
+// has nothing to do, and only then.
+struct WaitCase {
+  const char* name;
+  uint32_t (*call)(const World& w);
+  const char* record;  // the call's own record
+  bool written;        // the records so far are in the file after the call
+};
+
+const WaitCase kWaitCases[] = {
+    {"GetMessageQueueEmpty",
+     [](const World& w) {
+       void* message = nullptr;
+       return w.capi.CAPI_GET_MESSAGE(1, &message);
+     },
+     "\nCAPI_GET_MESSAGE: 0x1104\nApplID 1\n", true},
+    {"GetMessageFailing",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_GET_MESSAGE] = 0x1101;
+       void* message = nullptr;
+       return w.capi.CAPI_GET_MESSAGE(1, &message);
+     },
+     "\nCAPI_GET_MESSAGE: 0x1101\nApplID 1\n", true},
+    {"GetMessageHandingOutAMessage",
+     [](const World& w) {
+       w.queue(DisconnectInd().data());
+       void* message = nullptr;
+       return w.capi.CAPI_GET_MESSAGE(1, &message);
+     },
+     "", false},
+    {"WaitForSignal", [](const World& w) { return w.capi.CAPI_WAIT_FOR_SIGNAL(1); },
+     "\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 1\n", true},
+    {"Release", [](const World& w) { return w.capi.CAPI_RELEASE(1); },
+     "\nCAPI_RELEASE: 0x0000\nApplID 1\n", true},
+    {"PutMessage",
+     [](const World& w) {
+       capi::Message m = ConnectReq();
+       return w.capi.CAPI_PUT_MESSAGE(1, m.get());
+     },
+     "", false},
+    {"Installed", [](const World& w) { return w.capi.CAPI_INSTALLED(); }, "", false},
+};
+
+// Write system calls of this process so far (Linux); -1 when the system does not tell.
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = -1;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
+class WaitTest : public EntryTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitTest, WritesWhatWaitsWhenTheApplicationWaits) {
+  Attach(1, 0);
+  uint32_t v[4];
+  world_.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
+  ASSERT_EQ(Protocol(), "");
+  GetParam().call(world_);
+  const std::string version = "\nCAPI_GET_VERSION: 0x0000\nCAPI 2.0\nManufacturer 1.0\n";
+  EXPECT_EQ(Protocol(), GetParam().written ? Stored(version + GetParam().record) : "");
+}
+INSTANTIATE_TEST_SUITE_P(Entry, WaitTest, testing::ValuesIn(kWaitCases), CaseName<WaitCase>);
+
+TEST_F(EntryTest, WaitingWithNothingToWriteWritesNothing) {
+  Attach(0, 0);
+  const long before = WriteCalls();
+  if (before < 0) GTEST_SKIP() << "no write count in /proc/self/io";
+  void* message = nullptr;
+  world_.capi.CAPI_GET_MESSAGE(1, &message);  // TraceAll 0: no record of its own
+  world_.capi.CAPI_WAIT_FOR_SIGNAL(1);
+  EXPECT_EQ(WriteCalls(), before);
+  EXPECT_EQ(Protocol(), "");
+}
+
+// The message reference of CAPI_GET_MESSAGE is read once, after the call, and the block
+// shows what was read then. The protocol is a FIFO, so that writing the call record
+// waits in its open until the test has changed the reference.
+TEST_F(EntryTest, GetMessageReadsTheMessageReferenceOnce) {
+#if defined(UNDER_THREAD_SANITIZER)
+  GTEST_SKIP() << "the reference changes under the tracer by design";
+#endif
+  const std::string fifo = folder_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  setenv("CAPI2032_PRT", fifo.c_str(), 1);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // binding opens it at once
+  ASSERT_GE(reader, 0);
+  Attach(1, 1);
+  world_.capi.CAPI_RELEASE(1);  // uses the file opened at binding, then closes it
+  close(reader);
+
+  world_.queue(DisconnectInd().data());
+  void* message = nullptr;
+  std::atomic<pid_t> caller{0};
+  std::thread thread([&] {
+    caller = static_cast<pid_t>(syscall(SYS_gettid));
+    world_.capi.CAPI_GET_MESSAGE(1, &message);
+  });
+  while (caller == 0) std::this_thread::yield();
+  const std::string state = "/proc/self/task/" + std::to_string(caller) + "/syscall";
+  bool opening = false;
+  for (int i = 0; i < 10000 && !opening; ++i) {
+    std::ifstream in(state);
+    long number = -1;
+    opening = in >> number && number == SYS_openat;
+    if (!opening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  message = nullptr;  // a thread of the application changes it while the record waits
+  reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  thread.join();
+  ASSERT_TRUE(opening) << "the call record did not wait in its open";
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  close(reader);
+  EXPECT_EQ(MaskTimes(text),
+            Stored(std::string("\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n") + kDisconnectIndBlock));
 }
 
 class ThreadTest : public EntryTest, public testing::WithParamInterface<uint8_t> {};

@@ -45,7 +45,10 @@ class ModulePath : public InterposerTest {
       const auto tracer =
           std::make_unique<interposer::CapiTracer>(interposer::OptionValues{0, traceData, 0});
       tracer->Writer.OpenProtocol();
-      tracer->TraceMessage(message.data());
+      if (tracer->Traces(message.data())) {
+        protocol::ProtocolWriter::Record record(tracer->Writer);
+        tracer->TraceMessage(record.Text(), message.data());
+      }
     }
     std::string text;
     for (char c : Protocol()) {

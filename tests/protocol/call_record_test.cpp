@@ -96,9 +96,9 @@ TEST(CallRecord, ProfileBytes) {
   EXPECT_EQ(record, Printf("\nCAPI_GET_PROFILE: 0x%04X\nController %u\nProfile:\n%s\n", 0x2002u, 3u,
                            HexProfile(profile, 64).c_str()));
   EXPECT_EQ(HexProfile(profile, 64).size(), 193u);
-  // No buffer: an empty profile line.
+  // No buffer: an empty profile text, so one empty line.
   EXPECT_EQ(Compose(Entry::CAPI_GET_PROFILE, 0, {LineValue::Number(1), LineValue::Bytes(nullptr)}),
-            "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n\n");
+            "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n");
   // A form of three bytes.
   const capi::RecordLine lines[] = {{"Profile", capi::LineForm::Bytes, 3}};
   const capi::CallRecordForm three{Entry::CAPI_GET_PROFILE, capi::ResultForm::Hex, {}, lines};

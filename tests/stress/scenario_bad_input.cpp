@@ -475,7 +475,7 @@ bool NullReferences() {
     check(capi.CAPI_GET_SERIAL_NUMBER(nullptr) == 0, "CAPI_GET_SERIAL_NUMBER");
     expected += "\r\nCAPI_GET_SERIAL_NUMBER: 0x0000\r\n\"\"\r\n";
     check(capi.CAPI_GET_PROFILE(nullptr, 3) == 0, "CAPI_GET_PROFILE");
-    expected += "\r\nCAPI_GET_PROFILE: 0x0000\r\nController 3\r\nProfile:\r\n\r\n\r\n";
+    expected += "\r\nCAPI_GET_PROFILE: 0x0000\r\nController 3\r\nProfile:\r\n\r\n";
     UnloadTracer();
   } else {
     problem = "the tracer did not load";

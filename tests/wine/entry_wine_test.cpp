@@ -1,6 +1,8 @@
 // The built CAPI2032.dll beside the simulated C2032ORG.DLL, called as a CAPI
 // application calls it; every check reads the bytes of c:\capi2032.prt.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "tests/wine/dll_fixture.h"
 
@@ -90,6 +92,71 @@ INSTANTIATE_TEST_SUITE_P(Dll, TraceDataTest,
                                          TraceDataCase{"Contents", 2, true, true}),
                          CaseName<TraceDataCase>);
 
+// Every entry point leaves the thread's last error as the library's call left it,
+// whatever the tracer did afterwards: the protocol file kept open or opened for each
+// record, already there or made anew. Where the library lacks the name, the last
+// error stays as it was before the call.
+struct LastErrorCase {
+  const char* name;
+  uint8_t closeProt;
+  bool fileThere;  // the protocol file exists before each call
+  bool bare;       // the library lacks all eleven names
+};
+
+class LastErrorTest : public DllTest, public testing::WithParamInterface<LastErrorCase> {};
+
+TEST_P(LastErrorTest, IsWhatTheLibraryLeft) {
+  const LastErrorCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      Load({.closeProt = c.closeProt}, c.bare ? wine::bareFile : wine::simFile));
+  const capi::TargetEntryPoints& dll = world_.capi;
+  capi::Message message = ConnectReq();
+  struct Call {
+    capi::Entry entry;
+    std::function<void()> make;
+  };
+  uint32_t applId = 0, v[4] = {};
+  char text[64];
+  uint8_t profile[64];
+  void* got = nullptr;
+  const Call calls[] = {
+      {capi::Entry::CAPI_REGISTER, [&] { dll.CAPI_REGISTER(3072, 2, 7, 2048, &applId); }},
+      {capi::Entry::CAPI_PUT_MESSAGE, [&] { dll.CAPI_PUT_MESSAGE(1, message.get()); }},
+      {capi::Entry::CAPI_GET_MESSAGE,
+       [&] {
+         world_.queue(DisconnectInd().data());
+         dll.CAPI_GET_MESSAGE(1, &got);
+       }},
+      {capi::Entry::CAPI_GET_MESSAGE, [&] { dll.CAPI_GET_MESSAGE(1, &got); }},  // none waits
+      {capi::Entry::CAPI_WAIT_FOR_SIGNAL, [&] { dll.CAPI_WAIT_FOR_SIGNAL(1); }},
+      {capi::Entry::CAPI_GET_MANUFACTURER, [&] { dll.CAPI_GET_MANUFACTURER(text); }},
+      {capi::Entry::CAPI_GET_VERSION, [&] { dll.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]); }},
+      {capi::Entry::CAPI_GET_SERIAL_NUMBER, [&] { dll.CAPI_GET_SERIAL_NUMBER(text); }},
+      {capi::Entry::CAPI_GET_PROFILE, [&] { dll.CAPI_GET_PROFILE(profile, 1); }},
+      {capi::Entry::CAPI_INSTALLED, [&] { dll.CAPI_INSTALLED(); }},
+      {capi::Entry::CAPI_MANUFACTURER, [&] { dll.CAPI_MANUFACTURER(1, 2, 3, 4, 5); }},
+      {capi::Entry::CAPI_RELEASE, [&] { dll.CAPI_RELEASE(1); }},
+  };
+  for (const Call& call : calls) {
+    const std::string_view name = capi::kEntryPoints[capi::Index(call.entry)].Name;
+    if (!c.fileThere) DeleteFileA(wine::kProtocol);
+    constexpr DWORD kBefore = 0x2BADC0DE;
+    SetLastError(kBefore);
+    call.make();
+    const DWORD after = GetLastError();
+    EXPECT_EQ(after, c.bare ? kBefore : world_.script->LastError[call.entry]) << name;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Dll, LastErrorTest,
+    testing::Values(LastErrorCase{"CloseProt1FileThere", 1, true, false},
+                    LastErrorCase{"CloseProt1FileMadeAnew", 1, false, false},
+                    LastErrorCase{"CloseProt0FileThere", 0, true, false},
+                    LastErrorCase{"CloseProt0FileMadeAnew", 0, false, false},
+                    LastErrorCase{"CloseProt1LibraryLacksTheNames", 1, true, true},
+                    LastErrorCase{"CloseProt0LibraryLacksTheNames", 0, false, true}),
+    CaseName<LastErrorCase>);
+
 // CloseProt 1: each record is in the file when its call returns. CloseProt 0: the
 // file stays open and the records reach it at the latest when it is closed.
 TEST_F(DllTest, CloseProtSetPutsEachRecordInTheFileAtOnce) {
@@ -103,11 +170,23 @@ TEST_F(DllTest, CloseProtSetPutsEachRecordInTheFileAtOnce) {
 
 TEST_F(DllTest, CloseProtClearedWritesTheRecordsWhenTheFileIsClosed) {
   ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0}));
-  world_.capi.CAPI_RELEASE(1);
+  char serial[8];
+  world_.capi.CAPI_GET_SERIAL_NUMBER(serial);
   world_.capi.CAPI_INSTALLED();
   EXPECT_EQ(Protocol(), "");
   Unload();
-  EXPECT_EQ(Protocol(), Stored("\nCAPI_RELEASE: 0x0000\nApplID 1\n\nCAPI_INSTALLED: TRUE\n"));
+  EXPECT_EQ(Protocol(),
+            Stored("\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"0004711\"\n\nCAPI_INSTALLED: TRUE\n"));
+}
+
+// CloseProt 0: whatever waits goes to the file when the application has nothing to do.
+TEST_F(DllTest, CloseProtClearedWritesWhatWaitsWhenTheApplicationWaits) {
+  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0}));
+  world_.capi.CAPI_INSTALLED();
+  EXPECT_EQ(Protocol(), "");
+  world_.capi.CAPI_WAIT_FOR_SIGNAL(1);
+  EXPECT_EQ(Protocol(),
+            Stored("\nCAPI_INSTALLED: TRUE\n\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 1\n"));
 }
 
 TEST_F(DllTest, FourThreadsCallingAtOnceLeaveEveryRecordWhole) {

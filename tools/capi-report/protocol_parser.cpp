@@ -235,6 +235,12 @@ std::string_view ProtocolParser::Keep(std::string_view text) {
 
 void ProtocolParser::EndRecord() {
   if (open_ == Open::None) return;
+  // A profile of no buffer is an empty text: the record ends after its label.
+  if (open_ == Open::Call && nextField_ + 1 == fields_.size() &&
+      fields_[nextField_].Form == FieldForm::ProfileLine) {
+    current_.CallPart.Values.emplace_back(fields_[nextField_].Key, std::string_view());
+    ++nextField_;
+  }
   if (open_ == Open::Call && nextField_ < fields_.size()) current_.Incomplete = true;
   if (open_ == Open::Message && MissesLines(current_.MessagePart)) current_.Incomplete = true;
   open_ = Open::None;
