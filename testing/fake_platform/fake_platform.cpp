@@ -100,14 +100,21 @@ void ReleaseTarget(Module*) {
   World().loaded -= 1;
 }
 
+// As the Win32 heap of a 32-bit process: blocks aligned to 8 bytes, and here never
+// to 16, so that a type that asks for more shows.
+constexpr std::size_t kHeapAlignment = 8;
+
 void* Allocate(std::size_t size) {
   World().events.push_back("allocate");
-  return World().failAllocation ? nullptr : std::malloc(size);
+  if (World().failAllocation) return nullptr;
+  const std::size_t whole = (size + 16 + 15) / 16 * 16;
+  auto* block = static_cast<unsigned char*>(std::aligned_alloc(16, whole));
+  return block != nullptr ? block + kHeapAlignment : nullptr;
 }
 
 void Free(void* block) {
   World().events.push_back("free");
-  std::free(block);
+  std::free(static_cast<unsigned char*>(block) - kHeapAlignment);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Native stand-ins for the platform's library and heap services: a scripted
 // "C2032ORG.DLL" whose load can be refused and whose exports can be dropped or
-// replaced, and an allocation that can be made to fail. Every service call is
+// replaced, and an allocation that can be made to fail and that aligns blocks to 8
+// bytes only, as the Win32 heap of a 32-bit process does. Every service call is
 // logged so that tests can check the order of events.
 #pragma once
 

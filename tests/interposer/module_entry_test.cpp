@@ -35,6 +35,12 @@ TEST_F(ModuleEntryTest, FirstAttachmentBindsAndOpensTheProtocol) {
   EXPECT_NE(TracerInstance->Target.CAPI_MANUFACTURER, nullptr);
 }
 
+// The heap aligns to 8 bytes only; the tracer asks for more.
+TEST_F(ModuleEntryTest, TracerIsAlignedAsItsTypeAsks) {
+  ASSERT_TRUE(ModuleEntry(kProcessAttach));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(TracerInstance) % alignof(CapiTracer), 0u);
+}
+
 TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
   fake::RefuseLoad(true);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));
@@ -112,7 +118,7 @@ class ProcessEndTest : public ModuleEntryTest {
   void TearDown() override {
     if (TracerInstance != nullptr) {  // what the system would reclaim
       TracerInstance->~CapiTracer();
-      platform::Free(TracerInstance);
+      platform::Free(TracerBlock);
       TracerInstance = nullptr;
     }
     ModuleEntryTest::TearDown();
