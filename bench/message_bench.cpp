@@ -1,5 +1,7 @@
 // Message blocks through TraceMessage with CloseProt 0, against the floor of their
 // finished text through the same writer.
+#include <cstring>
+
 #include "bench/bench_messages.h"
 #include "bench/bench_module.h"
 #include "capi/message.h"
@@ -70,10 +72,17 @@ void DataDumps(benchmark::State& state) {
   TimeBlocks(state, module, DataMessages(data), 32, kBlockTarget, Trace);
 }
 
-// Where a data dump's time goes: the same blocks with their data handed over
-// without the readability check of the caller's memory, and that check alone.
-const uint8_t* Trusted(const void*, uint32_t address, uint32_t) {
+// Where a data dump's time goes: the same blocks with their data copied without
+// asking the system (a plain copy, no check), and the system's copy alone.
+const uint8_t* At(uint32_t address) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+}
+bool TrustedReadable(const void*, uint32_t, uint32_t) {
+  return true;
+}
+bool TrustedCopy(const void*, uint32_t address, uint32_t offset, uint32_t count, uint8_t* into) {
+  std::memcpy(into, At(address) + offset, count);
+  return true;
 }
 
 void DataDumpsUnchecked(benchmark::State& state) {
@@ -84,18 +93,22 @@ void DataDumpsUnchecked(benchmark::State& state) {
                decoder::TraceMessage(tracer->Writer, message.data(),
                                      static_cast<uint32_t>(message.size()), platform::TickCount(),
                                      tracer->Options.TraceData,
-                                     decoder::DataSource{Trusted, nullptr});
+                                     decoder::DataSource{TrustedReadable, TrustedCopy, nullptr});
              });
 }
 
-void ReadabilityCheck(benchmark::State& state) {
+void SystemCopy(benchmark::State& state) {
   LowData data(kDumpBytes);
-  for (auto _ : state) benchmark::DoNotOptimize(platform::Readable(data.Bytes(), kDumpBytes));
+  uint8_t copy[kDumpBytes];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(platform::ReadMemory(data.Bytes(), kDumpBytes, copy));
+    benchmark::ClobberMemory();
+  }
 }
 
 BENCHMARK(MessageBlocks)->Name("MessageBlocks/Mix");
 BENCHMARK(DataDumps)->Name("DataDumps/DATA_B3_IND_2048");
-BENCHMARK(DataDumpsUnchecked)->Name("Breakdown/DataDumps_without_read_check");
-BENCHMARK(ReadabilityCheck)->Name("Breakdown/PlatformReadable_2048");
+BENCHMARK(DataDumpsUnchecked)->Name("Breakdown/DataDumps_with_a_plain_copy");
+BENCHMARK(SystemCopy)->Name("Breakdown/PlatformReadMemory_2048");
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "decoder/message_trace.h"
 
 #include <array>
+#include <cstring>
 
 #include "capi/message.h"
 #include "decoder/message_catalogue.h"
@@ -72,24 +73,47 @@ void PrintValue(TextBuilder& out, MessageCursor& cursor, uint32_t size) {
   cursor.Position += size;
 }
 
+// The data block is rendered from copies of it, a chunk at a time on the stack, so
+// that memory another thread frees meanwhile fails a copy instead of faulting the
+// caller. A block longer than a chunk is checked whole first; should a later chunk
+// fail all the same, what was shown is marked as cut.
+constexpr uint32_t kDataChunk = 2048;
+
+void DumpDataBlock(TextBuilder& out, const DataSource& data, uint32_t address, uint32_t count) {
+  uint8_t chunk[kDataChunk];
+  bool readable = count <= kDataChunk || data.Readable(data.Context, address, count);
+  ByteDump dump(out);
+  uint32_t done = 0;
+  while (readable && done < count) {
+    const uint32_t n = count - done < kDataChunk ? count - done : kDataChunk;
+    readable = data.Copy(data.Context, address, done, n, chunk);
+    if (!readable) break;
+    dump.Add(chunk, n);
+    done += n;
+  }
+  dump.End();
+  if (done == 0 && !readable) {
+    out.Put("[unreadable: ");
+    out.Decimal(count);
+    out.Put(" bytes at 0x");
+    out.Hex(address);
+    out.Put(']');
+  } else if (!readable) {
+    out.Put(" [cut: ");
+    out.Decimal(done);
+    out.Put(" of ");
+    out.Decimal(count);
+    out.Put(" bytes]");
+  }
+}
+
 // Data with TraceData 2: the data block itself, DataLength bytes long.
 void PrintDataBlock(TextBuilder& out, MessageCursor& cursor) {
   if (!Inside(cursor, 4 + 2)) return PrintValue(out, cursor, 4);
   const uint32_t address = capi::Dword(cursor.Message + cursor.Position);
   const uint32_t count = capi::Word(cursor.Message + cursor.Position + 4);
   out.Put(" = ");
-  if (count != 0) {
-    const uint8_t* block = cursor.Data.Read(cursor.Data.Context, address, count);
-    if (block != nullptr) {
-      DumpBytes(out, block, count);
-    } else {
-      out.Put("[unreadable: ");
-      out.Decimal(count);
-      out.Put(" bytes at 0x");
-      out.Hex(address);
-      out.Put(']');
-    }
-  }
+  if (count != 0) DumpDataBlock(out, cursor.Data, address, count);
   out.Put('\n');
   cursor.Position += 4;
 }
@@ -221,15 +245,38 @@ void PrintUnknownBody(TextBuilder& out, const uint8_t* message, uint32_t end) {
   out.Put('\n');
 }
 
-const uint8_t* ReadCallerMemory(const void*, uint32_t address, uint32_t count) {
-  const void* block = reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
-  return platform::Readable(block, count) ? static_cast<const uint8_t*>(block) : nullptr;
+const uint8_t* CallerAddress(uint32_t address) {
+  return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+}
+
+bool CallerReadable(const void*, uint32_t address, uint32_t count) {
+  return platform::Readable(CallerAddress(address), count);
+}
+
+bool CallerCopy(const void*, uint32_t address, uint32_t offset, uint32_t count, uint8_t* into) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(CallerAddress(address));
+  return platform::ReadMemory(reinterpret_cast<const void*>(start + offset), count, into);
+}
+
+bool GivenReadable(const void* context, uint32_t, uint32_t count) {
+  return count <= static_cast<const GivenData*>(context)->Size;
+}
+
+bool GivenCopy(const void* context, uint32_t, uint32_t offset, uint32_t count, uint8_t* into) {
+  const auto& given = *static_cast<const GivenData*>(context);
+  if (offset > given.Size || count > given.Size - offset) return false;
+  std::memcpy(into, given.Bytes + offset, count);
+  return true;
 }
 
 }  // namespace
 
 DataSource CallerMemory() {
-  return DataSource{ReadCallerMemory, nullptr};
+  return DataSource{CallerReadable, CallerCopy, nullptr};
+}
+
+DataSource FromGiven(const GivenData& given) {
+  return DataSource{GivenReadable, GivenCopy, &given};
 }
 
 bool LeftOut(int32_t traceData, const uint8_t* message) {

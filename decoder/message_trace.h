@@ -2,6 +2,7 @@
 // time stamp, then one line per parameter of the message's layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "protocol/protocol_writer.h"
@@ -9,15 +10,27 @@
 
 namespace decoder {
 
-// Gives the data dump of TraceData 2 its bytes: the `count` bytes of the block at
-// `address`, or null when they cannot be read.
+// Gives the data dump of TraceData 2 its bytes, which it takes in copies of a few
+// at a time: whether the `count` bytes of the block at `address` can all be read,
+// and a copy of `count` of them from byte `offset` of the block on into `into`
+// (false when they cannot all be read).
 struct DataSource {
-  const uint8_t* (*Read)(const void* context, uint32_t address, uint32_t count);
+  bool (*Readable)(const void* context, uint32_t address, uint32_t count);
+  bool (*Copy)(const void* context, uint32_t address, uint32_t offset, uint32_t count,
+               uint8_t* into);
   const void* Context;
 };
 
-// The caller's own memory, read only where all of the block is readable.
+// The caller's own memory, which another thread may free at any moment.
 DataSource CallerMemory();
+
+// A data block given as bytes (a captured message's); `Bytes` may be null for none.
+struct GivenData {
+  const uint8_t* Bytes;
+  std::size_t Size;
+};
+// Reads within the given bytes, whatever the address; the source refers to `given`.
+DataSource FromGiven(const GivenData& given);
 
 // A DATA_B3 message while TraceData is 0: no block at all.
 bool LeftOut(int32_t traceData, const uint8_t* message);

@@ -46,6 +46,9 @@ class Lock {
 
 // True when every byte of [address, address + length) can be read without a fault.
 bool Readable(const void* address, std::size_t length);
+// Copies [address, address + length) into `into`; false, without a fault, when not all
+// of it can be read (another thread may free it at any moment).
+bool ReadMemory(const void* address, std::size_t length, void* into);
 
 // The calling thread's last-error value (Win32 GetLastError): Save takes it as it is,
 // and it is put back when the object goes, so that what happens in between leaves

@@ -181,4 +181,12 @@ bool Readable(const void* address, std::size_t length) {
   return true;
 }
 
+// The check and the read in one call: the kernel reports a fault as a short read.
+bool ReadMemory(const void* address, std::size_t length, void* into) {
+  if (length == 0) return true;
+  iovec local{into, length};
+  iovec remote{const_cast<void*>(address), length};
+  return process_vm_readv(SelfPid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(length);
+}
+
 }  // namespace platform

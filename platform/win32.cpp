@@ -107,6 +107,16 @@ bool Readable(const void* address, std::size_t length) {
   return true;
 }
 
+// The check first: it leaves guard pages armed and pages without access unread, which
+// ReadProcessMemory alone does not promise. The read itself then fails cleanly where
+// another thread freed the memory in between.
+bool ReadMemory(const void* address, std::size_t length, void* into) {
+  if (length == 0) return true;
+  if (!Readable(address, length)) return false;
+  SIZE_T read = 0;
+  return ReadProcessMemory(GetCurrentProcess(), address, into, length, &read) && read == length;
+}
+
 LastError::~LastError() {
   SetLastError(value_);
 }

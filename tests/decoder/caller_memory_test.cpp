@@ -1,5 +1,5 @@
-// The data dump of the module's path: the data block read from the caller's memory
-// only where all of it is readable.
+// The data dump of the module's path: the data block copied from the caller's memory,
+// and shown only where all of it is readable.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/message_trace.h"
+#include "decoder/value_renderings.h"
 #include "tests/decoder/low_memory.h"
 #include "tests/decoder/trace_capture.h"
 
@@ -57,6 +58,57 @@ TEST_F(CallerMemory, BlockReachingAnInaccessiblePageIsNotRead) {
   // Address 0 and a zero length: nothing is read, nothing is shown.
   EXPECT_NE(Traced(DataB3Ind(0, 0)).find("  Data                            = \n"),
             std::string::npos);
+}
+
+// Another thread frees the data block while it is being dumped (here: the first time
+// the composed text is handed over). The dump then ends where the block could no
+// longer be read, marked as cut, and the caller goes on.
+class FreeingSink : public protocol::TextSink {
+ public:
+  explicit FreeingSink(LowPages& pages) : pages_(pages) {}
+  void Take(const char* text, std::size_t length) override {
+    if (text_.empty()) pages_.Free(1);
+    text_.append(text, length);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  LowPages& pages_;
+  std::string text_;
+};
+
+TEST(CallerMemoryFreed, DumpEndsWhereTheBlockCouldNoLongerBeRead) {
+  constexpr std::size_t kPages = 4;
+  LowPages pages(kPages);
+  ASSERT_TRUE(pages.Valid());
+  const auto count = static_cast<uint32_t>(kPages * pages.PageSize());
+  ASSERT_LE(count, 0xFFFFu);
+  for (uint32_t i = 0; i < count; ++i) pages.Readable()[i] = static_cast<uint8_t>(i % 7 + 1);
+  const std::vector<uint8_t> copy(pages.Readable(), pages.Readable() + count);
+  const std::vector<uint8_t> message =
+      DataB3Ind(LowPages::Address(pages.Readable()), static_cast<uint16_t>(count));
+
+  FreeingSink sink(pages);
+  protocol::TextBuilder out(sink);
+  decoder::RenderMessage(out, message.data(), static_cast<uint32_t>(message.size()), kTicks, 2,
+                         decoder::CallerMemory());
+  out.Flush();
+  const std::string& text = sink.Text();
+
+  const std::string start = "\n  Data                            = ";
+  const std::size_t at = text.find(start);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::size_t cut = text.find(" [cut: ", at);
+  ASSERT_NE(cut, std::string::npos) << text.substr(at, 200);
+  unsigned shown = 0, of = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + cut, " [cut: %u of %u bytes]\n", &shown, &of), 2);
+  EXPECT_EQ(of, count);
+  EXPECT_GE(shown, 1u);
+  EXPECT_LE(shown, pages.PageSize());  // no byte of a freed page
+  const std::string dumped = Rendered(
+      [&](protocol::TextBuilder& expected) { decoder::DumpBytes(expected, copy.data(), shown); });
+  EXPECT_EQ(text.substr(at + start.size(), cut - at - start.size()), dumped);
+  EXPECT_NE(text.find("\n  DataLength                      = 0x", cut), std::string::npos);
 }
 
 }  // namespace

@@ -12,17 +12,6 @@
 
 namespace {
 
-struct Block {
-  const uint8_t* Bytes;
-  uint32_t Size;
-};
-
-// The last `count` bytes of the block, so that reading more runs off its end.
-const uint8_t* ReadBlock(const void* context, uint32_t, uint32_t count) {
-  const Block& block = *static_cast<const Block*>(context);
-  return count <= block.Size ? block.Bytes + (block.Size - count) : nullptr;
-}
-
 protocol::ProtocolWriter& Writer() {
   static protocol::ProtocolWriter* writer = [] {
     auto* w = new protocol::ProtocolWriter("/dev/null", false);
@@ -49,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint32_t rest = given - end;
   std::unique_ptr<uint8_t[]> dataBlock(new uint8_t[rest]);
   if (rest != 0) std::memcpy(dataBlock.get(), input + end, rest);
-  const Block block{dataBlock.get(), rest};
+  // Exactly as long as given, so that reading more runs off its end.
+  const decoder::GivenData block{dataBlock.get(), rest};
 
   decoder::TraceMessage(Writer(), message.get(), end, 3723456, traceData,
-                        decoder::DataSource{ReadBlock, &block});
+                        decoder::FromGiven(block));
   return 0;
 }

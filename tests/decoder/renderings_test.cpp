@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -98,6 +99,24 @@ TEST(DumpBytes, LongInputsAgainstPrintf) {
     const std::string text = DumpOf(hex);
     EXPECT_EQ(text.size(), 3 * size + 1);
     EXPECT_EQ(text, Reference(hex)) << size;
+  }
+}
+
+// A byte string given in pieces renders as it does whole: a hex run may go on from one
+// piece into the next (the data dump copies its block a chunk at a time).
+TEST(ByteDump, PiecesRenderAsTheWhole) {
+  std::mt19937 generator(11);
+  std::vector<uint8_t> bytes(5000);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() % 3 == 0 ? 'x' : generator());
+  for (std::size_t piece : {1u, 2u, 255u, 256u, 2048u}) {
+    const std::string text = Rendered([&](protocol::TextBuilder& out) {
+      decoder::ByteDump dump(out);
+      for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        dump.Add(bytes.data() + at, static_cast<uint32_t>(std::min(piece, bytes.size() - at)));
+      }
+      dump.End();
+    });
+    EXPECT_EQ(text, Reference(bytes)) << piece;
   }
 }
 

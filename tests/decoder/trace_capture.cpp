@@ -14,11 +14,6 @@ class StringSink : public protocol::TextSink {
   std::string text_;
 };
 
-const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
-  const auto* data = static_cast<const std::vector<uint8_t>*>(context);
-  return data != nullptr && count <= data->size() ? data->data() : nullptr;
-}
-
 }  // namespace
 
 std::vector<uint8_t> Hex(const std::string& text) {
@@ -46,8 +41,10 @@ std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, u
   if (decoder::LeftOut(traceData, message.data())) return "";
   const uint32_t length = capi::LengthOf(message.data());
   const uint32_t size = static_cast<uint32_t>(message.size());
+  const decoder::GivenData given{data != nullptr ? data->data() : nullptr,
+                                 data != nullptr ? data->size() : 0};
   return Rendered([&](protocol::TextBuilder& out) {
     decoder::RenderMessage(out, message.data(), length < size ? length : size, ticks, traceData,
-                           decoder::DataSource{GivenData, data});
+                           decoder::FromGiven(given));
   });
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decoder/value_renderings.h"
 #include "tests/decoder/trace_capture.h"
 
 namespace {
@@ -174,6 +175,21 @@ TEST(DataDump, UnreadableBlock) {
   high[12] = 0xef, high[13] = 0xbe, high[14] = 0xad, high[15] = 0xde, high[16] = 0xff,
   high[17] = 0xff;
   EXPECT_NE(TraceBlock(high, 2).find("= [unreadable: 65535 bytes at 0xdeadbeef]\n"),
+            std::string::npos);
+}
+
+// A block longer than the dump's chunks is shown whole, or, when not all of it can be
+// read, not at all.
+TEST(DataDump, LongBlockWholeOrNotAtAll) {
+  std::vector<uint8_t> message = Hex(kDataB3Req);
+  message[16] = 5000 & 0xFF, message[17] = 5000 >> 8;
+  std::vector<uint8_t> data(5000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 % 256);
+  const std::string whole =
+      Rendered([&](protocol::TextBuilder& out) { decoder::DumpBytes(out, data.data(), 5000); });
+  EXPECT_NE(TraceBlock(message, 2, kTicks, &data).find("= " + whole + "\n"), std::string::npos);
+  data.pop_back();
+  EXPECT_NE(TraceBlock(message, 2, kTicks, &data).find("= [unreadable: 5000 bytes at 0x412a30]\n"),
             std::string::npos);
 }
 

@@ -27,6 +27,14 @@
 #define UNDER_THREAD_SANITIZER
 #endif
 #endif
+// The sanitizers' runtimes make write system calls of their own.
+#if defined(UNDER_THREAD_SANITIZER) || defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_SANITIZER
+#endif
+#endif
 
 namespace {
 
@@ -172,6 +180,9 @@ TEST_P(WaitTest, WritesWhatWaitsWhenTheApplicationWaits) {
 INSTANTIATE_TEST_SUITE_P(Entry, WaitTest, testing::ValuesIn(kWaitCases), CaseName<WaitCase>);
 
 TEST_F(EntryTest, WaitingWithNothingToWriteWritesNothing) {
+#if defined(UNDER_SANITIZER)
+  GTEST_SKIP() << "the sanitizer's runtime writes too";
+#endif
   Attach(0, 0);
   const long before = WriteCalls();
   if (before < 0) GTEST_SKIP() << "no write count in /proc/self/io";

@@ -62,11 +62,6 @@ struct MessageTrip {
   std::string params;  // as test::Params writes them
 };
 
-const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
-  const auto* data = static_cast<const std::vector<uint8_t>*>(context);
-  return !data->empty() && count <= data->size() ? data->data() : nullptr;
-}
-
 class MessageRoundTrip : public ScratchFolder, public testing::WithParamInterface<MessageTrip> {};
 
 TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
@@ -75,8 +70,9 @@ TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
   writer->OpenProtocol();
   ASSERT_TRUE(writer->IsOpen());
   const uint32_t size = static_cast<uint32_t>(c.message.size());
+  const decoder::GivenData data{c.data.data(), c.data.size()};
   decoder::TraceMessage(*writer, c.message.data(), c.end != 0 ? c.end : size, c.ticks, c.traceData,
-                        decoder::DataSource{GivenData, &c.data});
+                        decoder::FromGiven(data));
   writer->CloseProtocol();
 
   const std::string text = ReadAll(path_);

@@ -23,11 +23,6 @@ class StoredText : public protocol::TextSink {
   std::string text_;
 };
 
-const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
-  const auto& data = *static_cast<const std::vector<uint8_t>*>(context);
-  return count <= data.size() ? data.data() : nullptr;
-}
-
 bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -54,8 +49,9 @@ std::string BlockRenderer::Render(const std::vector<uint8_t>& message,
   const auto size = static_cast<uint32_t>(message.size());
   StoredText stored;
   protocol::TextBuilder out(stored);
+  const decoder::GivenData given{data.data(), data.size()};
   decoder::RenderMessage(out, message.data(), length < size ? length : size, 0, traceData_,
-                         decoder::DataSource{GivenData, &data});
+                         decoder::FromGiven(given));
   out.Flush();
   return std::move(stored).Text();
 }

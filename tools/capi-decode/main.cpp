@@ -69,11 +69,6 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
   return "";
 }
 
-const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
-  const HexLine& line = *static_cast<const HexLine*>(context);
-  return line.HasData && count <= line.Data.size() ? line.Data.data() : nullptr;
-}
-
 // Decodes every line of one input; false when a line was bad.
 bool DecodeStream(protocol::ProtocolWriter& writer, std::istream& in, const std::string& name,
                   const Options& options) {
@@ -88,9 +83,11 @@ bool DecodeStream(protocol::ProtocolWriter& writer, std::istream& in, const std:
     if (line.Kind != HexLine::kMessage) continue;
     const uint32_t length = capi::LengthOf(line.Message.data());
     const uint32_t given = static_cast<uint32_t>(line.Message.size());
+    // The bytes after " | ", never the address in the message.
+    const decoder::GivenData data{line.Data.data(), line.HasData ? line.Data.size() : 0};
     decoder::TraceMessage(writer, line.Message.data(), length < given ? length : given,
                           options.HasTicks ? options.Ticks : platform::TickCount(),
-                          options.TraceData, decoder::DataSource{GivenData, &line});
+                          options.TraceData, decoder::FromGiven(data));
   }
   return good;
 }
