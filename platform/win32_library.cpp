@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "platform/library.h"
 
@@ -11,28 +12,52 @@
 
 namespace platform {
 
-// A bare-name load would search the current folder and PATH, where anyone could
-// plant a C2032ORG.DLL. The installation puts it beside this module.
-Module* LoadTarget() {
+namespace {
+
+constexpr wchar_t kTargetName[] = L"C2032ORG.DLL";
+constexpr DWORD kPathLength = MAX_PATH * 4;
+
+// The full path of `name` in this module's own folder, by the wide-character calls so
+// that a folder of any name works; false when this module's path is not known.
+bool BesideThisModule(const wchar_t* name, wchar_t (&path)[kPathLength]) {
   HMODULE self = nullptr;
-  char path[MAX_PATH * 4];
-  if (GetModuleHandleExA(
+  if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCSTR>(&LoadTarget), &self)) {
-    const DWORD length = GetModuleFileNameA(self, path, sizeof path);
-    static const char kName[] = "C2032ORG.DLL";
-    if (length > 0 && length < sizeof path) {
-      DWORD slash = length;
-      while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/') --slash;
-      if (slash > 0 && slash + sizeof kName <= sizeof path) {
-        std::memcpy(path + slash, kName, sizeof kName);
-        HMODULE target = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (target != nullptr) return reinterpret_cast<Module*>(target);
-      }
-    }
+          reinterpret_cast<LPCWSTR>(&BesideThisModule), &self)) {
+    return false;
+  }
+  const DWORD length = GetModuleFileNameW(self, path, kPathLength);
+  if (length == 0 || length >= kPathLength) return false;
+  DWORD slash = length;
+  while (slash > 0 && path[slash - 1] != L'\\' && path[slash - 1] != L'/') --slash;
+  const std::size_t size = std::wcslen(name) + 1;
+  if (slash == 0 || slash + size > kPathLength) return false;
+  std::memcpy(path + slash, name, size * sizeof(wchar_t));
+  return true;
+}
+
+// True only when the system says that there is no file of that name.
+bool Missing(const wchar_t* path) {
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+// The one place that decides which library the module forwards to. The installation
+// puts C2032ORG.DLL beside this module, and only that file is loaded, by its full
+// path; if it is there but fails to load, the attachment is refused. Only with no such
+// file there is the system's safe search asked (never the current folder or PATH,
+// where anyone could plant a C2032ORG.DLL).
+Module* LoadTarget() {
+  wchar_t path[kPathLength];
+  if (!BesideThisModule(kTargetName, path)) return nullptr;
+  if (!Missing(path)) {
+    return reinterpret_cast<Module*>(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   }
   return reinterpret_cast<Module*>(
-      LoadLibraryExA("C2032ORG.DLL", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+      LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }
 
 void* Resolve(Module* module, const char* name) {

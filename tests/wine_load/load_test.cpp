@@ -1,6 +1,7 @@
 // Loading CAPI2032.dll as an application does: beside the installed library it
-// attaches and creates the protocol file; without it, or with a C2032ORG.DLL only in
-// the current folder or on PATH, it refuses and writes nothing.
+// attaches and creates the protocol file, in a folder of any name; without it, or with
+// a C2032ORG.DLL only in the current folder or on PATH, or with one beside it that
+// fails to load, it refuses and writes nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,8 +9,9 @@
 
 namespace {
 
-std::string tracerFile;   // the built CAPI2032.dll
-std::string standinFile;  // a C2032ORG.DLL
+std::string tracerFile;    // the built CAPI2032.dll
+std::string standinFile;   // a C2032ORG.DLL
+std::string refusingFile;  // a C2032ORG.DLL whose entry refuses the load
 
 const char kProtocol[] = "c:\\capi2032.prt";
 const char kRoot[] = "c:\\capi-load-test";
@@ -76,6 +78,84 @@ TEST_F(LoadTest, WithoutTheInstalledLibraryItRefusesAndWritesNothing) {
   EXPECT_FALSE(Exists(kProtocol));
 }
 
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                  wide.data(), static_cast<int>(wide.size())));
+  return wide;
+}
+
+// The folder of this program: the application's folder, which the system's safe search
+// looks in.
+std::wstring ApplicationFolder() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
+// A C2032ORG.DLL beside the module that fails to load refuses the attachment; the
+// system's safe search is only for a module with none beside it, and here it would
+// find the copy planted in the application's folder.
+struct BrokenCase {
+  const char* name;
+  bool refusing;  // a DLL whose entry refuses, else a file that is no DLL at all
+};
+
+class BrokenTarget : public LoadTest, public testing::WithParamInterface<BrokenCase> {
+ protected:
+  void TearDown() override {
+    DeleteFileW(planted_.c_str());
+    LoadTest::TearDown();
+  }
+  const std::wstring planted_ = ApplicationFolder() + L"\\C2032ORG.DLL";
+};
+
+TEST_P(BrokenTarget, RefusesAndBindsNoOtherCopy) {
+  const std::string beside = module_ + "\\C2032ORG.DLL";
+  if (GetParam().refusing) {
+    Copy(refusingFile, beside);
+  } else {
+    HANDLE file = CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "not a library\r\n", 15, &written, nullptr);
+    CloseHandle(file);
+  }
+  ASSERT_TRUE(CopyFileW(Wide(standinFile).c_str(), planted_.c_str(), FALSE));
+  HMODULE tracer = LoadTracer();
+  EXPECT_EQ(tracer, nullptr);
+  EXPECT_EQ(GetModuleHandleW(planted_.c_str()), nullptr) << "the planted copy was loaded";
+  EXPECT_FALSE(Exists(kProtocol));
+  if (tracer != nullptr) FreeLibrary(tracer);
+}
+INSTANTIATE_TEST_SUITE_P(Load, BrokenTarget,
+                         testing::Values(BrokenCase{"EntryRefuses", true},
+                                         BrokenCase{"NotALibrary", false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The module's own folder found and C2032ORG.DLL loaded by their wide names.
+TEST_F(LoadTest, InAFolderNamedOutsideTheAnsiCodePage) {
+  const std::wstring folder = Wide(kRoot) + L"\\\x041c\x043e\x0434\x0443\x043b\x044c-\x6a21\x5757";
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder.c_str(), -1, nullptr, 0, nullptr, &lost);
+  if (!lost) GTEST_SKIP() << "the ANSI code page spells the folder's name";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring tracer = folder + L"\\CAPI2032.dll";
+  const std::wstring library = folder + L"\\C2032ORG.DLL";
+  ASSERT_TRUE(CopyFileW(Wide(tracerFile).c_str(), tracer.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(Wide(standinFile).c_str(), library.c_str(), FALSE));
+  HMODULE module = LoadLibraryW(tracer.c_str());
+  EXPECT_NE(module, nullptr) << GetLastError();
+  EXPECT_NE(GetModuleHandleW(library.c_str()), nullptr);
+  EXPECT_TRUE(Exists(kProtocol));
+  if (module != nullptr) FreeLibrary(module);
+  DeleteFileW(tracer.c_str());
+  DeleteFileW(library.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
   Copy(standinFile, current_ + "\\C2032ORG.DLL");
   ASSERT_TRUE(SetCurrentDirectoryA(current_.c_str()));
@@ -91,11 +171,12 @@ TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    fprintf(stderr, "usage: wine_load_tests CAPI2032.dll C2032ORG.DLL\n");
+  if (argc != 4) {
+    fprintf(stderr, "usage: wine_load_tests CAPI2032.dll C2032ORG.DLL refusing/C2032ORG.DLL\n");
     return 2;
   }
   tracerFile = WindowsPath(argv[1]);
   standinFile = WindowsPath(argv[2]);
+  refusingFile = WindowsPath(argv[3]);
   return RUN_ALL_TESTS();
 }
