@@ -10,6 +10,8 @@
 
 #include "bench/bench_module.h"
 #include "capi/call_records.h"
+#include "capi/message.h"
+#include "capi/results.h"
 #include "interposer/entry_points.h"
 #include "protocol/call_record.h"
 
@@ -17,6 +19,10 @@ namespace {
 
 constexpr double kRecordTarget = 3.0;
 constexpr double kCloseProtTarget = 1.5;
+
+capi::Result CAPI_CALL QueueFull(capi::Argument, void*) {
+  return capi::kQueueFull;
+}
 
 capi::Result CAPI_CALL ScriptedProfile(void* buffer, capi::Argument) {
   auto* bytes = static_cast<uint8_t*>(buffer);
@@ -33,12 +39,16 @@ std::string RecordText(capi::Entry entry, capi::Result result,
   });
 }
 
-void CallRecordRelease(benchmark::State& state) {
-  AttachedModule module({1, 1, 0});
+// A call record alone: CAPI_PUT_MESSAGE refused as the queue is full, with TraceAll 1.
+// (CAPI_RELEASE would also write out what waits: the application is done.)
+void CallRecordPutMessage(benchmark::State& state) {
+  AttachedModule module({1, 1, 0}, {{"CAPI_PUT_MESSAGE", reinterpret_cast<void*>(&QueueFull)}});
   protocol::ProtocolWriter& writer = module.Tracer()->Writer;
-  const std::string text = RecordText(capi::Entry::CAPI_RELEASE, 0, {LineValue::Number(1)});
+  const std::string text =
+      RecordText(capi::Entry::CAPI_PUT_MESSAGE, capi::kQueueFull, {LineValue::Number(1)});
+  uint8_t message[capi::kHeaderSize] = {};
   TimePaired(
-      state, 256, kRecordTarget, [] { benchmark::DoNotOptimize(CAPI_RELEASE(1)); },
+      state, 256, kRecordTarget, [&] { benchmark::DoNotOptimize(CAPI_PUT_MESSAGE(1, message)); },
       [&] { WriteFinished(writer, text); }, [&] { module.KeepSmall(); });
 }
 
@@ -70,7 +80,7 @@ void CloseProtRelease(benchmark::State& state) {
       [&] { module.KeepSmall(); });
 }
 
-BENCHMARK(CallRecordRelease)->Name("CallRecords/CAPI_RELEASE");
+BENCHMARK(CallRecordPutMessage)->Name("CallRecords/CAPI_PUT_MESSAGE_0x1103");
 BENCHMARK(CallRecordGetProfile)->Name("CallRecords/CAPI_GET_PROFILE");
 BENCHMARK(CloseProtRelease)->Name("CloseProt1/CAPI_RELEASE");
 

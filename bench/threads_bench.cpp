@@ -5,6 +5,8 @@
 
 #include "bench/bench_messages.h"
 #include "bench/bench_module.h"
+#include "capi/message.h"
+#include "capi/results.h"
 #include "interposer/entry_points.h"
 
 namespace {
@@ -45,9 +47,16 @@ void TimeThreads(benchmark::State& state, const AttachedModule& module, int perT
   state.counters["target"] = kThreadsTarget;
 }
 
+capi::Result CAPI_CALL QueueFull(capi::Argument, void*) {
+  return capi::kQueueFull;
+}
+
+// Call records alone: CAPI_PUT_MESSAGE refused as the queue is full, with TraceAll 1.
 void ThreadsCallRecords(benchmark::State& state) {
-  AttachedModule module({1, 1, 0});
-  TimeThreads(state, module, 20000, [](int) { benchmark::DoNotOptimize(CAPI_RELEASE(1)); });
+  AttachedModule module({1, 1, 0}, {{"CAPI_PUT_MESSAGE", reinterpret_cast<void*>(&QueueFull)}});
+  uint8_t message[capi::kHeaderSize] = {};
+  TimeThreads(state, module, 20000,
+              [&](int) { benchmark::DoNotOptimize(CAPI_PUT_MESSAGE(1, message)); });
 }
 
 void ThreadsMessageBlocks(benchmark::State& state) {

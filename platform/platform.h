@@ -41,7 +41,7 @@ class Lock {
   bool EnterWithin(uint32_t milliseconds);
 
  private:
-  alignas(16) unsigned char storage_[64];
+  alignas(64) unsigned char storage_[64];
 };
 
 // True when every byte of [address, address + length) can be read without a fault.

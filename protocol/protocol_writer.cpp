@@ -6,6 +6,13 @@ namespace protocol {
 
 namespace {
 
+// A waiting thread's pause between two looks.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Copies text into `out`, every LF as CR LF when `translate`, as far as `room` holds
 // it; `consumed` tells how much of the text went. Returns the bytes stored.
 std::size_t Store(const char* text, std::size_t length, char* out, std::size_t room, bool translate,
@@ -149,17 +156,26 @@ void ProtocolWriter::CloseProtocol() {
 void ProtocolWriter::WriteWaiting() {
   if (CloseProt || Finished.load(std::memory_order_relaxed) == 0) return;
   RecordLock.Enter();
+  WriteHandedOver();
   WriteFinished();
   RecordLock.Leave();
 }
 
 // A thread that still holds the lock after the wait was stopped with it: it was
 // copying a record or writing, and Finished tells what is whole and not yet written.
+// The records handed over and not yet taken are whole as well.
 void ProtocolWriter::Abandon() {
   const bool entered = RecordLock.EnterWithin(100);
   const uint32_t finished = Finished.load(std::memory_order_acquire);
   if (ProtocolStream != nullptr && finished != 0) {
     platform::Write(ProtocolStream, WriteBuffer, finished);
+  }
+  for (HandOver& slot : HandedOver) {
+    Record* record = slot.Waiting.exchange(nullptr, std::memory_order_acquire);
+    if (record == nullptr) continue;
+    if (ProtocolStream != nullptr)
+      platform::Write(ProtocolStream, record->private_, record->stored_);
+    record->written_.store(true, std::memory_order_release);
   }
   Finished.store(0, std::memory_order_relaxed);
   WriteUsed = 0;
@@ -169,13 +185,62 @@ void ProtocolWriter::Abandon() {
   if (entered) RecordLock.Leave();
 }
 
+void ProtocolWriter::WriteHandedOver() {
+  if (Holds != 0) return;
+  for (HandOver& slot : HandedOver) {
+    if (slot.Waiting.load(std::memory_order_relaxed) == nullptr) continue;
+    Record* record = slot.Waiting.exchange(nullptr, std::memory_order_acquire);
+    if (record == nullptr) continue;
+    AppendStored(record->private_, record->stored_);
+    FlushRecord();
+    record->written_.store(true, std::memory_order_release);  // its thread goes on
+  }
+}
+
+// The holder of the lock writes the records handed over to it. A record waits for
+// that a little, then for the lock itself (its holder may be writing to the file), and
+// stays handed over meanwhile, so that the end of the process finds it too.
+void ProtocolWriter::Commit(Record& record) {
+  if (!RecordLock.TryEnter()) {
+    HandOver* slot = nullptr;
+    // A slot found from where the record lies, so that threads seldom meet in one.
+    const std::size_t start = reinterpret_cast<uintptr_t>(&record) / 4096 % kHandOverSlots;
+    for (std::size_t i = 0; i < kHandOverSlots && slot == nullptr; ++i) {
+      HandOver& candidate = HandedOver[(start + i) % kHandOverSlots];
+      Record* none = nullptr;
+      if (candidate.Waiting.compare_exchange_strong(none, &record, std::memory_order_release,
+                                                    std::memory_order_relaxed)) {
+        slot = &candidate;
+      }
+    }
+    bool locked = false;
+    for (uint32_t spin = 0; slot != nullptr && !locked && spin < kHandOverSpins; ++spin) {
+      if (record.written_.load(std::memory_order_acquire)) return;
+      locked = spin % 32 == 0 && RecordLock.TryEnter();
+      Relax();
+    }
+    if (!locked) RecordLock.Enter();
+    Record* mine = &record;
+    if (slot != nullptr &&
+        !slot->Waiting.compare_exchange_strong(mine, nullptr, std::memory_order_relaxed)) {
+      RecordLock.Leave();  // the holder before wrote it
+      return;
+    }
+  }
+  AppendStored(record.private_, record.stored_);
+  FlushRecord();
+  WriteHandedOver();
+  RecordLock.Leave();
+}
+
 ProtocolWriter::Record::~Record() {
   text_.Flush();
   if (!locked_) {
-    writer_.RecordLock.Enter();
-    writer_.AppendStored(private_, stored_);
+    writer_.Commit(*this);
+    return;
   }
   writer_.FlushRecord();
+  writer_.WriteHandedOver();
   writer_.RecordLock.Leave();
 }
 

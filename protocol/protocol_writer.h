@@ -60,6 +60,12 @@ class ProtocolWriter {
   void WriteFinished();
   // Room for `need` more bytes of the record being copied.
   void MakeRoom(std::size_t need);
+  // A record composed whole on its own: copied and written by this thread, or, while
+  // another thread holds the lock, handed over to that one to copy and write.
+  void Commit(Record& record);
+  // With the lock held: copies and writes the records handed over meanwhile, unless
+  // a Hold keeps them out.
+  void WriteHandedOver();
 
   // Set once; read by the holder of the record lock.
   const char* ProtocolFileName;
@@ -81,6 +87,16 @@ class ProtocolWriter {
   uint32_t WriteUsed = 0;
   // A part of the record being copied did not reach the file: the rest is dropped.
   bool RecordBroken = false;
+  // Holds of the lock over several records, which no other record may come between.
+  uint32_t Holds = 0;
+  // Records whose threads found the lock held wait here for its holder to write them,
+  // so that the lock changes hands less often than records are written.
+  static constexpr std::size_t kHandOverSlots = 16;
+  static constexpr uint32_t kHandOverSpins = 4000;
+  struct alignas(kCacheLine) HandOver {
+    std::atomic<Record*> Waiting{nullptr};
+  };
+  HandOver HandedOver[kHandOverSlots];
   char WriteBuffer[kWriteBufferSize];
 };
 
@@ -102,9 +118,12 @@ class ProtocolWriter::Record final : TextSink {
  private:
   void Take(const char* text, std::size_t length) override;
 
+  friend class ProtocolWriter;
+
   ProtocolWriter& writer_;
   bool locked_ = false;
-  std::size_t stored_ = 0;  // of private_
+  std::size_t stored_ = 0;            // of private_
+  std::atomic<bool> written_{false};  // by the thread that held the lock
   TextBuilder text_;
   char private_[kPrivateSize];
 };
@@ -113,8 +132,14 @@ class ProtocolWriter::Record final : TextSink {
 // them. The lock is recursive.
 class ProtocolWriter::Hold {
  public:
-  explicit Hold(ProtocolWriter& writer) : writer_(writer) { writer_.RecordLock.Enter(); }
-  ~Hold() { writer_.RecordLock.Leave(); }
+  explicit Hold(ProtocolWriter& writer) : writer_(writer) {
+    writer_.RecordLock.Enter();
+    writer_.Holds += 1;
+  }
+  ~Hold() {
+    if (--writer_.Holds == 0) writer_.WriteHandedOver();
+    writer_.RecordLock.Leave();
+  }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
 

@@ -190,7 +190,7 @@ TEST_F(ProtocolWriterTest, ComposingARecordKeepsNoOtherWaiting) {
 
 // At the end of the process every record that was finished is written, whatever the
 // stopped threads were doing: composing a record of their own, or copying one into
-// the write buffer with the record lock held.
+// the write buffer with the record lock held, or waiting to copy theirs.
 TEST_F(ProtocolWriterTest, AbandonWritesEveryFinishedRecord) {
   enum class Stopped { kComposing, kCopying };
   for (const Stopped stopped : {Stopped::kComposing, Stopped::kCopying}) {
@@ -212,11 +212,20 @@ TEST_F(ProtocolWriterTest, AbandonWritesEveryFinishedRecord) {
       }
     });
     while (!inside) std::this_thread::yield();
+    std::string expected = "\r\nfinished\r\n";
+    std::thread waiting;
+    if (stopped == Stopped::kCopying) {
+      // Finished, and waiting behind the lock that the stopped thread holds.
+      waiting = std::thread([&] { Write(*writer, "\nwaiting\n"); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      expected += "\r\nwaiting\r\n";
+    }
     writer->Abandon();
-    EXPECT_EQ(Protocol(), "\r\nfinished\r\n");
+    EXPECT_EQ(Protocol(), expected);
     release = true;
     thread.join();
-    EXPECT_EQ(Protocol(), "\r\nfinished\r\n");  // what came after the end is dropped
+    if (waiting.joinable()) waiting.join();
+    EXPECT_EQ(Protocol(), expected);  // what came after the end is dropped
   }
 }
 
