@@ -32,6 +32,12 @@ inline uint32_t ManufacturerResult(uint32_t a1, uint32_t a2, uint32_t a3, uint32
   return a1 ^ (a2 << 1) ^ (a3 << 2) ^ (a4 << 3) ^ (a5 << 4);
 }
 
+// The thread's last error that each call of the Windows library leaves, of its own for
+// every entry point and thread, so that the caller knows what it must find.
+inline uint32_t LastErrorOf(capi::Entry entry, uint32_t thread) {
+  return 0x20000000u | capi::kEntryPoints[capi::Index(entry)].Ordinal << 16 | (thread & 0xFFFFu);
+}
+
 // ApplID for which CAPI_GET_MESSAGE succeeds but hands out a null message.
 constexpr uint32_t kNullMessageApplId = 0xFFFF;
 

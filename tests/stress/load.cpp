@@ -13,6 +13,7 @@
 #include "tests/stress/low_pages.h"
 #include "tests/stress/messages.h"
 #include "tests/stress/protocol_reader.h"
+#include "tests/stress/tracer_target.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ constexpr std::string_view kInstalledStart = "\r\nCAPI_INSTALLED: ";
 constexpr std::string_view kInstalledEnd = "TRUE\r\n";
 
 struct Item {
+  uint32_t Call = 0;  // of the writer's calls, the one that left it
   std::string Text;
   std::size_t TimeAt = std::string::npos;
   bool Block = false;  // a message block, which follows its call record if it has one
@@ -117,12 +119,15 @@ class WriterExpectation {
     if (c.PutResult == 0) {
       BuildMixedMessage(writer_, n, 0, mixed_);
       block = BlockItem(renderer_.Render(mixed_.Message, mixed_.Data));
+      block.Call = n;
     }
-    if (c.PutRecord) pending_.push_back(Item{CallRecord("CAPI_PUT_MESSAGE", c.PutResult, writer_)});
+    if (c.PutRecord)
+      pending_.push_back(Item{n, CallRecord("CAPI_PUT_MESSAGE", c.PutResult, writer_)});
     if (c.PutResult == 0) pending_.push_back(After(block, c.PutRecord));
-    if (c.GetRecord) pending_.push_back(Item{CallRecord("CAPI_GET_MESSAGE", c.GetResult, writer_)});
+    if (c.GetRecord)
+      pending_.push_back(Item{n, CallRecord("CAPI_GET_MESSAGE", c.GetResult, writer_)});
     if (c.Get && c.GetResult == 0) pending_.push_back(After(block, c.GetRecord));
-    if (c.Profile) pending_.push_back(Item{ProfileRecord(writer_)});
+    if (c.Profile) pending_.push_back(Item{n, ProfileRecord(writer_)});
   }
 
   static Item After(Item block, bool afterCall) {
@@ -182,12 +187,17 @@ std::string Excerpt(std::string_view text) {
 void Call(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t n, void* message,
           WriterFigures& figures) {
   uint8_t profile[stress::kProfileBytes];
+  const auto lastError = [&figures](capi::Entry entry) {
+    if (!LastErrorKept(entry)) figures.WrongLastErrors += 1;
+  };
   const uint32_t result = capi.CAPI_PUT_MESSAGE(writer, message);
+  lastError(capi::Entry::CAPI_PUT_MESSAGE);
   figures.Calls += 1;
   if (result != stress::PutResult(message)) figures.WrongResults += 1;
   if (GetsAfter(n)) {
     void* got = nullptr;
     const uint32_t getResult = capi.CAPI_GET_MESSAGE(writer, &got);
+    lastError(capi::Entry::CAPI_GET_MESSAGE);
     figures.Calls += 1;
     const bool handedBack = result == 0 ? getResult == 0 && got == message
                                         : getResult == capi::kQueueEmpty && got == nullptr;
@@ -196,7 +206,9 @@ void Call(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t n, void
   if (ProfilesAfter(n)) {
     figures.Calls += 2;
     if (capi.CAPI_GET_PROFILE(profile, writer) != 0) figures.WrongResults += 1;
+    lastError(capi::Entry::CAPI_GET_PROFILE);
     if (capi.CAPI_INSTALLED() != 0) figures.WrongResults += 1;
+    lastError(capi::Entry::CAPI_INSTALLED);
   }
 }
 
@@ -214,7 +226,8 @@ uint64_t CallsOf(uint32_t count) {
   return calls;
 }
 
-WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t count) {
+WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t count,
+                        std::atomic<uint32_t>* finished) {
   WriterFigures figures;
   LowPages data(PagesFor(kMixedDataMax));
   MixedMessage mixed;
@@ -225,6 +238,7 @@ WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, ui
     if (!mixed.Data.empty()) std::copy(mixed.Data.begin(), mixed.Data.end(), block);
     SetDataAddress(mixed.Message, LowPages::Address(block));
     Call(capi, writer, n, mixed.Message.data(), figures);
+    if (finished != nullptr) finished->store(n + 1, std::memory_order_release);
   }
   return figures;
 }
@@ -249,10 +263,12 @@ PreparedWriter::PreparedWriter(uint32_t writer, uint32_t count) : writer_(writer
 
 PreparedWriter::~PreparedWriter() = default;
 
-WriterFigures PreparedWriter::Run(const capi::TargetEntryPoints& capi) {
+WriterFigures PreparedWriter::Run(const capi::TargetEntryPoints& capi,
+                                  std::atomic<uint32_t>* finished) {
   WriterFigures figures;
   for (uint32_t n = 0; n < messages_.size(); ++n) {
     Call(capi, writer_, n, messages_[n].data(), figures);
+    if (finished != nullptr) finished->store(n + 1, std::memory_order_release);
   }
   return figures;
 }
@@ -349,12 +365,25 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
     if (IsCallRecord(record)) lastCallOf = writer;
     figures.Records += 1;
     figures.PerWriter[writer - 1] += 1;
+    if (writer - 1 < expected.Finished.size() && item->Call < expected.Finished[writer - 1]) {
+      figures.OfFinished += 1;
+    }
     figures.LongBlocks += item->LongBlock ? 1 : 0;
     mine->Drop(ahead + 1);
   }
   figures.Bytes = reader.Size() - expected.From;
   for (uint32_t w = 0; w < writers; ++w) {
     if (mayLose(w)) {
+      // The records of the calls that had returned must all be there.
+      const uint32_t finished = w < expected.Finished.size() ? expected.Finished[w] : 0;
+      for (; plans[w]->Peek(0) != nullptr && plans[w]->Peek(0)->Call < finished;
+           plans[w]->Drop(1)) {
+        if (figures.FirstProblem.empty()) {
+          figures.FirstProblem = "records of finished calls of writer " + std::to_string(w + 1) +
+                                 " missing at the end";
+        }
+        figures.Lost += 1;
+      }
       figures.Unreached += plans[w]->Remaining();
       continue;
     }

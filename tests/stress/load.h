@@ -2,6 +2,7 @@
 // that the protocol holds every record it must leave, once, whole and in order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,12 +13,15 @@
 // Per call n of writer w (ApplID w): CAPI_PUT_MESSAGE of the mixed message n; after
 // every tenth also CAPI_GET_MESSAGE (which hands the message back if it was
 // accepted); after every hundredth also CAPI_GET_PROFILE of controller w and
-// CAPI_INSTALLED. Counts the calls whose result is not the library's.
+// CAPI_INSTALLED. Counts the calls whose result or last error is not the library's.
 struct WriterFigures {
   uint64_t Calls = 0;
   uint64_t WrongResults = 0;
+  uint64_t WrongLastErrors = 0;  // the thread's last error not as the library left it
 };
-WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t count);
+// `finished`, if given, counts the calls that have returned.
+WriterFigures RunWriter(const capi::TargetEntryPoints& capi, uint32_t writer, uint32_t count,
+                        std::atomic<uint32_t>* finished = nullptr);
 // The calls that RunWriter makes for `count`.
 uint64_t CallsOf(uint32_t count);
 
@@ -31,7 +35,7 @@ class PreparedWriter {
   ~PreparedWriter();
   PreparedWriter(const PreparedWriter&) = delete;
   PreparedWriter& operator=(const PreparedWriter&) = delete;
-  WriterFigures Run(const capi::TargetEntryPoints& capi);
+  WriterFigures Run(const capi::TargetEntryPoints& capi, std::atomic<uint32_t>* finished = nullptr);
 
  private:
   uint32_t writer_;
@@ -46,7 +50,10 @@ struct LoadExpectation {
   bool TraceAll = true;
   std::vector<uint32_t> Calls;  // at [w - 1] the calls that writer w made; 0: none
   std::vector<bool> MayLose;    // writers whose records may be missing (a full disk)
-  uint64_t From = 0;            // the part of the file to check
+  // At [w - 1] the calls of writer w that had returned: their records must be there
+  // though the writer may lose the rest (the process ended).
+  std::vector<uint32_t> Finished;
+  uint64_t From = 0;  // the part of the file to check
   uint64_t To = UINT64_MAX;
   bool EndMayBeCut = false;  // the part may end inside a record (where the disk filled)
   // Each message block right after its call record (true within one process).
@@ -66,11 +73,12 @@ struct LoadFigures {
   uint64_t Bytes = 0;
   uint64_t Lost = 0;
   uint64_t Torn = 0;
-  uint64_t Dropped = 0;    // records missing between others, of writers that may lose them
-  uint64_t Unreached = 0;  // the same, missing after a writer's last record in the part
-  uint64_t Apart = 0;      // blocks not right after their call record, where they must be
-  uint64_t Split = 0;      // CAPI_INSTALLED lines with another record inside
-  bool Cut = false;        // the part ends inside a record
+  uint64_t Dropped = 0;     // records missing between others, of writers that may lose them
+  uint64_t Unreached = 0;   // the same, missing after a writer's last record in the part
+  uint64_t OfFinished = 0;  // records of calls that had returned (LoadExpectation::Finished)
+  uint64_t Apart = 0;       // blocks not right after their call record, where they must be
+  uint64_t Split = 0;       // CAPI_INSTALLED lines with another record inside
+  bool Cut = false;         // the part ends inside a record
   std::string FirstProblem;
   // A split CAPI_INSTALLED pair is a problem unless the expectation allows it.
   bool Whole() const { return Lost == 0 && Torn == 0 && Apart == 0 && FirstProblem.empty(); }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,41 @@ int GateHeapOf(HMODULE module) {
   return gated;
 }
 
+// The calls of each writer that have returned, as the application ends: their records
+// must all be in the protocol.
+std::atomic<uint32_t> finished[kWriters];
+
+// Writes them to the file that CAPI_STRESS_FINISHED names, without the heap.
+void TellFinished() {
+  char path[MAX_PATH];
+  if (GetEnvironmentVariableA("CAPI_STRESS_FINISHED", path, sizeof path) == 0) return;
+  char text[kWriters * 12];
+  std::size_t length = 0;
+  for (const std::atomic<uint32_t>& calls : finished) {
+    char digits[10];
+    std::size_t n = 0;
+    for (uint32_t value = calls.load(std::memory_order_acquire); n == 0 || value != 0;
+         value /= 10) {
+      digits[n++] = static_cast<char>('0' + value % 10);
+    }
+    while (n > 0) text[length++] = digits[--n];
+    text[length++] = ' ';
+  }
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::vector<uint32_t> ReadFinished(const std::string& path) {
+  std::vector<uint32_t> counts;
+  std::ifstream in(path);
+  for (uint32_t calls = 0; in >> calls;) counts.push_back(calls);
+  return counts;
+}
+
 enum class Ending { kEnded, kHeldAfterTracer, kHung };
 
 // Waits for the application; one that is still there after ExitMarker.dll (detached
@@ -152,15 +188,16 @@ int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
   std::vector<std::unique_ptr<PreparedWriter>> writers;
   for (uint32_t w = 1; w <= kWriters; ++w) {
     if (kind == ExitKind::kAllocating) {
-      std::thread([capi, w] { RunWriter(capi, w, kCalls); }).detach();
+      std::thread([capi, w] { RunWriter(capi, w, kCalls, &finished[w - 1]); }).detach();
     } else {
       writers.push_back(std::make_unique<PreparedWriter>(w, kCalls));
     }
   }
-  for (auto& writer : writers) {
-    std::thread([capi, &writer] { writer->Run(capi); }).detach();
+  for (uint32_t w = 0; w < writers.size(); ++w) {
+    std::thread([capi, &writer = writers[w], w] { writer->Run(capi, &finished[w]); }).detach();
   }
   Sleep(waitMs);
+  TellFinished();
   // As if a thread stopped inside the heap held its lock.
   if (kind == ExitKind::kHeapHeld) heapHeld = true;
   ExitProcess(0);
@@ -172,17 +209,20 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
   GetModuleFileNameA(nullptr, self, sizeof self);
   const std::string marker = ScratchFolder("exit") + "\\detached";
   SetEnvironmentVariableA("CAPI_STRESS_DETACHED", marker.c_str());
+  const std::string told = ScratchFolder("exit") + "\\finished";
+  SetEnvironmentVariableA("CAPI_STRESS_FINISHED", told.c_str());
   // Threads that allocate as they go may be stopped inside the C runtime's heap; the
   // held heap makes that certain.
   for (const ExitKind kind : {ExitKind::kPrepared, ExitKind::kHeapHeld, ExitKind::kAllocating})
     for (uint8_t closeProt : {0, 1}) {
       if (kind == ExitKind::kAllocating && !withHeap) continue;
       const Stopwatch watch;
-      uint64_t records = 0, torn = 0, heldAfter = 0;
+      uint64_t records = 0, torn = 0, heldAfter = 0, ofFinished = 0;
       std::string problem;
       for (uint32_t round = 0; round < rounds; ++round) {
         RemoveProtocol();
         DeleteFileA(marker.c_str());
+        DeleteFileA(told.c_str());
         std::string command = std::string("\"") + self + "\" exit-child " +
                               std::to_string(closeProt) + " " + std::to_string(150 + 37 * round) +
                               " " + std::to_string(static_cast<int>(kind)) + " " +
@@ -215,9 +255,15 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
         expected.MayLose.assign(kWriters, true);
         expected.BlocksFollowCalls = true;
         expected.InstalledMaySplit = true;  // the end may come between its two writes
+        expected.Finished = ReadFinished(told);
+        if (expected.Finished.size() != kWriters) {
+          problem = "round " + std::to_string(round + 1) + ": the application told no counts";
+          break;
+        }
         const LoadFigures check = CheckLoad(ProtocolPath(), expected);
         records += check.Records;
         torn += check.Torn;
+        ofFinished += check.OfFinished;
         if (!check.Whole() || check.Dropped != 0) {
           // The protocol stays for a look at it.
           const std::string kept =
@@ -230,7 +276,9 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
         }
       }
       RemoveProtocol();
-      std::string checked = std::to_string(records) + " records whole and in order, " +
+      std::string checked = std::to_string(records) + " records whole and in order (" +
+                            std::to_string(ofFinished) +
+                            " of calls that had returned: every one present), " +
                             std::to_string(torn) + " torn, every detachment of the tracer returned";
       if (heldAfter != 0) {
         checked += " (" + std::to_string(heldAfter) +
@@ -244,6 +292,8 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
                passed;
     }
   SetEnvironmentVariableA("CAPI_STRESS_DETACHED", nullptr);
+  SetEnvironmentVariableA("CAPI_STRESS_FINISHED", nullptr);
   DeleteFileA(marker.c_str());
+  DeleteFileA(told.c_str());
   return passed;
 }

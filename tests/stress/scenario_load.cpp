@@ -17,17 +17,21 @@ std::string Count(uint64_t value) {
 
 std::string Checked(const LoadFigures& check) {
   return Count(check.Records) + " records (" + Count(check.LongBlocks) + " blocks over " +
-         Count(protocol::ProtocolWriter::Record::kPrivateSize) + " characters, " + Count(check.Bytes / 1000000) +
-         " MB) whole and in order, " + Count(check.Torn) + " torn, " + Count(check.Split) +
-         " lines split";
+         Count(protocol::ProtocolWriter::Record::kPrivateSize) + " characters, " +
+         Count(check.Bytes / 1000000) + " MB) whole and in order, " + Count(check.Torn) +
+         " torn, " + Count(check.Split) + " lines split";
 }
 
 ScenarioResult LoadResult(const std::string& name, const std::string& done, uint64_t wrong,
-                          const LoadFigures& check, const Stopwatch& watch) {
+                          const LoadFigures& check, const Stopwatch& watch,
+                          uint64_t wrongLastErrors = 0) {
   ScenarioResult result{name,           done, Checked(check), check.Lost, check.FirstProblem,
                         watch.Seconds()};
   if (wrong != 0 && result.Problem.empty()) {
     result.Problem = Count(wrong) + " calls returned another result than the library's";
+  }
+  if (wrongLastErrors != 0 && result.Problem.empty()) {
+    result.Problem = Count(wrongLastErrors) + " calls left another last error than the library's";
   }
   if (!check.Whole() && result.Problem.empty()) result.Problem = "torn records";
   return result;
@@ -57,10 +61,11 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t tra
   for (std::thread& t : running) t.join();
   UnloadTracer();
 
-  uint64_t made = 0, wrong = 0;
+  uint64_t made = 0, wrong = 0, wrongLastErrors = 0;
   for (const WriterFigures& f : figures) {
     made += f.Calls;
     wrong += f.WrongResults;
+    wrongLastErrors += f.WrongLastErrors;
   }
   LoadExpectation expected = AllWriters(threads, calls);
   expected.TraceAll = traceAll != 0;
@@ -68,8 +73,8 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t tra
   const LoadFigures check = CheckLoad(ProtocolPath(), expected);
   RemoveProtocol();
   const std::string done = Count(threads) + " threads x " + Count(calls) + " CAPI_PUT_MESSAGE (" +
-                           Count(made) + " calls in all)";
-  return Report(LoadResult(name, done, wrong, check, watch));
+                           Count(made) + " calls in all, each one's result and last error checked)";
+  return Report(LoadResult(name, done, wrong, check, watch, wrongLastErrors));
 }
 
 bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
@@ -102,5 +107,5 @@ int RunWriterProcess(uint32_t writer, uint32_t calls, uint8_t closeProt, uint8_t
   WaitForStart();
   const WriterFigures figures = RunWriter(capi, writer, calls);
   UnloadTracer();
-  return figures.WrongResults == 0 ? 0 : 3;
+  return figures.WrongResults == 0 && figures.WrongLastErrors == 0 ? 0 : 3;
 }

@@ -35,6 +35,10 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
                 capi::TargetEntryPoints& entry);
 void UnloadTracer();
 
+// Whether the calling thread's last error is what the stress library's call of
+// `entry` left (Windows); natively there is none and this is always true.
+bool LastErrorKept(capi::Entry entry);
+
 // The protocol file the tracer writes. Natively it can be pointed elsewhere before
 // a load; on Windows it is always c:\capi2032.prt.
 std::string ProtocolPath();

@@ -38,6 +38,9 @@ void SetExports(TargetLibrary library) {
 }  // namespace
 
 void SetBuildPaths(const std::string&, const std::string&) {}
+bool LastErrorKept(capi::Entry) {
+  return true;
+}
 std::string BuildPathArguments() {
   return "";
 }

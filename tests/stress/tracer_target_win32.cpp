@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capi/options.h"
+#include "testing/stress_library/stress_double.h"
 #include "tests/stress/tracer_target.h"
 
 namespace {
@@ -131,6 +132,10 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
   Resolve(entry.CAPI_INSTALLED, "CAPI_INSTALLED");
   Resolve(entry.CAPI_MANUFACTURER, "CAPI_MANUFACTURER");
   return true;
+}
+
+bool LastErrorKept(capi::Entry entry) {
+  return GetLastError() == stress::LastErrorOf(entry, GetCurrentThreadId());
 }
 
 void UnloadTracer() {
