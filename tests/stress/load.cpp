@@ -264,10 +264,15 @@ PreparedWriter::PreparedWriter(uint32_t writer, uint32_t count) : writer_(writer
 PreparedWriter::~PreparedWriter() = default;
 
 WriterFigures PreparedWriter::Run(const capi::TargetEntryPoints& capi,
-                                  std::atomic<uint32_t>* finished) {
+                                  std::atomic<uint32_t>* finished, uint32_t waitEvery) {
   WriterFigures figures;
   for (uint32_t n = 0; n < messages_.size(); ++n) {
     Call(capi, writer_, n, messages_[n].data(), figures);
+    if (waitEvery != 0) {
+      if ((n + 1) % waitEvery != 0) continue;
+      if (capi.CAPI_WAIT_FOR_SIGNAL(writer_) != 0) figures.WrongResults += 1;
+      figures.Calls += 1;
+    }
     if (finished != nullptr) finished->store(n + 1, std::memory_order_release);
   }
   return figures;

@@ -35,7 +35,10 @@ class PreparedWriter {
   ~PreparedWriter();
   PreparedWriter(const PreparedWriter&) = delete;
   PreparedWriter& operator=(const PreparedWriter&) = delete;
-  WriterFigures Run(const capi::TargetEntryPoints& capi, std::atomic<uint32_t>* finished = nullptr);
+  // waitEvery, if not 0: CAPI_WAIT_FOR_SIGNAL after every waitEvery-th call, and
+  // `finished` counts only the calls before the last wait (CloseProt 0 writes then).
+  WriterFigures Run(const capi::TargetEntryPoints& capi, std::atomic<uint32_t>* finished = nullptr,
+                    uint32_t waitEvery = 0);
 
  private:
   uint32_t writer_;

@@ -22,6 +22,8 @@ namespace {
 constexpr uint32_t kWriters = 8;
 // More than the writers get through before the application ends.
 constexpr uint32_t kCalls = 6000;
+// The crashing applications wait after every so many calls.
+constexpr uint32_t kWaitEvery = 25;
 // Far longer than an application needs to end.
 constexpr DWORD kExitLimitMs = 20000;
 // How long an application may go on after ExitMarker.dll was detached.
@@ -296,4 +298,79 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
   DeleteFileA(marker.c_str());
   DeleteFileA(told.c_str());
   return passed;
+}
+
+int RunCrashChild(uint32_t waitMs) {
+  capi::TargetEntryPoints capi{};
+  if (!LoadTracer(TracerOptions{0, 2, 0}, TargetLibrary::kFull, capi)) return 2;
+  // ApplID 2: the library answers its waits with 0.
+  auto writer = std::make_unique<PreparedWriter>(2, kCalls);
+  std::thread([capi, &writer] { writer->Run(capi, &finished[1], kWaitEvery); }).detach();
+  Sleep(waitMs);
+  TellFinished();
+  TerminateProcess(GetCurrentProcess(), 0);  // a crash: nothing of the DLL runs any more
+  return 0;
+}
+
+bool RunCrashAfterWaiting(uint32_t rounds) {
+  const Stopwatch watch;
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const std::string told = ScratchFolder("crash") + "\\finished";
+  SetEnvironmentVariableA("CAPI_STRESS_FINISHED", told.c_str());
+  uint64_t records = 0, ofFinished = 0, after = 0;
+  std::string problem;
+  for (uint32_t round = 0; round < rounds && problem.empty(); ++round) {
+    RemoveProtocol();
+    DeleteFileA(told.c_str());
+    std::string command = std::string("\"") + self + "\" crash-child " +
+                          std::to_string(100 + 29 * round) + " " + BuildPathArguments();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+      problem = "the application did not start";
+      break;
+    }
+    if (WaitForSingleObject(process.hProcess, kExitLimitMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 9);
+      problem = "round " + std::to_string(round + 1) + ": the application hung";
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (!problem.empty()) break;
+    LoadExpectation expected = AllWriters(2, kCalls);
+    expected.Calls[0] = 0;
+    expected.TraceAll = false;  // so that a wait leaves no record of its own
+    expected.MayLose.assign(2, true);
+    expected.BlocksFollowCalls = true;
+    expected.Finished = ReadFinished(told);
+    if (expected.Finished.size() < 2 || expected.Finished[1] == 0) {
+      problem = "round " + std::to_string(round + 1) + ": the application had not waited yet";
+      break;
+    }
+    const LoadFigures check = CheckLoad(ProtocolPath(), expected);
+    records += check.Records;
+    ofFinished += check.OfFinished;
+    after += check.Records - check.OfFinished;
+    if (!check.Whole() || check.Dropped != 0) {
+      problem =
+          "round " + std::to_string(round + 1) + ": " +
+          (check.FirstProblem.empty() ? "records missing between others" : check.FirstProblem);
+    }
+  }
+  RemoveProtocol();
+  SetEnvironmentVariableA("CAPI_STRESS_FINISHED", nullptr);
+  DeleteFileA(told.c_str());
+  return Report(ScenarioResult{"crash after waiting CloseProt=0",
+                               std::to_string(rounds) +
+                                   " applications that crash while one thread calls the tracer and "
+                                   "waits with CAPI_WAIT_FOR_SIGNAL after every " +
+                                   std::to_string(kWaitEvery) + " calls",
+                               std::to_string(records) + " records whole and in order, " +
+                                   std::to_string(ofFinished) +
+                                   " of them made before the last wait (every one present), " +
+                                   std::to_string(after) + " after it",
+                               0, problem, watch.Seconds()});
 }

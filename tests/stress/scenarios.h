@@ -24,6 +24,11 @@ enum class ExitKind {
   kHeapHeld,    // the writers allocate nothing; at the end the tracer's heap calls never return
 };
 int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind);
+// Windows: applications that crash (end without detaching the DLL) while the protocol
+// file is kept open (CloseProt 0) and they wait now and then: every record made before
+// the last wait must be in the file. RunCrashChild is one of them.
+bool RunCrashAfterWaiting(uint32_t rounds);
+int RunCrashChild(uint32_t waitMs);
 // The protocol file is a device that refuses every write as the disk is full
 // (natively /dev/full; under Wine the caller links c:\capi2032.prt to it).
 bool RunFullDevice(uint32_t calls);

@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  bad-input [--full]\n"
     "  exit-while-busy [--calls ROUNDS]   (Windows; exit-while-busy-no-heap: without allocating "
     "threads)\n"
+    "  crash-after-wait [--calls ROUNDS]  (Windows)\n"
     "  decode-fuzz --decoder PATH [--lines N] [--jobs N] [--seed N]\n"
     "  check FILE [--threads N] [--calls N]   (a protocol kept with CAPI_STRESS_KEEP)\n";
 
@@ -136,6 +137,12 @@ int main(int argc, char** argv) {
     passed = RunExitWhileBusy(Or(args.Calls, 3), true);
   } else if (args.Scenario == "exit-while-busy-no-heap") {
     passed = RunExitWhileBusy(Or(args.Calls, 3), false);
+  } else if (args.Scenario == "crash-after-wait") {
+    passed = RunCrashAfterWaiting(Or(args.Calls, 3));
+  } else if (args.Scenario == "crash-child" && args.Rest.size() == 1) {
+    uint64_t waitMs = 0;
+    if (!Number(args.Rest[0].c_str(), 60000, waitMs)) return 2;
+    return RunCrashChild(static_cast<uint32_t>(waitMs));
   } else if (args.Scenario == "exit-child" && args.Rest.size() == 3) {
     uint64_t closeProt = 0, waitMs = 0, kind = 0;
     if (!Number(args.Rest[0].c_str(), 1, closeProt) ||
