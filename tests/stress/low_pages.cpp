@@ -27,6 +27,14 @@ LowPages::~LowPages() {
   if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
 }
 
+void LowPages::Free() {
+  VirtualFree(base_, readable_, MEM_DECOMMIT);
+}
+
+void LowPages::Restore() {
+  VirtualAlloc(base_, readable_, MEM_COMMIT, PAGE_READWRITE);
+}
+
 bool LowPages::TrailerIntact() const {
   MEMORY_BASIC_INFORMATION region;
   if (VirtualQuery(End(), &region, sizeof region) != sizeof region) return false;
@@ -68,6 +76,15 @@ LowPages::~LowPages() {
 }
 
 // A page without access stays so: nothing here can change it.
+// Unmapping would let another mapping take the address in between.
+void LowPages::Free() {
+  mprotect(base_, readable_, PROT_NONE);
+}
+
+void LowPages::Restore() {
+  mprotect(base_, readable_, PROT_READ | PROT_WRITE);
+}
+
 bool LowPages::TrailerIntact() const {
   return base_ != nullptr;
 }

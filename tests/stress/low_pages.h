@@ -22,6 +22,10 @@ class LowPages {
   std::size_t Readable() const { return readable_; }
   // True while the trailing page is still as it was made (a guard page not yet hit).
   bool TrailerIntact() const;
+  // Takes the readable pages away, as a thread freeing the memory would, and gives them
+  // back at the same address (on Windows zero-filled).
+  void Free();
+  void Restore();
 
   static uint32_t Address(const void* at) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at));

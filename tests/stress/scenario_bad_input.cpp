@@ -4,10 +4,13 @@
 // are null, unmapped, inaccessible, a guard page or partly readable; null
 // references to and from the library. The tracer must read nothing it may not,
 // and write what the message holds.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "decoder/message_catalogue.h"
@@ -20,6 +23,7 @@
 #include "tests/stress/messages.h"
 #include "tests/stress/protocol_reader.h"
 #include "tests/stress/scenarios.h"
+#include "tests/stress/tracer_target.h"
 
 namespace {
 
@@ -445,6 +449,114 @@ bool DataAddresses() {
                                watch.Seconds()});
 }
 
+// Data blocks that another thread frees and gives back while the tracer dumps them:
+// the tracer must never fault, and each Data line is the dump, the dump of what could
+// be read marked as cut, or the block marked as unreadable.
+bool FreedWhileDumped(bool full) {
+  const Stopwatch watch;
+  const std::string name = "bad input: data freed while dumped";
+  const std::string path = FreshProtocol("freed");
+  capi::TargetEntryPoints capi{};
+  if (!LoadTracer(TracerOptions{0, 2, 0}, TargetLibrary::kFull, capi)) {
+    return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
+  }
+  constexpr uint32_t kThreads = 4;
+  constexpr uint16_t kLength = 16384;  // several chunks of the dump's copies
+  const uint32_t rounds = full ? 4000 : 300;
+  std::vector<std::unique_ptr<LowPages>> blocks;
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    blocks.push_back(
+        std::make_unique<LowPages>((kLength + LowPages::PageSize() - 1) / LowPages::PageSize()));
+    std::memset(blocks.back()->Begin(), 'a' + static_cast<int>(t), kLength);
+  }
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> wrong{0}, frees{0};
+  std::thread freeing([&] {
+    for (uint32_t i = 0; !done; ++i) {
+      LowPages& block = *blocks[i % kThreads];
+      block.Free();
+      std::this_thread::yield();
+      block.Restore();
+      std::memset(block.Begin(), 'a' + static_cast<int>(i % kThreads), kLength);
+      frees += 1;
+    }
+  });
+  std::vector<std::thread> dumping;
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    dumping.emplace_back([&, t] {
+      MessageBuilder m;
+      for (uint32_t r = 0; r < rounds; ++r) {
+        std::vector<uint8_t> message = m.Start(2, 0x86, 0x80, static_cast<uint16_t>(r))
+                                           .Dword(0x10101)
+                                           .Dword(LowPages::Address(blocks[t]->Begin()))
+                                           .Word(kLength)
+                                           .Word(static_cast<uint16_t>(t))
+                                           .Word(0)
+                                           .Finish();
+        if (capi.CAPI_PUT_MESSAGE(2, message.data()) != stress::PutResult(message.data()) ||
+            !LastErrorKept(capi::Entry::CAPI_PUT_MESSAGE)) {
+          wrong += 1;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : dumping) thread.join();
+  done = true;
+  freeing.join();
+  UnloadTracer();
+
+  // Every block whole: its five lines in order, its Data line of one of the three kinds.
+  uint64_t whole = 0, cut = 0, unreadable = 0, expected = 0;
+  for (uint32_t r = 0; r < rounds; ++r) {
+    const uint8_t header[8] = {
+        0, 0, 0, 0, 0, 0, static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8)};
+    expected += stress::PutResult(header) == 0 ? kThreads : 0;
+  }
+  std::string problem;
+  ProtocolReader reader(path);
+  uint64_t blocksFound = 0;
+  while (!reader.AtEnd() && problem.empty()) {
+    const std::vector<std::string> lines = Lines(reader.Next());
+    if (lines.size() == 3 && lines[1].rfind("CAPI_PUT_MESSAGE: 0x", 0) == 0) continue;  // refused
+    blocksFound += 1;
+    const std::string data = "  Data                            = ";
+    if (lines.size() != 7 || !lines[0].empty() || lines[1].rfind("DATA_B3_REQ ", 0) != 0 ||
+        lines[3].rfind(data, 0) != 0 || lines[4].rfind("  DataLength ", 0) != 0 ||
+        lines[6].rfind("  Flags ", 0) != 0) {
+      problem = "a block not whole at byte " + std::to_string(reader.Offset());
+      break;
+    }
+    const std::string value = lines[3].substr(data.size());
+    const std::string of = " of " + std::to_string(kLength) + " bytes]";
+    if (value.rfind("[unreadable: ", 0) == 0) {
+      unreadable += 1;
+    } else if (value.find(" [cut: ") != std::string::npos &&
+               value.compare(value.size() - of.size(), of.size(), of) == 0) {
+      cut += 1;
+    } else if (value.find('[') == std::string::npos) {
+      whole += 1;
+    } else {
+      problem = "a Data line of no kind: " + value.substr(0, 60);
+    }
+  }
+  if (problem.empty() && blocksFound != expected) {
+    problem = std::to_string(blocksFound) + " blocks for " + std::to_string(expected) + " calls";
+  }
+  if (problem.empty() && wrong != 0) {
+    problem = std::to_string(wrong.load()) + " calls with another result or last error";
+  }
+  RemoveFile(path);
+  return Report(ScenarioResult{
+      name,
+      std::to_string(kThreads * rounds) + " DATA_B3_REQ of " + std::to_string(kLength) +
+          " bytes dumped while another thread freed and gave back their blocks " +
+          std::to_string(frees.load()) + " times",
+      std::to_string(blocksFound) + " blocks whole: " + std::to_string(whole) + " dumped, " +
+          std::to_string(cut) + " cut where the block went, " + std::to_string(unreadable) +
+          " unreadable",
+      0, problem, watch.Seconds()});
+}
+
 // Null references from the caller and from the library, and texts without a NUL.
 bool NullReferences() {
   const Stopwatch watch;
@@ -509,5 +621,6 @@ bool RunBadInput(bool full) {
   for (uint8_t traceData : {0, 1, 2}) passed = EveryLength(traceData, full ? 8 : 1) && passed;
   for (uint8_t closeProt : {0, 1}) passed = LongStructs(closeProt) && passed;
   passed = DataAddresses() && passed;
+  passed = FreedWhileDumped(full) && passed;
   return NullReferences() && passed;
 }
