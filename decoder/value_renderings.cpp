@@ -109,7 +109,10 @@ void ByteDump::Add(const uint8_t* bytes, uint32_t count) {
     char* at = start;
     for (uint32_t i = 0; i < n;) {
       // A plain run, perhaps empty (only where a chunk starts), closes an open hex run.
-      const uint32_t plain = RunLength(map, i, n, true);
+      // One window of the map mostly gives the hex run after it as well.
+      const uint64_t window = Window(map, i);
+      const auto ones = static_cast<uint32_t>(std::countr_one(window));
+      const uint32_t plain = ones < 64 ? ones : RunLength(map, i, n, true);
       const bool closes = open && plain != 0;
       *at = '>';  // else overwritten
       at += closes;
@@ -122,7 +125,9 @@ void ByteDump::Add(const uint8_t* bytes, uint32_t count) {
       i += plain;
       open = open && !closes;
       if (i == n) break;
-      const uint32_t hex = RunLength(map, i, n, false);
+      const auto zeros = static_cast<uint32_t>(std::countr_zero(ones < 64 ? window >> ones : 0));
+      const uint32_t hex =
+          ones + zeros < 64 ? (zeros < n - i ? zeros : n - i) : RunLength(map, i, n, false);
       char* const first = at;
       if (hex <= kHexCopy && i + kHexCopy <= n) {
         for (uint32_t k = 0; k < kHexCopy; ++k) PutHex(at + 3 * k, bytes[i + k]);

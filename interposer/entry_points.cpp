@@ -41,8 +41,8 @@ void Record(CapiTracer& tracer, capi::Result result, std::initializer_list<LineV
 // CAPI_PUT_MESSAGE and CAPI_GET_MESSAGE: the call record if `record`, and the block of
 // `message` if there is one, as one record, so that the block follows its call.
 template <Entry E>
-void RecordExchange(CapiTracer& tracer, bool record, capi::Result result, capi::Argument applId,
-                    const void* message) {
+void WriteExchange(CapiTracer& tracer, bool record, capi::Result result, capi::Argument applId,
+                   const void* message) {
   const bool block = message != nullptr && tracer.Traces(message);
   if (!record && !block) return;
   protocol::ProtocolWriter::Record out(tracer.Writer);
@@ -51,6 +51,13 @@ void RecordExchange(CapiTracer& tracer, bool record, capi::Result result, capi::
     protocol::ComposeCallRecord(out.Text(), kForm<E>, result, values);
   }
   if (block) tracer.TraceMessage(out.Text(), message);
+}
+
+// The routine results of polling leave nothing: they pass without a call.
+template <Entry E>
+inline void RecordExchange(CapiTracer& tracer, bool record, capi::Result result,
+                           capi::Argument applId, const void* message) {
+  if (record || message != nullptr) WriteExchange<E>(tracer, record, result, applId, message);
 }
 
 // What the record shows for a reference that is null.
