@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "capi/call_records.h"
 #include "tools/capi-report/base64.h"
-#include "tools/capi-report/call_forms.h"
 #include "tools/capi-report/deflate.h"
 #include "tools/capi-report/json_writer.h"
 #include "tools/capi-report/page_layout.h"
@@ -261,13 +261,32 @@ class HtmlReport::Impl {
     json.EndArray().EndObject();
   }
 
-  // The call-record forms by name: the page draws call records by them.
+  // The call-record forms by name, each line as [key, form]: a line of bytes is
+  // its label "Key:" and the line of the bytes; a Truth form has its word.
   void CallForms(JsonWriter& json) {
+    const auto field = [&](std::string_view key, std::string_view form) {
+      json.BeginArray().String(key).String(form).EndArray();
+    };
     json.Key(page::Summary::CallForms).BeginObject();
-    for (const CallForm& form : kCallForms) {
-      json.Key(form.Name).BeginArray();
-      for (const CallField& field : form.Fields) {
-        json.BeginArray().String(field.Key).String(FormName(field.Form)).EndArray();
+    for (const capi::CallRecordForm& form : capi::kCallRecords) {
+      json.Key(form.Name()).BeginArray();
+      if (form.Result == capi::ResultForm::Truth) field(form.ResultKey, "outcome");
+      for (const capi::RecordLine& line : form.Lines) {
+        switch (line.Form) {
+          case capi::LineForm::Number:
+            field(line.Key, "number");
+            break;
+          case capi::LineForm::Version:
+            field(line.Key, "version");
+            break;
+          case capi::LineForm::Quoted:
+            field(line.Key, "quoted");
+            break;
+          case capi::LineForm::Bytes:
+            field(std::string(line.Key) + ":", "label");
+            field(line.Key, "profile");
+            break;
+        }
       }
       json.EndArray();
     }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <span>
 
-#include "tools/capi-report/call_forms.h"
 #include "tools/capi-report/message_layouts.h"
 
 namespace capi_report {
@@ -235,7 +234,7 @@ std::string_view ProtocolParser::Keep(std::string_view text) {
 
 void ProtocolParser::EndRecord() {
   if (open_ == Open::None) return;
-  if (open_ == Open::Call && nextField_ < fields_.size()) current_.Incomplete = true;
+  if (open_ == Open::Call && nextLine_ < form_->Lines.size()) current_.Incomplete = true;
   if (open_ == Open::Message && MissesLines(current_.MessagePart)) current_.Incomplete = true;
   open_ = Open::None;
   Emit(false);
@@ -303,20 +302,21 @@ bool ProtocolParser::StartRecord(std::string_view line) {
 }
 
 bool ProtocolParser::StartCall(std::string_view text) {
-  for (const CallForm& form : kCallForms) {
+  for (const capi::CallRecordForm& form : capi::kCallRecords) {
     std::string_view rest = text;
-    if (!Take(rest, form.Name) || !Take(rest, ":")) continue;
-    if (form.Fields.front().Form == FieldForm::Outcome) return StartOutcome(form, rest);
+    if (!Take(rest, form.Name()) || !Take(rest, ":")) continue;
+    if (form.Result == capi::ResultForm::Truth) return StartOutcome(form, rest);
     uint32_t result = 0;
     if (!Take(rest, " 0x") || !IsHexDigits(rest) || !ParseWhole(rest, result, 16)) continue;
     EndRecord();
     current_.Line = current_.LastLine = line_;
     current_.Type = Record::Kind::Call;
-    current_.CallPart.Name = form.Name;
+    current_.CallPart.Name = form.Name();
     current_.CallPart.Result = result;
     open_ = Open::Call;
-    fields_ = form.Fields;
-    nextField_ = 0;
+    form_ = &form;
+    nextLine_ = 0;
+    labelTaken_ = false;
     return true;
   }
   return false;
@@ -324,13 +324,13 @@ bool ProtocolParser::StartCall(std::string_view text) {
 
 // The call and its outcome are two writes; another writer's record can stand
 // between them, and then the outcome comes later on a line of its own.
-bool ProtocolParser::StartOutcome(const CallForm& form, std::string_view rest) {
+bool ProtocolParser::StartOutcome(const capi::CallRecordForm& form, std::string_view rest) {
   if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
   EndRecord();
   current_.Line = current_.LastLine = line_;
   current_.Type = Record::Kind::Call;
-  current_.CallPart.Name = form.Name;
-  const std::string_view key = form.Fields.front().Key;
+  current_.CallPart.Name = form.Name();
+  const std::string_view key = form.ResultKey;
   if (rest.size() > 1) {
     SetOutcome(current_, key, rest.substr(1));
     Emit(false);
@@ -366,48 +366,51 @@ bool ProtocolParser::Continue(std::string_view text) {
 }
 
 bool ProtocolParser::ContinueCall(std::string_view text) {
-  if (nextField_ == fields_.size()) return false;
-  const CallField& field = fields_[nextField_];
+  if (nextLine_ == form_->Lines.size()) return false;
+  const capi::RecordLine& line = form_->Lines[nextLine_];
   CallRecord& call = current_.CallPart;
   std::string_view rest = text;
-  switch (field.Form) {
-    case FieldForm::Number: {
+  switch (line.Form) {
+    case capi::LineForm::Number: {
       uint32_t value = 0;
-      if (!Take(rest, field.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
-      call.Values.emplace_back(field.Key, Keep(rest));
+      if (!Take(rest, line.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
+      call.Values.emplace_back(line.Key, Keep(rest));
       break;
     }
-    case FieldForm::Version: {
+    case capi::LineForm::Version: {
       uint32_t major = 0, minor = 0;
-      if (!Take(rest, field.Key) || !Take(rest, " ")) return false;
+      if (!Take(rest, line.Key) || !Take(rest, " ")) return false;
       const std::string_view value = rest;
       if (!TakeNumber(rest, major) || !Take(rest, ".") || !ParseWhole(rest, minor)) return false;
-      call.Values.emplace_back(field.Key, Keep(value));
+      call.Values.emplace_back(line.Key, Keep(value));
       break;
     }
-    case FieldForm::Label:
-      if (text != field.Key) return false;
-      break;
-    case FieldForm::ProfileLine:
+    case capi::LineForm::Bytes:
+      if (!labelTaken_) {
+        // "Key:" on a line of its own, the bytes on the next.
+        if (!Take(rest, line.Key) || rest != ":") return false;
+        labelTaken_ = true;
+        current_.LastLine = line_;
+        return true;
+      }
       if (!IsProfileLine(text)) return false;
-      call.Values.emplace_back(field.Key, Keep(text));
+      call.Values.emplace_back(line.Key, Keep(text));
+      labelTaken_ = false;
       break;
-    case FieldForm::Quoted:
+    case capi::LineForm::Quoted:
       if (!text.starts_with('"')) return false;
       current_.LastLine = line_;
       if (text.size() >= 2 && text.ends_with('"')) {
-        call.Values.emplace_back(field.Key, Keep(text.substr(1, text.size() - 2)));
+        call.Values.emplace_back(line.Key, Keep(text.substr(1, text.size() - 2)));
       } else {
         quoted_ = true;
         quotedText_.assign(text.substr(1));
-        return true;  // the field is taken once the closing quote has come
+        return true;  // the line is taken once the closing quote has come
       }
       break;
-    case FieldForm::Outcome:
-      return false;  // read with the first line
   }
   current_.LastLine = line_;
-  ++nextField_;
+  ++nextLine_;
   return true;
 }
 
@@ -432,8 +435,8 @@ void ProtocolParser::EndQuotedEarly() {
 
 void ProtocolParser::FinishQuoted() {
   quoted_ = false;
-  current_.CallPart.Values.emplace_back(fields_[nextField_].Key, Keep(quotedText_));
-  ++nextField_;
+  current_.CallPart.Values.emplace_back(form_->Lines[nextLine_].Key, Keep(quotedText_));
+  ++nextLine_;
   quotedText_.clear();
 }
 
