@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "CAPI_GET_PROFILE",
                  0,
                  {{"Controller", "1"}, {"Profile", kProfile}}},
+        CallCase{"ProfileOfNullBuffer",
+                 "\nCAPI_GET_PROFILE: 0x1101\nController 1\nProfile:\n\n",
+                 "CAPI_GET_PROFILE",
+                 0x1101,
+                 {{"Controller", "1"}}},
         CallCase{"InstalledTrue",
                  "\nCAPI_INSTALLED: TRUE\n",
                  "CAPI_INSTALLED",
@@ -148,6 +153,16 @@ TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
   EXPECT_EQ(installed->Value("Installed"), "TRUE");
   EXPECT_FALSE(p.Records[0].Incomplete);
   EXPECT_EQ(p.Records[1].Call()->Value("ApplID"), "1");
+}
+
+TEST(CallRecords, ProfileCutAfterItsLabel) {
+  // Only an empty line after "Profile:" tells of a null buffer.
+  for (const std::string tail : {"\n", "\nCAPI_RELEASE: 0x0000\nApplID 1\n"}) {
+    const test::Parsed p = Parse("\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:" + tail);
+    ASSERT_FALSE(p.Records.empty());
+    EXPECT_TRUE(p.Records[0].Incomplete) << tail;
+    EXPECT_TRUE(p.Unparsed.empty());
+  }
 }
 
 TEST(CallRecords, InstalledWithoutOutcomeIsIncomplete) {

@@ -202,6 +202,7 @@ void ProtocolParser::Add(const Line& line) {
   } else {
     if (quoted_) EndQuotedEarly();
     if (text.empty()) {
+      if (AbsentBytes()) ++nextLine_;
       EndRecord();
     } else if (!StartRecord(text) && !Continue(text) && !CompleteOutcome(text)) {
       EndRecord();
@@ -412,6 +413,12 @@ bool ProtocolParser::ContinueCall(std::string_view text) {
   current_.LastLine = line_;
   ++nextLine_;
   return true;
+}
+
+// A null buffer leaves out the line of bytes: an empty line right after "Key:"
+// ends the record whole.
+bool ProtocolParser::AbsentBytes() const {
+  return open_ == Open::Call && labelTaken_;
 }
 
 // A text with line feeds of its own: the lines up to the one that ends with the

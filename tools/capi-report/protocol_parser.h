@@ -69,6 +69,7 @@ class ProtocolParser {
   static void SetOutcome(Record& record, std::string_view key, std::string_view outcome);
   bool Continue(std::string_view text);
   bool ContinueCall(std::string_view text);
+  bool AbsentBytes() const;
   void ContinueQuoted(std::string_view text);
   void EndQuotedEarly();
   void FinishQuoted();

@@ -94,3 +94,9 @@ export function foreignProtocol() {
     damaged.slice(0, damaged.indexOf('  DataLength')) + register(3) +
     block('DATA_B3_RESP', 2, 0x8009, 301, { ...ncci, DataHandle: '0x3' });
 }
+
+// A CAPI_GET_PROFILE of a null buffer: "Profile:" and one empty line.
+export function nullProfileProtocol() {
+  return (register(1) + '\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n' +
+    call('CAPI_RELEASE', 0, 1)).replace(/\n/g, '\r\n');
+}

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
-import { dataProtocol, foreignProtocol } from './protocols.mjs';
+import { dataProtocol, foreignProtocol, nullProfileProtocol } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
 const demo = process.env.DEMO_PROTOCOL;
@@ -362,6 +362,20 @@ describe('foreign text', () => {
     const received = await page.evaluate(() => connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived]);
     assert.equal(received, 9);
   });
+});
+
+test('a profile of a null buffer is a whole record', async () => {
+  const page = await open('profile.prt', { text: nullProfileProtocol() });
+  try {
+    assert.deepEqual(page.errors, []);
+    assert.equal(await page.locator('#problem-list').textContent(), 'none');
+    await page.evaluate(() => showEntryLine(9));
+    await page.waitForFunction(() => document.querySelector('#detail-body pre') !== null);
+    assert.match(await page.locator('#detail-body pre').textContent(),
+      /^CAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n$/);
+  } finally {
+    await page.close();
+  }
 });
 
 test('a long protocol scrolls at a scale and still reaches its last line', async () => {
