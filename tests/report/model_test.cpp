@@ -68,6 +68,11 @@ std::string Block(const char* name, unsigned applId, unsigned number, unsigned h
   return text;
 }
 
+// The line that the 64-bit module adds to DATA_B3_REQ and DATA_B3_IND after Flags.
+std::string Data64(const char* value) {
+  return std::string("  Data64                          = ") + value + "\n";
+}
+
 std::string At(unsigned address) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", address);
@@ -245,10 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                 Block("CONNECT_B3_RESP", 1, 7, 0, Addressed(0x10101)) +
                 Block("DATA_B3_REQ", 1, 8, 0,
                       Addressed(0x10101, {{"Data", "[unreadable: 9 bytes at 0x412a30]"}})) +
-                Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)),
+                Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)) +
+                Block("DATA_B3_REQ", 1, 9, 0, Addressed(0x10101)) +
+                Data64("[unreadable: 9 bytes at 0x7ff612340000]") +
+                Block("DATA_B3_CONF", 1, 9, 0, Addressed(0x10101)) +
+                Block("DATA_B3_IND", 1, 10, 0, Addressed(0x10101)) +
+                Data64("[missing: message ends at byte 23]") +
+                Block("DATA_B3_RESP", 1, 10, 0, Addressed(0x10101)),
             {"unknown warning: UNKNOWN_0x14_0x81",
              "cut error: CONNECT_B3_IND NCPI: [cut: 1 of 9 bytes]",
-             "unreadable error: DATA_B3_REQ Data: [unreadable: 9 bytes at 0x412a30]"}},
+             "unreadable error: DATA_B3_REQ Data: [unreadable: 9 bytes at 0x412a30]",
+             "unreadable error: DATA_B3_REQ Data64: [unreadable: 9 bytes at 0x7ff612340000]",
+             "cut error: DATA_B3_IND Data64: [missing: message ends at byte 23]"}},
         SeverityCase{"DamagedAndForeign",
                      "Trace started by hand\n" + Register(1) + "MessageBuffer\n",
                      {"unparsed warning: line of no record: Trace started by hand",
@@ -427,6 +440,26 @@ TEST(Connections, DataRunsFoldWithTheirBytesAndOutstandingBlocks) {
   EXPECT_EQ(c.MostUnconfirmedData, 3u);
   EXPECT_EQ(c.MostUnansweredData, 1u);
   EXPECT_EQ(c.MaxBDataBlocks, 2u);
+}
+
+TEST(Connections, BytesOfThe64BitModule) {
+  // The data block addressed by Data64 (Data is 0), dumped there with TraceData 2.
+  const test::Built b =
+      Build(Block("CONNECT_B3_ACTIVE_IND", 1, 1, 0, Addressed(0x10101)) +
+            Block("CONNECT_B3_ACTIVE_RESP", 1, 1, 0, Addressed(0x10101)) +
+            Block("DATA_B3_IND", 1, 2, 0,
+                  Addressed(0x10101, {{"DataLength", "0x9"}, {"DataHandle", "0x3"}})) +
+            Data64("Hello 1<0d 0a>") +
+            Block("DATA_B3_RESP", 1, 2, 0, Addressed(0x10101, {{"DataHandle", "0x3"}})) +
+            Block("DATA_B3_REQ", 1, 3, 0,
+                  Addressed(0x10101, {{"DataLength", "0x100"}, {"DataHandle", "0x4"}})) +
+            Data64("0x7ff612340000") +
+            Block("DATA_B3_CONF", 1, 3, 0, Addressed(0x10101, {{"DataHandle", "0x4"}})));
+  EXPECT_EQ(Problems(b), std::vector<std::string>{});
+  ASSERT_EQ(b.Model.Connections.size(), 1u);
+  EXPECT_EQ(b.Model.Connections[0].BytesReceived, 9u);
+  EXPECT_EQ(b.Model.Connections[0].BytesSent, 0x100u);
+  EXPECT_EQ(b.Facts[5].Partner, -1) << "paired by DataHandle";
 }
 
 TEST(Runs, RegisteringAgainStartsARunAndNothingCrossesIt) {

@@ -80,6 +80,17 @@ TEST(Json, RecordsUnparsedLinesProblemsAndConnections) {
       "]}\n");
 }
 
+TEST(Json, AddressesOfSixtyFourBits) {
+  const std::string json = test::Json(
+      "\nDATA_B3_REQ                ID=001 #0x0002 LEN=0030     01:02:03:45\n"
+      "  Data64                          = [unreadable: 9 bytes at 0x7ff612340000]\n");
+  EXPECT_NE(json.find("{\"name\":\"Data64\",\"value\":\"[unreadable: 9 bytes at "
+                      "0x7ff612340000]\",\"marker\":{\"kind\":\"unreadable\",\"bytes\":9,"
+                      "\"address\":\"0x7ff612340000\"}}"),
+            std::string::npos)
+      << json;
+}
+
 TEST(Json, StringsStayValid) {
   std::string text;
   {

@@ -248,6 +248,43 @@ TEST(MessageBlocks, DataDumpAndEmptyValues) {
   EXPECT_EQ(test::Params(*p.Records[1].Message()), "Data= NCPI=");
 }
 
+TEST(MessageBlocks, Data64LineOfThe64BitModule) {
+  // After Flags, in each of its forms; the block is whole with it as without it.
+  const struct {
+    const char* value;
+    MarkerKind kind;
+    uint64_t address;
+  } cases[] = {
+      {nullptr, MarkerKind::None, 0},
+      {"0x7ff612340000", MarkerKind::None, 0},
+      {"[missing: message ends at byte 25]", MarkerKind::Missing, 0},
+      {"Hello 1<0d 0a>", MarkerKind::None, 0},
+      {"[unreadable: 9 bytes at 0x7ff612340000]", MarkerKind::Unreadable, 0x7ff612340000},
+  };
+  for (const auto& c : cases) {
+    std::string text =
+        "\nDATA_B3_IND                ID=001 #0x000a LEN=0030     01:02:03:45\n"
+        "  Controller/PLCI/NCCI            = 0x10101\n"
+        "  Data                            = 0x0\n"
+        "  DataLength                      = 0x9\n"
+        "  DataHandle                      = 0x3\n"
+        "  Flags                           = 0x0\n";
+    if (c.value != nullptr)
+      text += "  Data64                          = " + std::string(c.value) + "\n";
+    const test::Parsed p = Parse(text);
+    ASSERT_EQ(p.Records.size(), 1u);
+    EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+    EXPECT_FALSE(p.Records[0].Incomplete) << text;
+    const std::vector<Parameter>& params = p.Records[0].Message()->Params;
+    ASSERT_EQ(params.size(), c.value != nullptr ? 6u : 5u);
+    if (c.value == nullptr) continue;
+    EXPECT_EQ(params[5].Name, "Data64");
+    EXPECT_EQ(params[5].Value, c.value);
+    EXPECT_EQ(params[5].Note.Kind, c.kind);
+    EXPECT_EQ(params[5].Note.Second, c.address);
+  }
+}
+
 TEST(MessageBlocks, UnknownBlock) {
   const test::Parsed p = Parse(
       "\nUNKNOWN_0x14_0x81          ID=002 #0x0003 LEN=0012     00:00:01:00\n"
@@ -263,7 +300,7 @@ struct MarkerCase {
   const char* value;
   MarkerKind kind;
   uint32_t first;
-  uint32_t second;
+  uint64_t second;
 };
 
 class MarkerTest : public testing::TestWithParam<MarkerCase> {};
@@ -289,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkerCase{" [cut: 0 of 5 bytes]", MarkerKind::Cut, 0, 5},
                     MarkerCase{"[unreadable: 31 bytes at 0x685f01a0]", MarkerKind::Unreadable, 31,
                                0x685f01a0},
+                    MarkerCase{"[unreadable: 9 bytes at 0x1ffff00000000]", MarkerKind::Unreadable,
+                               9, 0x1ffff00000000},
                     MarkerCase{"<5b>cut: 3 of 4 bytes<5d>", MarkerKind::None, 0, 0},
                     MarkerCase{"[missing: message ends]", MarkerKind::None, 0, 0}));
 

@@ -1,7 +1,9 @@
 #include "tools/capi-report/protocol_json.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,10 +29,10 @@ void WriteMarker(const Marker& marker, JsonWriter& json) {
       json.Key("declared").Number(marker.Second);
       break;
     case MarkerKind::Unreadable: {
-      char address[16];
-      std::snprintf(address, sizeof address, "0x%x", static_cast<unsigned>(marker.Second));
+      char address[24] = "0x";
+      const auto end = std::to_chars(address + 2, std::end(address), marker.Second, 16).ptr;
       json.Key("kind").String("unreadable").Key("bytes").Number(marker.First);
-      json.Key("address").String(address);
+      json.Key("address").String(std::string_view(address, end));
       break;
     }
   }

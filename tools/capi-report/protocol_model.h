@@ -22,7 +22,7 @@ enum class MarkerKind : uint8_t {
 struct Marker {
   MarkerKind Kind = MarkerKind::None;
   uint32_t First = 0;
-  uint32_t Second = 0;
+  uint64_t Second = 0;  // an address of the 64-bit module's Data64 has more than 32 bits
 };
 
 // One parameter line of a message block. The members of a nested struct follow

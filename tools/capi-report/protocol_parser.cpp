@@ -54,7 +54,8 @@ bool Take(std::string_view& text, std::string_view prefix) {
 }
 
 // Takes a run of decimal digits off the front of text.
-bool TakeNumber(std::string_view& text, uint32_t& out) {
+template <typename T>
+bool TakeNumber(std::string_view& text, T& out) {
   std::size_t n = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
   if (!ParseWhole(text.substr(0, n), out)) return false;

@@ -34,10 +34,12 @@ export function clock(hundredths) {
 }
 
 // A message block: values by parameter name, the others empty or 0.
+// The 64-bit module adds Data64 to DATA_B3_REQ and DATA_B3_IND when it is given.
 export function block(name, applId, number, hundredths, values = {}) {
   const head = '\n' + name.padEnd(26) + ' ID=' + String(applId).padStart(3, '0') + ' #0x' +
     number.toString(16).padStart(4, '0') + ' LEN=0012     ' + clock(hundredths) + '\n';
-  return head + LAYOUTS[name].map((p) => '  ' + p.padEnd(31) + ' = ' +
+  const params = values.Data64 === undefined ? LAYOUTS[name] : [...LAYOUTS[name], 'Data64'];
+  return head + params.map((p) => '  ' + p.padEnd(31) + ' = ' +
     (values[p] ?? (STRUCTS.has(p) ? 'default' : '0x0')) + '\n').join('');
 }
 
@@ -99,4 +101,27 @@ export function foreignProtocol() {
 export function nullProfileProtocol() {
   return (register(1) + '\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n' +
     call('CAPI_RELEASE', 0, 1)).replace(/\n/g, '\r\n');
+}
+
+// A call as the 64-bit module writes it: the data blocks addressed by Data64, one
+// dumped (TraceData 2), one out of reach.
+export function data64Protocol() {
+  const plci = { 'Controller/PLCI/NCCI': '0x101' };
+  const ncci = { 'Controller/PLCI/NCCI': '0x10101' };
+  const data = (name, number, t, handle, length, data64) => block(name, 1, number, t,
+    { ...ncci, DataLength: length, DataHandle: handle, Data64: data64 });
+  return [register(1),
+    block('CONNECT_IND', 1, 0x8001, 100, { ...plci, CallingPartyNumber: '<01 80>0301234567' }),
+    block('CONNECT_RESP', 1, 0x8001, 101, plci),
+    block('CONNECT_B3_ACTIVE_IND', 1, 0x8002, 102, ncci),
+    block('CONNECT_B3_ACTIVE_RESP', 1, 0x8002, 102, ncci),
+    data('DATA_B3_IND', 0x8003, 103, '0x1', '0x9', 'Hello 1<0d 0a>'),
+    block('DATA_B3_RESP', 1, 0x8003, 103, { ...ncci, DataHandle: '0x1' }),
+    data('DATA_B3_REQ', 1, 104, '0x2', '0xc', 'Hello again<0a>'),
+    block('DATA_B3_CONF', 1, 1, 104, { ...ncci, DataHandle: '0x2' }),
+    data('DATA_B3_REQ', 2, 105, '0x3', '0x20', '[unreadable: 32 bytes at 0x1ffff00000000]'),
+    block('DATA_B3_CONF', 1, 2, 105, { ...ncci, DataHandle: '0x3' }),
+    block('DISCONNECT_IND', 1, 0x8004, 200, { ...plci, Reason: '0x3490' }),
+    block('DISCONNECT_RESP', 1, 0x8004, 200, plci),
+  ].join('').replace(/\n/g, '\r\n');
 }

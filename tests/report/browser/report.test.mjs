@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
-import { dataProtocol, foreignProtocol, nullProfileProtocol } from './protocols.mjs';
+import { data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
 const demo = process.env.DEMO_PROTOCOL;
@@ -361,6 +361,30 @@ describe('foreign text', () => {
     await page.locator('#call-list p, #call-list .call').first().waitFor();
     const received = await page.evaluate(() => connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived]);
     assert.equal(received, 9);
+  });
+});
+
+describe("the 64-bit module's protocol", () => {
+  let page;
+  before(async () => { page = await open('capi2064.prt', { text: data64Protocol() }); });
+  after(() => page.close());
+
+  test('the bytes of the data blocks counted, Data64 lines no damage', async () => {
+    assert.deepEqual(page.errors, []);
+    const problems = await page.locator('#problem-list').textContent();
+    assert.equal(problems, 'Data blocks the module could not read: 1 errorline 62 error DATA_B3_REQ Data64: ' +
+      '[unreadable: 32 bytes at 0x1ffff00000000]');
+    await page.locator('#call-list .call').click();
+    assert.match(await page.locator('#flow-list .step.fold').textContent(),
+      /44 bytes sent \u00b7 9 bytes received/);
+  });
+
+  test('the Data64 line in the record and in the full protocol', async () => {
+    await page.evaluate(() => showEntryLine(37));
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DATA_B3_IND');
+    assert.match(await detail(page), /Flags {27}= 0x0\n {2}Data64 {26}= Hello 1<0d 0a>\n/);
+    assert.match(await page.locator('#viewer .vrow', { hasText: 'Data64' }).first().textContent(),
+      /^43 {2}Data64 {26}= Hello 1<0d 0a>$/);
   });
 });
 
