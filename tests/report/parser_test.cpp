@@ -503,19 +503,61 @@ TEST(CallRecords, InstalledWaitsForItsOutcomeOnlySoLong) {
     EXPECT_LT(p.Records[i - 1].Line, p.Records[i].Line);
 }
 
-TEST(Records, ReadAlikeWithTheContextOfTheirWriter) {
-  // The context that a writer may add to a record's first line takes no part.
-  const std::string plain =
-      "\nCAPI_RELEASE: 0x1101\nApplID 4\n"
-      "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87\n"
-      "  Controller/PLCI/NCCI            = 0x101\n"
-      "  Reason                          = 0x3490\n";
-  std::string withContext = plain;
-  withContext.insert(withContext.find("\nApplID 4"),
-                     "  [pid 12 tid 34 2024-05-06 07:08:09.123 +15 us]");
-  withContext.insert(withContext.find("\n  Controller"), "  [pid 12 tid 34]");
-  EXPECT_EQ(test::Json(withContext), test::Json(plain));
-  EXPECT_TRUE(Parse(withContext).Unparsed.empty());
+// With TraceContext 1: the first line of a call record, of a message block, and
+// CAPI_INSTALLED's line with its outcome, in one write or in two.
+constexpr char kWithContext[] =
+    "\nCAPI_RELEASE: 0x1101  [pid 4012 tid 77 2024-05-06 07:08:09.123 +15 us]\nApplID 4\n"
+    "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87  [pid 4012 tid 78]\n"
+    "  Controller/PLCI/NCCI            = 0x101\n"
+    "  Reason                          = 0x3490\n"
+    "\nCAPI_INSTALLED: TRUE  [pid 4012 tid 77 2024-05-06 23:59:59.999 +4294967296 us]\n"
+    "\nCAPI_INSTALLED: "
+    "\nCAPI_RELEASE: 0x0000  [pid 9 tid 10 2024-05-07 00:00:00.000 +0 us]\nApplID 1\n"
+    "FALSE  [pid 4012 tid 79 2024-05-07 00:00:00.001 +1 us]\n";
+
+TEST(Context, ReadFromTheFirstLines) {
+  const test::Parsed p = Parse(kWithContext);
+  EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+  ASSERT_EQ(p.Records.size(), 5u);
+  struct Expected {
+    uint32_t process, thread;
+    std::string_view at;
+    uint64_t took;
+    uint32_t msOfDay;
+  };
+  const Expected expected[] = {
+      {4012, 77, "2024-05-06 07:08:09.123", 15, ((7 * 60 + 8) * 60 + 9) * 1000 + 123},
+      {4012, 78, "", 0, 0},
+      {4012, 77, "2024-05-06 23:59:59.999", 4294967296, 86399999},
+      {4012, 79, "2024-05-07 00:00:00.001", 1, 1},
+      {9, 10, "2024-05-07 00:00:00.000", 0, 0},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Record& r = p.Records[i];
+    ASSERT_TRUE(r.Context.has_value()) << i;
+    EXPECT_FALSE(r.Incomplete) << i;
+    EXPECT_EQ(r.Context->Process, expected[i].process) << i;
+    EXPECT_EQ(r.Context->Thread, expected[i].thread) << i;
+    EXPECT_EQ(r.Context->At, expected[i].at) << i;
+    EXPECT_EQ(r.Context->TookUs, expected[i].took) << i;
+    EXPECT_EQ(r.Context->MsOfDay, expected[i].msOfDay) << i;
+  }
+  EXPECT_EQ(p.Records[0].Call()->Result, 0x1101u);
+  EXPECT_EQ(p.Records[0].Call()->Value("ApplID"), "4");
+  EXPECT_EQ(p.Records[1].Message()->Time, "00:24:19:87");
+  EXPECT_EQ(p.Records[3].Call()->Value("Installed"), "FALSE");
+}
+
+TEST(Context, OtherTextInBracketsIsNoContext) {
+  for (const char* tail :
+       {"  [pid 1 tid 2 2024-05-06 07:08:09 +1 us]", "  [pid 1 tid 2 2024-05-06 07:08:09.123 +1us]",
+        "  [pid 1 tid 2 2024-05-06 25:08:09.123 +1 us]", "  [pid x tid 2]", "  [pid 1 tid 2 ]",
+        "  [tid 2]"}) {
+    const test::Parsed p = Parse("\nCAPI_RELEASE: 0x0000" + std::string(tail) + "\nApplID 1\n");
+    ASSERT_EQ(p.Records.size(), 1u) << tail;
+    EXPECT_TRUE(p.Unparsed.empty()) << tail;
+    EXPECT_FALSE(p.Records[0].Context.has_value()) << tail;
+  }
 }
 
 TEST(MessageBlocks, ABlockThatLostLinesOfItsLayout) {

@@ -78,6 +78,11 @@ void WriteMessage(const MessageRecord& message, JsonWriter& json) {
   WriteParams(message.Params, 0, 1, json);
 }
 
+void WriteContext(const WriterContext& context, JsonWriter& json) {
+  json.Key("pid").Number(context.Process).Key("tid").Number(context.Thread);
+  if (context.Timed()) json.Key("at").String(context.At).Key("took_us").Number(context.TookUs);
+}
+
 std::string PlciText(const Connection& c) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(c.Plci << 8 | c.Controller));
@@ -112,6 +117,7 @@ class JsonReport::Impl {
     } else {
       WriteMessage(*record.Message(), json);
     }
+    if (record.Context) WriteContext(*record.Context, json);
     if (record.Incomplete) json.Key("incomplete").Bool(true);
     json.EndObject();
   }

@@ -174,12 +174,61 @@ std::optional<Parameter> ReadParameter(std::string_view line) {
   return p;
 }
 
-// A record's first line may end in "  [...]": the context that its writer adds
-// (process, thread, time). The record is read without it.
+// A record's first line may end in "  [...]": the context that its writer adds.
+// The record is read without it.
 std::string_view WithoutContext(std::string_view line) {
   if (!line.ends_with(']')) return line;
   const std::size_t open = line.rfind("  [");
   return open == std::string_view::npos ? line : line.substr(0, open);
+}
+
+// Takes "NN" of exactly `digits` decimal digits off the front of text.
+bool TakeDigits(std::string_view& text, std::size_t digits, uint32_t& out) {
+  if (text.size() < digits || !ParseWhole(text.substr(0, digits), out)) return false;
+  text.remove_prefix(digits);
+  return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm"; sets the milliseconds since midnight.
+bool ReadLocalTime(std::string_view text, uint32_t& msOfDay) {
+  uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!TakeDigits(text, 4, year) || !Take(text, "-") || !TakeDigits(text, 2, month) ||
+      !Take(text, "-") || !TakeDigits(text, 2, day) || !Take(text, " ") ||
+      !TakeDigits(text, 2, hour) || !Take(text, ":") || !TakeDigits(text, 2, minute) ||
+      !Take(text, ":") || !TakeDigits(text, 2, second) || !Take(text, ".") ||
+      !TakeDigits(text, 3, ms) || !text.empty()) {
+    return false;
+  }
+  if (hour > 23 || minute > 59 || second > 60) return false;
+  msOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+  return true;
+}
+
+// The context after a record's first line, given without its "  ", if it is one.
+std::optional<WriterContext> ReadContext(std::string_view text) {
+  WriterContext context;
+  if (!Take(text, "[pid ") || !TakeNumber(text, context.Process) || !Take(text, " tid ") ||
+      !TakeNumber(text, context.Thread)) {
+    return std::nullopt;
+  }
+  if (text == "]") return context;
+  static constexpr std::size_t kTimeText = 23;  // "2024-05-06 07:08:09.123"
+  if (!Take(text, " ") || text.size() < kTimeText) return std::nullopt;
+  const std::string_view at = text.substr(0, kTimeText);
+  text.remove_prefix(kTimeText);
+  if (!ReadLocalTime(at, context.MsOfDay) || !Take(text, " +") ||
+      !TakeNumber(text, context.TookUs) || text != " us]") {
+    return std::nullopt;
+  }
+  context.At = at;
+  return context;
+}
+
+// The context at the end of a record's first line.
+std::optional<WriterContext> ContextOf(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
+  if (text.size() == line.size()) return std::nullopt;
+  return ReadContext(line.substr(text.size() + 2));
 }
 
 // Whether a line opens a record of its own, whatever the parser is reading.
@@ -257,6 +306,7 @@ void ProtocolParser::Emit(bool waiting) {
 
 void ProtocolParser::Reset() {
   current_.Incomplete = false;
+  current_.Context.reset();
   current_.CallPart.Result.reset();
   current_.CallPart.Values.clear();
   current_.MessagePart.Params.clear();
@@ -286,12 +336,11 @@ void ProtocolParser::LimitHeld() {
 
 bool ProtocolParser::StartRecord(std::string_view line) {
   const std::string_view text = WithoutContext(line);
-  if (text.starts_with("CAPI_")) return StartCall(text);
+  const std::optional<WriterContext> context = ContextOf(line);
+  if (text.starts_with("CAPI_")) return StartCall(text, context);
   auto message = ReadMessageHeader(text);
   if (!message) return false;
-  EndRecord();
-  current_.Line = current_.LastLine = line_;
-  current_.Type = Record::Kind::Message;
+  Begin(Record::Kind::Message, context);
   MessageRecord& m = current_.MessagePart;
   m.Name = Keep(message->Name);
   m.ApplId = message->ApplId;
@@ -303,16 +352,26 @@ bool ProtocolParser::StartRecord(std::string_view line) {
   return true;
 }
 
-bool ProtocolParser::StartCall(std::string_view text) {
+void ProtocolParser::Begin(Record::Kind type, const std::optional<WriterContext>& context) {
+  EndRecord();
+  current_.Line = current_.LastLine = line_;
+  current_.Type = type;
+  SetContext(current_, context);
+}
+
+void ProtocolParser::SetContext(Record& record, const std::optional<WriterContext>& context) {
+  record.Context = context;
+  if (context) record.Context->At = Keep(context->At);
+}
+
+bool ProtocolParser::StartCall(std::string_view text, const std::optional<WriterContext>& context) {
   for (const capi::CallRecordForm& form : capi::kCallRecords) {
     std::string_view rest = text;
     if (!Take(rest, form.Name()) || !Take(rest, ":")) continue;
-    if (form.Result == capi::ResultForm::Truth) return StartOutcome(form, rest);
+    if (form.Result == capi::ResultForm::Truth) return StartOutcome(form, rest, context);
     uint32_t result = 0;
     if (!Take(rest, " 0x") || !IsHexDigits(rest) || !ParseWhole(rest, result, 16)) continue;
-    EndRecord();
-    current_.Line = current_.LastLine = line_;
-    current_.Type = Record::Kind::Call;
+    Begin(Record::Kind::Call, context);
     current_.CallPart.Name = form.Name();
     current_.CallPart.Result = result;
     open_ = Open::Call;
@@ -325,12 +384,12 @@ bool ProtocolParser::StartCall(std::string_view text) {
 }
 
 // The call and its outcome are two writes; another writer's record can stand
-// between them, and then the outcome comes later on a line of its own.
-bool ProtocolParser::StartOutcome(const capi::CallRecordForm& form, std::string_view rest) {
+// between them, and then the outcome comes later on a line of its own. The
+// context is written with the outcome.
+bool ProtocolParser::StartOutcome(const capi::CallRecordForm& form, std::string_view rest,
+                                  const std::optional<WriterContext>& context) {
   if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
-  EndRecord();
-  current_.Line = current_.LastLine = line_;
-  current_.Type = Record::Kind::Call;
+  Begin(Record::Kind::Call, context);
   current_.CallPart.Name = form.Name();
   const std::string_view key = form.ResultKey;
   if (rest.size() > 1) {
@@ -343,12 +402,14 @@ bool ProtocolParser::StartOutcome(const capi::CallRecordForm& form, std::string_
   return true;
 }
 
-bool ProtocolParser::CompleteOutcome(std::string_view text) {
+bool ProtocolParser::CompleteOutcome(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
   if ((text != "TRUE" && text != "FALSE") || waiting_.empty()) return false;
   EndRecord();
   const Waiting waiting = waiting_.front();
   waiting_.pop_front();
   SetOutcome(*waiting.Entry, waiting.Key, text == "TRUE" ? "TRUE" : "FALSE");
+  SetContext(*waiting.Entry, ContextOf(line));
   for (Held& held : held_) {
     if (held.IsRecord && &held.Entry == waiting.Entry) held.Waiting = false;
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,13 @@ class ProtocolParser {
   void Reset();
   void ReleaseFront();
   void LimitHeld();
-  bool StartRecord(std::string_view text);
-  bool StartCall(std::string_view text);
-  bool StartOutcome(const capi::CallRecordForm& form, std::string_view rest);
-  bool CompleteOutcome(std::string_view text);
+  bool StartRecord(std::string_view line);
+  void Begin(Record::Kind type, const std::optional<WriterContext>& context);
+  void SetContext(Record& record, const std::optional<WriterContext>& context);
+  bool StartCall(std::string_view text, const std::optional<WriterContext>& context);
+  bool StartOutcome(const capi::CallRecordForm& form, std::string_view rest,
+                    const std::optional<WriterContext>& context);
+  bool CompleteOutcome(std::string_view line);
   static void SetOutcome(Record& record, std::string_view key, std::string_view outcome);
   bool Continue(std::string_view text);
   bool ContinueCall(std::string_view text);
