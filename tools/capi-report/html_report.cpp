@@ -304,7 +304,7 @@ class HtmlReport::Impl {
   void Durations(JsonWriter& json) {
     json.Key(page::Summary::Durations).BeginArray(JsonWriter::kLines);
     for (const capi::CallRecordForm& form : capi::kCallRecords) {
-      const auto found = model_->Durations.find(std::string(form.Name()));
+      const auto found = model_->Durations.find(form.Name());
       if (found == model_->Durations.end()) continue;
       const CallDurations& durations = found->second;
       using Slot = page::Duration;

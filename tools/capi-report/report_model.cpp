@@ -363,7 +363,10 @@ class ReportBuilder::Impl {
   void Time(uint32_t entry, const Record& record, const CallRecord& call) {
     if (!record.Context || !record.Context->Timed()) return;
     const uint64_t took = record.Context->TookUs;
-    CallDurations& durations = model_.Durations[std::string(call.Name)];
+    auto found = model_.Durations.find(call.Name);
+    if (found == model_.Durations.end())
+      found = model_.Durations.emplace(call.Name, CallDurations()).first;
+    CallDurations& durations = found->second;
     durations.Calls += 1;
     durations.TotalUs += took;
     std::vector<SlowCall>& slowest = durations.Slowest;

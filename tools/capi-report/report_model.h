@@ -200,7 +200,7 @@ struct ReportModel {
   // With the writers' context: the records by process and thread; the durations
   // by entry point.
   std::map<std::pair<uint32_t, uint32_t>, ThreadRecords> Threads;
-  std::map<std::string, CallDurations> Durations;
+  std::map<std::string, CallDurations, std::less<>> Durations;
 };
 
 // Gathers the model entry by entry, in the order of the file.
