@@ -360,7 +360,7 @@ class ReportBuilder::Impl {
   }
 
   // The duration of a call record with the time form of context.
-  void Time(uint32_t entry, const Record& record, const CallRecord& call) {
+  void AddDuration(uint32_t entry, const Record& record, const CallRecord& call) {
     if (!record.Context || !record.Context->Timed()) return;
     const uint64_t took = record.Context->TookUs;
     auto found = model_.Durations.find(call.Name);
@@ -469,7 +469,7 @@ class ReportBuilder::Impl {
 
   void AddCall(uint32_t entry, const Record& record, const CallRecord& call, EntryFacts& facts) {
     model_.Calls += 1;
-    Time(entry, record, call);
+    AddDuration(entry, record, call);
     facts.Name = NameId(call.Name, true);
     facts.Flags |= page::EntryFlag::NoTime;
     bool problem = false;
