@@ -153,8 +153,9 @@ std::vector<uint8_t> RichMessage(uint8_t command, uint8_t subcommand, uint32_t d
 // A block cut at `length` is the whole block's lines up to the cut, then one line
 // that says where the message ends; at or past the layout's end it is the whole
 // block. Data falls back to its address when DataLength is cut off, and in a 64-bit
-// process shows its block as long as Data64 is not wholly there. A pair that the
-// catalogue does not carry shows every byte that Length covers.
+// process shows its block as long as Data64 is not wholly there; a DATA_B3 message
+// that ends where Data64 begins is whole without it. A pair that the catalogue does
+// not carry shows every byte that Length covers.
 bool CutConsistently(const std::vector<uint8_t>& message, const std::vector<std::string>& whole,
                      const std::vector<std::string>& cut, uint32_t length, std::string& why) {
   const auto fullLength = static_cast<uint32_t>(message.size());
@@ -178,16 +179,20 @@ bool CutConsistently(const std::vector<uint8_t>& message, const std::vector<std:
     }
     return lines == whole.size() || ((why = "line count"), false);
   }
+  const bool withoutData64 = capi::kThisModule.MessageAbi == capi::Abi::k64 &&
+                             length < capi::kData64At + capi::kData64Size;
+  // Ending where Data64 would begin, the message is a whole one without it.
+  const bool beforeData64 =
+      withoutData64 && length == capi::kData64At && whole.back().rfind("  Data64 ", 0) == 0;
   const std::string& last = cut[lines - 1];
   const std::string missing = "[missing: message ends at byte " + std::to_string(length) + "]";
   const bool ends = last.size() >= missing.size() &&
                     last.compare(last.size() - missing.size(), missing.size(), missing) == 0;
-  if (!ends && last.find(" [cut: ") == std::string::npos) {
+  if (beforeData64 && lines + 1 != whole.size()) return (why = "line count"), false;
+  if (!ends && !beforeData64 && last.find(" [cut: ") == std::string::npos) {
     return (why = "no end of message shown: " + last), false;
   }
-  const bool withoutData64 = capi::kThisModule.MessageAbi == capi::Abi::k64 &&
-                             length < capi::kData64At + capi::kData64Size;
-  for (std::size_t i = 2; i + 1 < lines; ++i) {
+  for (std::size_t i = 2; i + (beforeData64 ? 0 : 1) < lines; ++i) {
     const bool dataLine = cut[i].rfind("  Data ", 0) == 0 && (i + 2 == lines || withoutData64);
     if (i >= whole.size() || (cut[i] != whole[i] && !dataLine)) {
       return (why = "line before the end differs: " + cut[i]), false;
