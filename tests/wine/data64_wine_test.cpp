@@ -150,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Dll, Data64LengthTest,
 // Blocks above 4 GiB that can be read, and addresses there that cannot.
 TEST_F(Data64Test, DumpsBlocksAbove4GiBAndNamesThoseThatCannotBeRead) {
   ASSERT_NO_FATAL_FAILURE(Load({.traceData = 2}));
+  void* guard = VirtualAlloc(nullptr, 0x1000, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN,
+                             PAGE_READWRITE | PAGE_GUARD);
+  ASSERT_NE(guard, nullptr);
+  const uint64_t guardAt = reinterpret_cast<uintptr_t>(guard);
   for (std::size_t i = 0; i < 4096; ++i) high_.Bytes()[i] = static_cast<uint8_t>('A' + i % 26);
   // The last bytes that can be read, then one more.
   std::memcpy(high_.Bytes() + Pages::kReadable - 5, "tail5", 5);
@@ -171,6 +175,7 @@ TEST_F(Data64Test, DumpsBlocksAbove4GiBAndNamesThoseThatCannotBeRead) {
       {high_.End() - 5, 5, "tail5"},
       {high_.End() - 5, 6, unreadable(6, high_.End() - 5)},
       {high_.End(), 9, unreadable(9, high_.End())},
+      {guardAt, 9, unreadable(9, guardAt)},
       {0x8000000000000000, 9, unreadable(9, 0x8000000000000000)},
       {0xfffffffffffffff0, 0x100, unreadable(0x100, 0xfffffffffffffff0)},
       {high_.End(), 0, ""},
@@ -184,6 +189,10 @@ TEST_F(Data64Test, DumpsBlocksAbove4GiBAndNamesThoseThatCannotBeRead) {
                                Line("Flags", "0x0") + Line("Data64", c.shown));
   }
   EXPECT_EQ(MaskTimes(Protocol()), Stored(expected));
+  MEMORY_BASIC_INFORMATION region;
+  ASSERT_EQ(VirtualQuery(guard, &region, sizeof region), sizeof region);
+  EXPECT_NE(region.Protect & PAGE_GUARD, 0u) << "the guard page was touched";
+  VirtualFree(guard, 0, MEM_RELEASE);
 }
 
 // Every reference an application hands over lies above 4 GiB: the library gets each
