@@ -276,7 +276,8 @@ void RenderMessage(TextBuilder& out, const uint8_t* message, uint32_t end, uint3
   if (entry == nullptr) return PrintUnknownBody(out, message, end);
   const std::span<const Param> layout = LayoutOf(*entry, abi);
   const bool dump = traceData == 2;
-  const bool data64 = dump && std::ranges::find(layout, Param::Data64) != layout.end() &&
+  const bool data64 = dump && abi == capi::Abi::k64 &&
+                      std::ranges::find(layout, Param::Data64) != layout.end() &&
                       capi::kData64At + capi::kData64Size <= end;
   MessageCursor cursor{message, capi::kHeaderSize, end, false, dump, data64, 0, data};
   PrintParameters(out, cursor, layout, 1);
