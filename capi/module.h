@@ -33,10 +33,10 @@ struct Module {
 };
 
 // Literals, so that every name is NUL-terminated.
-#define CAPI_MODULE(bits, number)                                                 \
-  Module {                                                                        \
-    bits, Abi::k##bits, "CAPI" number ".DLL", "CAPI" number ".dll",               \
-        "C" number "ORG.DLL", "c:\\capi" number ".prt"                            \
+#define CAPI_MODULE(bits, number)                                                         \
+  Module {                                                                                \
+    bits, Abi::k##bits, "CAPI" number ".DLL", "CAPI" number ".dll", "C" number "ORG.DLL", \
+        "c:\\capi" number ".prt"                                                          \
   }
 inline constexpr Module kModule32 = CAPI_MODULE(32, CAPI_MODULE_NUMBER_32);
 inline constexpr Module kModule64 = CAPI_MODULE(64, CAPI_MODULE_NUMBER_64);
