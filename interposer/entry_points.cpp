@@ -54,10 +54,9 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_REGISTER>(
       tracer, MessageBufferSize, maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
-  Record<Entry::CAPI_REGISTER>(
-      tracer, result,
-      {Number(MessageBufferSize), Number(maxLogicalConnection), Number(maxBDataBlocks),
-       Number(maxBDataLen), NumberAt(pApplID)});
+  Record<Entry::CAPI_REGISTER>(tracer, result,
+                               {Number(MessageBufferSize), Number(maxLogicalConnection),
+                                Number(maxBDataBlocks), Number(maxBDataLen), NumberAt(pApplID)});
   return result;
 }
 
@@ -141,8 +140,7 @@ capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_GET_PROFILE>(tracer, pBuffer, CtrlNr);
   // The profile bytes are shown whatever the result.
-  Record<Entry::CAPI_GET_PROFILE>(tracer, result,
-                                  {Number(CtrlNr), LineValue::Bytes(pBuffer)});
+  Record<Entry::CAPI_GET_PROFILE>(tracer, result, {Number(CtrlNr), LineValue::Bytes(pBuffer)});
   return result;
 }
 

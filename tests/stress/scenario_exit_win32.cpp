@@ -149,7 +149,9 @@ int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
   if (LoadLibraryA((LibraryFolder() + "\\ExitMarker.dll").c_str()) == nullptr) return 2;
   capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
-  if (kind == ExitKind::kHeapHeld && GateHeapOf(GetModuleHandleA(capi::kThisModule.ModuleName.data())) == 0) return 2;
+  if (kind == ExitKind::kHeapHeld &&
+      GateHeapOf(GetModuleHandleA(capi::kThisModule.ModuleName.data())) == 0)
+    return 2;
   std::vector<std::unique_ptr<PreparedWriter>> writers;
   for (uint32_t w = 1; w <= kWriters; ++w) {
     if (kind == ExitKind::kAllocating) {
