@@ -69,7 +69,7 @@ void DataDumps(benchmark::State& state) {
 
 // Where a data dump's time goes: the same blocks with their data handed over
 // without the readability check of the caller's memory, and that check alone.
-const uint8_t* Trusted(const void*, uint32_t address, uint32_t) {
+const uint8_t* Trusted(const void*, uint64_t address, uint32_t) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
 }
 

@@ -1,5 +1,6 @@
 #include "decoder/message_trace.h"
 
+#include <algorithm>
 #include <array>
 
 #include "capi/message.h"
@@ -20,7 +21,9 @@ struct MessageCursor {
   uint32_t Position;  // offset of the next parameter in the message
   uint32_t End;       // no read reaches this offset
   bool Stopped;       // a parameter did not lie wholly below End: the walk is over
-  bool DumpData;      // TraceData 2
+  bool DumpData;      // TraceData 2: Data shows the data block...
+  bool DumpData64;    // ...but Data64 does where the message holds it wholly
+  uint32_t DataAt;    // where Data lies; its DataLength follows it
   const DataSource& Data;
 };
 
@@ -62,24 +65,26 @@ void EndMissing(TextBuilder& out, MessageCursor& cursor) {
   cursor.Stopped = true;
 }
 
+// A value of 2, 4 or 8 bytes.
 void PrintValue(TextBuilder& out, MessageCursor& cursor, uint32_t size) {
   out.Put(" = ");
   if (!Inside(cursor, size)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
   out.Put("0x");
-  out.Hex(size == 2 ? uint32_t{capi::Word(at)} : capi::Dword(at));
+  if (size == 8) {
+    out.Hex(capi::Qword(at));
+  } else {
+    out.Hex(size == 2 ? uint32_t{capi::Word(at)} : capi::Dword(at));
+  }
   out.Put('\n');
   cursor.Position += size;
 }
 
-// Data with TraceData 2: the data block itself, DataLength bytes long.
-void PrintDataBlock(TextBuilder& out, MessageCursor& cursor) {
-  if (!Inside(cursor, 4 + 2)) return PrintValue(out, cursor, 4);
-  const uint32_t address = capi::Dword(cursor.Message + cursor.Position);
-  const uint32_t count = capi::Word(cursor.Message + cursor.Position + 4);
+// The data block itself, `count` bytes at `address`.
+void PrintBlock(TextBuilder& out, const MessageCursor& cursor, uint64_t address, uint32_t count) {
   out.Put(" = ");
   if (count != 0) {
-    const uint8_t* block = cursor.Data.Read(cursor.Data.Context, address, count);
+    const uint8_t* block = cursor.Data.Read(address, count);
     if (block != nullptr) {
       DumpBytes(out, block, count);
     } else {
@@ -91,7 +96,21 @@ void PrintDataBlock(TextBuilder& out, MessageCursor& cursor) {
     }
   }
   out.Put('\n');
+}
+
+// Data with TraceData 2: the data block, DataLength bytes long.
+void PrintDataBlock(TextBuilder& out, MessageCursor& cursor) {
+  if (!Inside(cursor, 4 + 2)) return PrintValue(out, cursor, 4);
+  const uint8_t* at = cursor.Message + cursor.Position;
+  PrintBlock(out, cursor, capi::Dword(at), capi::Word(at + 4));
   cursor.Position += 4;
+}
+
+// Data64 with TraceData 2, wholly inside the message.
+void PrintData64Block(TextBuilder& out, MessageCursor& cursor) {
+  PrintBlock(out, cursor, capi::Qword(cursor.Message + cursor.Position),
+             capi::Word(cursor.Message + cursor.DataAt + 4));
+  cursor.Position += 8;
 }
 
 void PrintOpaqueStruct(TextBuilder& out, MessageCursor& cursor) {
@@ -155,6 +174,11 @@ void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Pa
   for (const Param parameter : list) {
     if (cursor.Stopped) return;
     const ParameterEntry& entry = ParameterOf(parameter);
+    // A message of a 64-bit process that ends before Data64 has no such line.
+    if (entry.Kind == ParamKind::Data64Pointer &&
+        capi::LengthOf(cursor.Message) <= cursor.Position) {
+      continue;
+    }
     out.Blanks(static_cast<std::size_t>(depth) + 1);
     out.PutPrefix(kNameFields[static_cast<std::size_t>(parameter)].Text, width);
     switch (entry.Kind) {
@@ -165,10 +189,18 @@ void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Pa
         PrintValue(out, cursor, 4);
         break;
       case ParamKind::DataPointer:
-        if (cursor.DumpData) {
+        cursor.DataAt = cursor.Position;
+        if (cursor.DumpData && !cursor.DumpData64) {
           PrintDataBlock(out, cursor);
         } else {
           PrintValue(out, cursor, 4);
+        }
+        break;
+      case ParamKind::Data64Pointer:
+        if (cursor.DumpData64) {
+          PrintData64Block(out, cursor);
+        } else {
+          PrintValue(out, cursor, capi::kData64Size);
         }
         break;
       case ParamKind::OpaqueStruct:
@@ -221,7 +253,8 @@ void PrintUnknownBody(TextBuilder& out, const uint8_t* message, uint32_t end) {
   out.Put('\n');
 }
 
-const uint8_t* ReadCallerMemory(const void*, uint32_t address, uint32_t count) {
+const uint8_t* ReadCallerMemory(const void*, uint64_t address, uint32_t count) {
+  if (address > UINTPTR_MAX) return nullptr;
   const void* block = reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
   return platform::Readable(block, count) ? static_cast<const uint8_t*>(block) : nullptr;
 }
@@ -229,7 +262,7 @@ const uint8_t* ReadCallerMemory(const void*, uint32_t address, uint32_t count) {
 }  // namespace
 
 DataSource CallerMemory() {
-  return DataSource{ReadCallerMemory, nullptr};
+  return DataSource(ReadCallerMemory, nullptr);
 }
 
 bool LeftOut(int32_t traceData, const uint8_t* message) {
@@ -237,19 +270,24 @@ bool LeftOut(int32_t traceData, const uint8_t* message) {
 }
 
 void RenderMessage(TextBuilder& out, const uint8_t* message, uint32_t end, uint32_t ticks,
-                   int32_t traceData, const DataSource& data) {
+                   int32_t traceData, const DataSource& data, capi::Abi abi) {
   const MessageEntry* entry = FindMessage(capi::CommandOf(message), capi::SubcommandOf(message));
   PrintHeader(out, message, entry, ticks);
   if (entry == nullptr) return PrintUnknownBody(out, message, end);
-  MessageCursor cursor{message, capi::kHeaderSize, end, false, traceData == 2, data};
-  PrintParameters(out, cursor, entry->Layout, 1);
+  const std::span<const Param> layout = LayoutOf(*entry, abi);
+  const bool dump = traceData == 2;
+  const bool data64 = dump && abi == capi::Abi::k64 &&
+                      std::ranges::find(layout, Param::Data64) != layout.end() &&
+                      capi::kData64At + capi::kData64Size <= end;
+  MessageCursor cursor{message, capi::kHeaderSize, end, false, dump, data64, 0, data};
+  PrintParameters(out, cursor, layout, 1);
 }
 
 void TraceMessage(protocol::ProtocolWriter& writer, const uint8_t* message, uint32_t end,
-                  uint32_t ticks, int32_t traceData, const DataSource& data) {
+                  uint32_t ticks, int32_t traceData, const DataSource& data, capi::Abi abi) {
   if (LeftOut(traceData, message)) return;
   protocol::ProtocolWriter::Record record(writer);
-  RenderMessage(record.Text(), message, end, ticks, traceData, data);
+  RenderMessage(record.Text(), message, end, ticks, traceData, data, abi);
 }
 
 }  // namespace decoder

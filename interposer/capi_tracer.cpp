@@ -1,6 +1,7 @@
 #include "interposer/capi_tracer.h"
 
 #include "capi/message.h"
+#include "capi/module.h"
 #include "decoder/message_trace.h"
 #include "platform/platform.h"
 
@@ -41,7 +42,7 @@ void CapiTracer::Abandon() {
 void CapiTracer::TraceMessage(const void* message) {
   const auto* bytes = static_cast<const uint8_t*>(message);
   decoder::TraceMessage(Writer, bytes, capi::LengthOf(bytes), platform::TickCount(),
-                        Options.TraceData, decoder::CallerMemory());
+                        Options.TraceData, decoder::CallerMemory(), capi::kThisModule.MessageAbi);
 }
 
 }  // namespace interposer

@@ -1,5 +1,7 @@
 // Every entry point calls the same-named one of the underlying library first, then
-// records the call, and returns the library's result unchanged.
+// records the call, and returns the library's result unchanged. Arguments and results
+// pass at their full width; the records and conditions see what CAPI defines, the low
+// 32 bits of integers.
 #include "interposer/entry_points.h"
 
 #include <initializer_list>
@@ -24,9 +26,12 @@ capi::Result Forward(const CapiTracer& tracer, Args... args) {
 template <Entry E>
 void Record(CapiTracer& tracer, capi::Result result, std::initializer_list<LineValue> values) {
   static constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
-  protocol::ProtPrint(tracer.Writer, kForm, result, values);
+  protocol::ProtPrint(tracer.Writer, kForm, capi::CodeOf(result), values);
 }
 
+LineValue Number(capi::Argument argument) {
+  return LineValue::Number(capi::ValueOf(argument));
+}
 // What the record shows for a reference that is null.
 LineValue NumberAt(const uint32_t* reference) {
   return LineValue::Number(reference != nullptr ? *reference : 0);
@@ -49,29 +54,29 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_REGISTER>(
       tracer, MessageBufferSize, maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
-  Record<Entry::CAPI_REGISTER>(
-      tracer, result,
-      {LineValue::Number(MessageBufferSize), LineValue::Number(maxLogicalConnection),
-       LineValue::Number(maxBDataBlocks), LineValue::Number(maxBDataLen), NumberAt(pApplID)});
+  Record<Entry::CAPI_REGISTER>(tracer, result,
+                               {Number(MessageBufferSize), Number(maxLogicalConnection),
+                                Number(maxBDataBlocks), Number(maxBDataLen), NumberAt(pApplID)});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, ApplID);
-  Record<Entry::CAPI_RELEASE>(tracer, result, {LineValue::Number(ApplID)});
+  Record<Entry::CAPI_RELEASE>(tracer, result, {Number(ApplID)});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessage) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_PUT_MESSAGE>(tracer, ApplID, pCAPIMessage);
-  const bool record = (result != 0 && result != capi::kQueueFull) || tracer.Options.TraceAll != 0;
-  const bool block = result == 0 && pCAPIMessage != nullptr;
+  const uint32_t code = capi::CodeOf(result);
+  const bool record = (code != 0 && code != capi::kQueueFull) || tracer.Options.TraceAll != 0;
+  const bool block = code == 0 && pCAPIMessage != nullptr;
   if (record) {
     // One hold, so that the message block follows its own call record.
     protocol::ProtocolWriter::Hold hold(tracer.Writer);
-    Record<Entry::CAPI_PUT_MESSAGE>(tracer, result, {LineValue::Number(ApplID)});
+    Record<Entry::CAPI_PUT_MESSAGE>(tracer, result, {Number(ApplID)});
     if (block) tracer.TraceMessage(pCAPIMessage);
   } else if (block) {
     tracer.TraceMessage(pCAPIMessage);  // takes the lock only to write the block
@@ -82,12 +87,13 @@ capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessag
 capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMessage) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_GET_MESSAGE>(tracer, ApplID, ppCAPIMessage);
-  const bool record = (result != 0 && result != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
+  const uint32_t code = capi::CodeOf(result);
+  const bool record = (code != 0 && code != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
   // The message reference is read only after a successful call.
-  const bool block = result == 0 && ppCAPIMessage != nullptr && *ppCAPIMessage != nullptr;
+  const bool block = code == 0 && ppCAPIMessage != nullptr && *ppCAPIMessage != nullptr;
   if (record) {
     protocol::ProtocolWriter::Hold hold(tracer.Writer);
-    Record<Entry::CAPI_GET_MESSAGE>(tracer, result, {LineValue::Number(ApplID)});
+    Record<Entry::CAPI_GET_MESSAGE>(tracer, result, {Number(ApplID)});
     if (block) tracer.TraceMessage(*ppCAPIMessage);
   } else if (block) {
     tracer.TraceMessage(*ppCAPIMessage);
@@ -98,8 +104,8 @@ capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMess
 capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, ApplID);
-  if (result != 0 || tracer.Options.TraceAll != 0) {
-    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, result, {LineValue::Number(ApplID)});
+  if (capi::CodeOf(result) != 0 || tracer.Options.TraceAll != 0) {
+    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, result, {Number(ApplID)});
   }
   return result;
 }
@@ -134,8 +140,7 @@ capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_GET_PROFILE>(tracer, pBuffer, CtrlNr);
   // The profile bytes are shown whatever the result.
-  Record<Entry::CAPI_GET_PROFILE>(tracer, result,
-                                  {LineValue::Number(CtrlNr), LineValue::Bytes(pBuffer)});
+  Record<Entry::CAPI_GET_PROFILE>(tracer, result, {Number(CtrlNr), LineValue::Bytes(pBuffer)});
   return result;
 }
 

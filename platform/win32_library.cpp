@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string_view>
 
+#include "capi/module.h"
 #include "platform/library.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
@@ -16,23 +18,25 @@ namespace platform {
 Module* LoadTarget() {
   HMODULE self = nullptr;
   char path[MAX_PATH * 4];
+  // With its NUL.
+  const std::string_view name(capi::kThisModule.OriginalName.data(),
+                              capi::kThisModule.OriginalName.size() + 1);
   if (GetModuleHandleExA(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           reinterpret_cast<LPCSTR>(&LoadTarget), &self)) {
     const DWORD length = GetModuleFileNameA(self, path, sizeof path);
-    static const char kName[] = "C2032ORG.DLL";
     if (length > 0 && length < sizeof path) {
       DWORD slash = length;
       while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/') --slash;
-      if (slash > 0 && slash + sizeof kName <= sizeof path) {
-        std::memcpy(path + slash, kName, sizeof kName);
+      if (slash > 0 && slash + name.size() <= sizeof path) {
+        std::memcpy(path + slash, name.data(), name.size());
         HMODULE target = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (target != nullptr) return reinterpret_cast<Module*>(target);
       }
     }
   }
   return reinterpret_cast<Module*>(
-      LoadLibraryExA("C2032ORG.DLL", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+      LoadLibraryExA(name.data(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }
 
 void* Resolve(Module* module, const char* name) {

@@ -68,8 +68,7 @@ TEST(TraceMessage, FileGetsCrLf) {
   {
     auto writer = std::make_unique<protocol::ProtocolWriter>(path.c_str(), false);
     writer->OpenProtocol();
-    decoder::TraceMessage(*writer, message.data(), 12, kTicks, 1,
-                          decoder::DataSource{nullptr, nullptr});
+    decoder::TraceMessage(*writer, message.data(), 12, kTicks, 1, decoder::CallerMemory());
   }
   std::ifstream in(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

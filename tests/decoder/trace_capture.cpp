@@ -14,7 +14,7 @@ class StringSink : public protocol::TextSink {
   std::string text_;
 };
 
-const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
+const uint8_t* GivenData(const void* context, uint64_t, uint32_t count) {
   const auto* data = static_cast<const std::vector<uint8_t>*>(context);
   return data != nullptr && count <= data->size() ? data->data() : nullptr;
 }
@@ -42,12 +42,12 @@ std::string Rendered(const std::function<void(protocol::TextBuilder&)>& render) 
 }
 
 std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, uint32_t ticks,
-                       const std::vector<uint8_t>* data) {
+                       const std::vector<uint8_t>* data, capi::Abi abi) {
   if (decoder::LeftOut(traceData, message.data())) return "";
   const uint32_t length = capi::LengthOf(message.data());
   const uint32_t size = static_cast<uint32_t>(message.size());
   return Rendered([&](protocol::TextBuilder& out) {
     decoder::RenderMessage(out, message.data(), length < size ? length : size, ticks, traceData,
-                           decoder::DataSource{GivenData, data});
+                           decoder::DataSource{GivenData, data}, abi);
   });
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "capi/message.h"
+#include "capi/module.h"
 #include "decoder/message_trace.h"
 #include "protocol/text_builder.h"
 
@@ -23,7 +24,7 @@ class StoredText : public protocol::TextSink {
   std::string text_;
 };
 
-const uint8_t* GivenData(const void* context, uint32_t, uint32_t count) {
+const uint8_t* GivenData(const void* context, uint64_t, uint32_t count) {
   const auto& data = *static_cast<const std::vector<uint8_t>*>(context);
   return count <= data.size() ? data.data() : nullptr;
 }
@@ -55,7 +56,7 @@ std::string BlockRenderer::Render(const std::vector<uint8_t>& message,
   StoredText stored;
   protocol::TextBuilder out(stored);
   decoder::RenderMessage(out, message.data(), length < size ? length : size, 0, traceData_,
-                         decoder::DataSource{GivenData, &data});
+                         decoder::DataSource{GivenData, &data}, capi::kThisModule.MessageAbi);
   out.Flush();
   return std::move(stored).Text();
 }

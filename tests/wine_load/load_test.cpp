@@ -1,17 +1,22 @@
-// Loading CAPI2032.dll as an application does: beside the installed library it
-// attaches and creates the protocol file; without it, or with a C2032ORG.DLL only in
-// the current folder or on PATH, it refuses and writes nothing.
+// Loading the module (CAPI2032.dll, or CAPI2064.dll in the 64-bit build) as an
+// application does: beside the installed library it attaches and creates the protocol
+// file; without it, or with the original (C2032ORG.DLL, C2064ORG.DLL) only in the
+// current folder or on PATH, it refuses and writes nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
+#include "capi/module.h"
+
 namespace {
 
-std::string tracerFile;   // the built CAPI2032.dll
-std::string standinFile;  // a C2032ORG.DLL
+std::string tracerFile;   // the built module
+std::string standinFile;  // a library in the original's place
 
-const char kProtocol[] = "c:\\capi2032.prt";
+const char* const kProtocol = capi::kThisModule.ProtocolPath.data();
+const std::string kModule = "\\" + std::string(capi::kThisModule.ModuleName);
+const std::string kOriginal = "\\" + std::string(capi::kThisModule.OriginalName);
 const char kRoot[] = "c:\\capi-load-test";
 
 // ctest hands over host paths; Wine shows the host's root as drive Z:.
@@ -39,7 +44,7 @@ class LoadTest : public testing::Test {
     CreateDirectoryA(kRoot, nullptr);
     CreateDirectoryA(module_.c_str(), nullptr);
     CreateDirectoryA(current_.c_str(), nullptr);
-    Copy(tracerFile, module_ + "\\CAPI2032.dll");
+    Copy(tracerFile, module_ + kModule);
     GetCurrentDirectoryA(sizeof saved_, saved_);
   }
   void TearDown() override {
@@ -48,14 +53,14 @@ class LoadTest : public testing::Test {
   }
   void Clean() {
     for (const std::string& dir : {module_, current_}) {
-      DeleteFileA((dir + "\\CAPI2032.dll").c_str());
-      DeleteFileA((dir + "\\C2032ORG.DLL").c_str());
+      DeleteFileA((dir + kModule).c_str());
+      DeleteFileA((dir + kOriginal).c_str());
       RemoveDirectoryA(dir.c_str());
     }
     RemoveDirectoryA(kRoot);
   }
 
-  HMODULE LoadTracer() { return LoadLibraryA((module_ + "\\CAPI2032.dll").c_str()); }
+  HMODULE LoadTracer() { return LoadLibraryA((module_ + kModule).c_str()); }
 
   const std::string module_ = std::string(kRoot) + "\\module";
   const std::string current_ = std::string(kRoot) + "\\current";
@@ -63,7 +68,7 @@ class LoadTest : public testing::Test {
 };
 
 TEST_F(LoadTest, BesideTheInstalledLibraryItAttachesAndCreatesTheProtocol) {
-  Copy(standinFile, module_ + "\\C2032ORG.DLL");
+  Copy(standinFile, module_ + kOriginal);
   HMODULE tracer = LoadTracer();
   ASSERT_NE(tracer, nullptr) << GetLastError();
   EXPECT_TRUE(Exists(kProtocol));
@@ -77,7 +82,7 @@ TEST_F(LoadTest, WithoutTheInstalledLibraryItRefusesAndWritesNothing) {
 }
 
 TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
-  Copy(standinFile, current_ + "\\C2032ORG.DLL");
+  Copy(standinFile, current_ + kOriginal);
   ASSERT_TRUE(SetCurrentDirectoryA(current_.c_str()));
   char path[4096];
   const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
@@ -92,7 +97,7 @@ TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc != 3) {
-    fprintf(stderr, "usage: wine_load_tests CAPI2032.dll C2032ORG.DLL\n");
+    fprintf(stderr, "usage: wine_load_tests MODULE LIBRARY\n");
     return 2;
   }
   tracerFile = WindowsPath(argv[1]);
