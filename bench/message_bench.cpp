@@ -74,13 +74,13 @@ void DataDumps(benchmark::State& state) {
 
 // Where a data dump's time goes: the same blocks with their data copied without
 // asking the system (a plain copy, no check), and the system's copy alone.
-const uint8_t* At(uint32_t address) {
+const uint8_t* At(uint64_t address) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
 }
-bool TrustedReadable(const void*, uint32_t, uint32_t) {
+bool TrustedReadable(const void*, uint64_t, uint32_t) {
   return true;
 }
-bool TrustedCopy(const void*, uint32_t address, uint32_t offset, uint32_t count, uint8_t* into) {
+bool TrustedCopy(const void*, uint64_t address, uint32_t offset, uint32_t count, uint8_t* into) {
   std::memcpy(into, At(address) + offset, count);
   return true;
 }

@@ -27,6 +27,11 @@ using Argument = uint64_t;
 using Argument = uint32_t;
 #endif
 
+// What the parameter holds for CAPI, whose integers are 32 bits: the low 32 bits.
+constexpr uint32_t ValueOf(Argument argument) {
+  return static_cast<uint32_t>(argument);
+}
+
 }  // namespace capi
 
 // X(ordinal, name, result when the library lacks the name, parameters, arguments),

@@ -1,6 +1,7 @@
 // A CAPI 2.0 message as the standard lays it out: little-endian and packed, a header
 // of eight bytes (Length, ApplID, Command, Subcommand, MessageNumber), then the
-// parameters. Command and subcommand values.
+// parameters. Command and subcommand values; where a 64-bit process puts the data
+// block's address.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,13 @@ inline constexpr std::size_t kSubcommandAt = 5;
 inline constexpr std::size_t kNumberAt = 6;
 inline constexpr std::size_t kHeaderSize = 8;
 
+// The width of the process a message comes from. In a 64-bit process DATA_B3_REQ and
+// DATA_B3_IND address their data block by Data64, 8 bytes after Flags, and are then 30
+// bytes long; Data is then usually 0.
+enum class Abi : uint8_t { k32, k64 };
+inline constexpr std::size_t kData64At = 22;
+inline constexpr std::size_t kData64Size = 8;
+
 inline uint16_t Word(const void* at) {
   const auto* b = static_cast<const uint8_t*>(at);
   return static_cast<uint16_t>(b[0] | b[1] << 8);
@@ -43,6 +51,11 @@ inline uint32_t Dword(const void* at) {
   const auto* b = static_cast<const uint8_t*>(at);
   return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+inline uint64_t Qword(const void* at) {
+  const auto* b = static_cast<const uint8_t*>(at);
+  return static_cast<uint64_t>(Dword(b)) | static_cast<uint64_t>(Dword(b + 4)) << 32;
 }
 
 inline uint16_t LengthOf(const void* m) {

@@ -5,8 +5,18 @@
 
 namespace capi {
 
-// What every entry point returns.
+// What every entry point returns. CAPI's results are 32 bits; on 64-bit Windows the
+// whole register is passed on as the library left it, and only its low 32 bits are the
+// code (what an application declared for 32 bits reads).
+#if defined(_WIN64)
+using Result = uint64_t;
+#else
 using Result = uint32_t;
+#endif
+
+constexpr uint32_t CodeOf(Result result) {
+  return static_cast<uint32_t>(result);
+}
 
 // "Not installed", in the class of registration calls and in the class of message
 // exchange calls: the module answers so for an entry point the library lacks.

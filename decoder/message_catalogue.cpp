@@ -10,7 +10,7 @@ namespace {
 
 using enum Param;
 
-// The 23 layouts.
+// The 23 layouts, and DATA_B3's in a 64-bit process.
 constexpr Param kAddressAdditionalInfo[] = {ControllerPlciNcci, AdditionalInfo};
 constexpr Param kConnectReq[] = {ControllerPlciNcci,
                                  CIPValue,
@@ -30,6 +30,8 @@ constexpr Param kFacilityReq[] = {ControllerPlciNcci, FacilitySelector, Facility
 constexpr Param kSelectBProtocolReq[] = {ControllerPlciNcci, BProtocol};
 constexpr Param kAddressNcpi[] = {ControllerPlciNcci, NCPI};
 constexpr Param kDataB3Layout[] = {ControllerPlciNcci, Data, DataLength, DataHandle, Flags};
+constexpr Param kDataB3Layout64[] = {ControllerPlciNcci, Data,  DataLength,
+                                     DataHandle,         Flags, Data64};
 constexpr Param kAddressInfo[] = {ControllerPlciNcci, Info};
 constexpr Param kManufacturerLayout[] = {ControllerPlciNcci, ManuID, Class, Function, ManuData};
 constexpr Param kFacilityConf[] = {ControllerPlciNcci, Info, FacilitySelector,
@@ -59,6 +61,26 @@ constexpr Param kFacilityResp[] = {ControllerPlciNcci, FacilitySelector};
 constexpr Param kConnectB3Resp[] = {ControllerPlciNcci, Reject, NCPI};
 constexpr Param kDataB3Resp[] = {ControllerPlciNcci, DataHandle};
 
+// Where the last parameter of a layout of parameters of fixed size lies.
+constexpr std::size_t OffsetOfLast(std::span<const Param> layout) {
+  std::size_t at = capi::kHeaderSize;
+  for (std::size_t i = 0; i + 1 < layout.size(); ++i) {
+    switch (ParameterOf(layout[i]).Kind) {
+      case ParamKind::WordValue:
+        at += 2;
+        break;
+      case ParamKind::DwordValue:
+      case ParamKind::DataPointer:
+        at += 4;
+        break;
+      default:
+        throw "not of fixed size";
+    }
+  }
+  return at;
+}
+static_assert(OffsetOfLast(kDataB3Layout64) == capi::kData64At);
+
 using namespace capi;
 
 constexpr MessageEntry kMessages[] = {
@@ -71,7 +93,7 @@ constexpr MessageEntry kMessages[] = {
     {kSelectBProtocol, kReq, "SELECT_B_PROTOCOL_REQ", kSelectBProtocolReq},
     {kConnectB3, kReq, "CONNECT_B3_REQ", kAddressNcpi},
     {kDisconnectB3, kReq, "DISCONNECT_B3_REQ", kAddressNcpi},
-    {kDataB3, kReq, "DATA_B3_REQ", kDataB3Layout},
+    {kDataB3, kReq, "DATA_B3_REQ", kDataB3Layout, kDataB3Layout64},
     {kResetB3, kReq, "RESET_B3_REQ", kAddressNcpi},
     {kManufacturer, kReq, "MANUFACTURER_REQ", kManufacturerLayout},
     {kAlert, kConf, "ALERT_CONF", kAddressInfo},
@@ -94,7 +116,7 @@ constexpr MessageEntry kMessages[] = {
     {kConnectB3, kInd, "CONNECT_B3_IND", kAddressNcpi},
     {kConnectB3Active, kInd, "CONNECT_B3_ACTIVE_IND", kAddressNcpi},
     {kDisconnectB3, kInd, "DISCONNECT_B3_IND", kDisconnectB3Ind},
-    {kDataB3, kInd, "DATA_B3_IND", kDataB3Layout},
+    {kDataB3, kInd, "DATA_B3_IND", kDataB3Layout, kDataB3Layout64},
     {kResetB3, kInd, "RESET_B3_IND", kAddressNcpi},
     {kConnectB3T90Active, kInd, "CONNECT_B3_T90_ACTIVE_IND", kAddressNcpi},
     {kManufacturer, kInd, "MANUFACTURER_IND", kManufacturerLayout},

@@ -1,5 +1,6 @@
 #include "decoder/message_trace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -21,7 +22,9 @@ struct MessageCursor {
   uint32_t Position;  // offset of the next parameter in the message
   uint32_t End;       // no read reaches this offset
   bool Stopped;       // a parameter did not lie wholly below End: the walk is over
-  bool DumpData;      // TraceData 2
+  bool DumpData;      // TraceData 2: Data shows the data block...
+  bool DumpData64;    // ...but Data64 does where the message holds it wholly
+  uint32_t DataAt;    // where Data lies; its DataLength follows it
   const DataSource& Data;
 };
 
@@ -63,12 +66,17 @@ void EndMissing(TextBuilder& out, MessageCursor& cursor) {
   cursor.Stopped = true;
 }
 
+// A value of 2, 4 or 8 bytes.
 void PrintValue(TextBuilder& out, MessageCursor& cursor, uint32_t size) {
   out.Put(" = ");
   if (!Inside(cursor, size)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
   out.Put("0x");
-  out.Hex(size == 2 ? uint32_t{capi::Word(at)} : capi::Dword(at));
+  if (size == 8) {
+    out.Hex(capi::Qword(at));
+  } else {
+    out.Hex(size == 2 ? uint32_t{capi::Word(at)} : capi::Dword(at));
+  }
   out.Put('\n');
   cursor.Position += size;
 }
@@ -79,7 +87,7 @@ void PrintValue(TextBuilder& out, MessageCursor& cursor, uint32_t size) {
 // fail all the same, what was shown is marked as cut.
 constexpr uint32_t kDataChunk = 2048;
 
-void DumpDataBlock(TextBuilder& out, const DataSource& data, uint32_t address, uint32_t count) {
+void DumpDataBlock(TextBuilder& out, const DataSource& data, uint64_t address, uint32_t count) {
   uint8_t chunk[kDataChunk];
   bool readable = count <= kDataChunk || data.Readable(data.Context, address, count);
   ByteDump dump(out);
@@ -107,15 +115,26 @@ void DumpDataBlock(TextBuilder& out, const DataSource& data, uint32_t address, u
   }
 }
 
-// Data with TraceData 2: the data block itself, DataLength bytes long.
-void PrintDataBlock(TextBuilder& out, MessageCursor& cursor) {
-  if (!Inside(cursor, 4 + 2)) return PrintValue(out, cursor, 4);
-  const uint32_t address = capi::Dword(cursor.Message + cursor.Position);
-  const uint32_t count = capi::Word(cursor.Message + cursor.Position + 4);
+// The data block itself, `count` bytes at `address`.
+void PrintBlock(TextBuilder& out, const MessageCursor& cursor, uint64_t address, uint32_t count) {
   out.Put(" = ");
   if (count != 0) DumpDataBlock(out, cursor.Data, address, count);
   out.Put('\n');
+}
+
+// Data with TraceData 2: the data block, DataLength bytes long.
+void PrintDataBlock(TextBuilder& out, MessageCursor& cursor) {
+  if (!Inside(cursor, 4 + 2)) return PrintValue(out, cursor, 4);
+  const uint8_t* at = cursor.Message + cursor.Position;
+  PrintBlock(out, cursor, capi::Dword(at), capi::Word(at + 4));
   cursor.Position += 4;
+}
+
+// Data64 with TraceData 2, wholly inside the message.
+void PrintData64Block(TextBuilder& out, MessageCursor& cursor) {
+  PrintBlock(out, cursor, capi::Qword(cursor.Message + cursor.Position),
+             capi::Word(cursor.Message + cursor.DataAt + 4));
+  cursor.Position += 8;
 }
 
 void PrintOpaqueStruct(TextBuilder& out, MessageCursor& cursor) {
@@ -179,6 +198,11 @@ void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Pa
   for (const Param parameter : list) {
     if (cursor.Stopped) return;
     const ParameterEntry& entry = ParameterOf(parameter);
+    // A message of a 64-bit process that ends before Data64 has no such line.
+    if (entry.Kind == ParamKind::Data64Pointer &&
+        capi::LengthOf(cursor.Message) <= cursor.Position) {
+      continue;
+    }
     out.Blanks(static_cast<std::size_t>(depth) + 1);
     out.PutPrefix(kNameFields[static_cast<std::size_t>(parameter)].Text, width);
     switch (entry.Kind) {
@@ -189,10 +213,18 @@ void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Pa
         PrintValue(out, cursor, 4);
         break;
       case ParamKind::DataPointer:
-        if (cursor.DumpData) {
+        cursor.DataAt = cursor.Position;
+        if (cursor.DumpData && !cursor.DumpData64) {
           PrintDataBlock(out, cursor);
         } else {
           PrintValue(out, cursor, 4);
+        }
+        break;
+      case ParamKind::Data64Pointer:
+        if (cursor.DumpData64) {
+          PrintData64Block(out, cursor);
+        } else {
+          PrintValue(out, cursor, capi::kData64Size);
         }
         break;
       case ParamKind::OpaqueStruct:
@@ -245,24 +277,26 @@ void PrintUnknownBody(TextBuilder& out, const uint8_t* message, uint32_t end) {
   out.Put('\n');
 }
 
-const uint8_t* CallerAddress(uint32_t address) {
+// A 64-bit address in a 32-bit process is no block of its own.
+const uint8_t* CallerAddress(uint64_t address) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
 }
 
-bool CallerReadable(const void*, uint32_t address, uint32_t count) {
-  return platform::Readable(CallerAddress(address), count);
+bool CallerReadable(const void*, uint64_t address, uint32_t count) {
+  return address <= UINTPTR_MAX && platform::Readable(CallerAddress(address), count);
 }
 
-bool CallerCopy(const void*, uint32_t address, uint32_t offset, uint32_t count, uint8_t* into) {
+bool CallerCopy(const void*, uint64_t address, uint32_t offset, uint32_t count, uint8_t* into) {
+  if (address > UINTPTR_MAX) return false;
   const uintptr_t start = reinterpret_cast<uintptr_t>(CallerAddress(address));
   return platform::ReadMemory(reinterpret_cast<const void*>(start + offset), count, into);
 }
 
-bool GivenReadable(const void* context, uint32_t, uint32_t count) {
+bool GivenReadable(const void* context, uint64_t, uint32_t count) {
   return count <= static_cast<const GivenData*>(context)->Size;
 }
 
-bool GivenCopy(const void* context, uint32_t, uint32_t offset, uint32_t count, uint8_t* into) {
+bool GivenCopy(const void* context, uint64_t, uint32_t offset, uint32_t count, uint8_t* into) {
   const auto& given = *static_cast<const GivenData*>(context);
   if (offset > given.Size || count > given.Size - offset) return false;
   std::memcpy(into, given.Bytes + offset, count);
@@ -284,19 +318,24 @@ bool LeftOut(int32_t traceData, const uint8_t* message) {
 }
 
 void RenderMessage(TextBuilder& out, const uint8_t* message, uint32_t end, uint32_t ticks,
-                   int32_t traceData, const DataSource& data) {
+                   int32_t traceData, const DataSource& data, capi::Abi abi) {
   const MessageEntry* entry = FindMessage(capi::CommandOf(message), capi::SubcommandOf(message));
   PrintHeader(out, message, entry, ticks);
   if (entry == nullptr) return PrintUnknownBody(out, message, end);
-  MessageCursor cursor{message, capi::kHeaderSize, end, false, traceData == 2, data};
-  PrintParameters(out, cursor, entry->Layout, 1);
+  const std::span<const Param> layout = LayoutOf(*entry, abi);
+  const bool dump = traceData == 2;
+  const bool data64 = dump && abi == capi::Abi::k64 &&
+                      std::ranges::find(layout, Param::Data64) != layout.end() &&
+                      capi::kData64At + capi::kData64Size <= end;
+  MessageCursor cursor{message, capi::kHeaderSize, end, false, dump, data64, 0, data};
+  PrintParameters(out, cursor, layout, 1);
 }
 
 void TraceMessage(protocol::ProtocolWriter& writer, const uint8_t* message, uint32_t end,
-                  uint32_t ticks, int32_t traceData, const DataSource& data) {
+                  uint32_t ticks, int32_t traceData, const DataSource& data, capi::Abi abi) {
   if (LeftOut(traceData, message)) return;
   protocol::ProtocolWriter::Record record(writer);
-  RenderMessage(record.Text(), message, end, ticks, traceData, data);
+  RenderMessage(record.Text(), message, end, ticks, traceData, data, abi);
 }
 
 }  // namespace decoder

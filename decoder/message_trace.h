@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "capi/message.h"
 #include "protocol/protocol_writer.h"
 #include "protocol/text_builder.h"
 
@@ -15,8 +16,8 @@ namespace decoder {
 // and a copy of `count` of them from byte `offset` of the block on into `into`
 // (false when they cannot all be read).
 struct DataSource {
-  bool (*Readable)(const void* context, uint32_t address, uint32_t count);
-  bool (*Copy)(const void* context, uint32_t address, uint32_t offset, uint32_t count,
+  bool (*Readable)(const void* context, uint64_t address, uint32_t count);
+  bool (*Copy)(const void* context, uint64_t address, uint32_t offset, uint32_t count,
                uint8_t* into);
   const void* Context;
 };
@@ -36,12 +37,15 @@ DataSource FromGiven(const GivenData& given);
 bool LeftOut(int32_t traceData, const uint8_t* message);
 
 // The block's text. The 8 header bytes of `message` are always read, its parameters
-// only below `end`; `ticks` is the time stamp. TraceData 2 dumps the data block.
+// only below `end`; `ticks` is the time stamp. TraceData 2 dumps the data block. `abi`:
+// the width of the process the message comes from, which decides whether DATA_B3_REQ
+// and DATA_B3_IND carry Data64.
 void RenderMessage(protocol::TextBuilder& out, const uint8_t* message, uint32_t end, uint32_t ticks,
-                   int32_t traceData, const DataSource& data);
+                   int32_t traceData, const DataSource& data, capi::Abi abi = capi::Abi::k32);
 
 // The block as one record of the writer, unless it is left out.
 void TraceMessage(protocol::ProtocolWriter& writer, const uint8_t* message, uint32_t end,
-                  uint32_t ticks, int32_t traceData, const DataSource& data);
+                  uint32_t ticks, int32_t traceData, const DataSource& data,
+                  capi::Abi abi = capi::Abi::k32);
 
 }  // namespace decoder

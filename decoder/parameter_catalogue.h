@@ -11,11 +11,13 @@
 namespace decoder {
 
 enum class ParamKind : uint8_t {
-  WordValue,     // 16 bits, little-endian
-  DwordValue,    // 32 bits, little-endian
-  DataPointer,   // 32 bits: the address of a DATA_B3 data block; its DataLength follows
-  OpaqueStruct,  // a CAPI struct whose content is shown as bytes
-  NestedStruct,  // a CAPI struct whose content is the parameters of its Members
+  WordValue,      // 16 bits, little-endian
+  DwordValue,     // 32 bits, little-endian
+  DataPointer,    // 32 bits: the address of a DATA_B3 data block; its DataLength follows
+  Data64Pointer,  // 64 bits: that address in a 64-bit process; shown only where the
+                  // message's Length reaches into it
+  OpaqueStruct,   // a CAPI struct whose content is shown as bytes
+  NestedStruct,   // a CAPI struct whose content is the parameters of its Members
 };
 
 // X(name, label, kind, members): the label is spelled as the protocol shows it.
@@ -42,6 +44,7 @@ enum class ParamKind : uint8_t {
   X(ConnectedNumber, "ConnectedNumber", OpaqueStruct, kNone)                             \
   X(ConnectedSubaddress, "ConnectedSubaddress", OpaqueStruct, kNone)                     \
   X(Data, "Data", DataPointer, kNone)                                                    \
+  X(Data64, "Data64", Data64Pointer, kNone)                                              \
   X(DataHandle, "DataHandle", WordValue, kNone)                                          \
   X(DataLength, "DataLength", WordValue, kNone)                                          \
   X(FacilityConfirmationParameter, "FacilityConfirmationParameter", OpaqueStruct, kNone) \

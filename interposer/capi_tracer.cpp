@@ -1,6 +1,7 @@
 #include "interposer/capi_tracer.h"
 
 #include "capi/message.h"
+#include "capi/module.h"
 #include "decoder/message_trace.h"
 #include "platform/platform.h"
 
@@ -45,7 +46,7 @@ bool CapiTracer::Traces(const void* message) const {
 void CapiTracer::TraceMessage(protocol::TextBuilder& out, const void* message) const {
   const auto* bytes = static_cast<const uint8_t*>(message);
   decoder::RenderMessage(out, bytes, capi::LengthOf(bytes), platform::TickCount(),
-                         Options.TraceData, decoder::CallerMemory());
+                         Options.TraceData, decoder::CallerMemory(), capi::kThisModule.MessageAbi);
 }
 
 }  // namespace interposer

@@ -1,4 +1,4 @@
-// The module entry of CAPI2032.dll.
+// The module entry of the trace module.
 #include <windows.h>
 
 #include "interposer/module_entry.h"

@@ -1,5 +1,7 @@
 // Every entry point calls the same-named one of the underlying library first, then
 // records the call, and returns the library's result and last error unchanged.
+// Arguments and results pass at their full width; the records and conditions see what
+// CAPI defines, the low 32 bits of integers.
 #include "interposer/entry_points.h"
 
 #include <initializer_list>
@@ -35,7 +37,7 @@ constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
 
 template <Entry E>
 void Record(CapiTracer& tracer, capi::Result result, std::initializer_list<LineValue> values) {
-  protocol::ProtPrint(tracer.Writer, kForm<E>, result, values);
+  protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values);
 }
 
 // CAPI_PUT_MESSAGE and CAPI_GET_MESSAGE: the call record if `record`, and the block of
@@ -47,8 +49,8 @@ void WriteExchange(CapiTracer& tracer, bool record, capi::Result result, capi::A
   if (!record && !block) return;
   protocol::ProtocolWriter::Record out(tracer.Writer);
   if (record) {
-    const LineValue values[] = {LineValue::Number(applId)};
-    protocol::ComposeCallRecord(out.Text(), kForm<E>, result, values);
+    const LineValue values[] = {LineValue::Number(capi::ValueOf(applId))};
+    protocol::ComposeCallRecord(out.Text(), kForm<E>, capi::CodeOf(result), values);
   }
   if (block) tracer.TraceMessage(out.Text(), message);
 }
@@ -60,6 +62,9 @@ inline void RecordExchange(CapiTracer& tracer, bool record, capi::Result result,
   if (record || message != nullptr) WriteExchange<E>(tracer, record, result, applId, message);
 }
 
+LineValue Number(capi::Argument argument) {
+  return LineValue::Number(capi::ValueOf(argument));
+}
 // What the record shows for a reference that is null.
 LineValue NumberAt(const uint32_t* reference) {
   return LineValue::Number(reference != nullptr ? *reference : 0);
@@ -84,10 +89,9 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
   const capi::Result result =
       Forward<Entry::CAPI_REGISTER>(tracer, lastError, MessageBufferSize, maxLogicalConnection,
                                     maxBDataBlocks, maxBDataLen, pApplID);
-  Record<Entry::CAPI_REGISTER>(
-      tracer, result,
-      {LineValue::Number(MessageBufferSize), LineValue::Number(maxLogicalConnection),
-       LineValue::Number(maxBDataBlocks), LineValue::Number(maxBDataLen), NumberAt(pApplID)});
+  Record<Entry::CAPI_REGISTER>(tracer, result,
+                               {Number(MessageBufferSize), Number(maxLogicalConnection),
+                                Number(maxBDataBlocks), Number(maxBDataLen), NumberAt(pApplID)});
   return result;
 }
 
@@ -95,7 +99,7 @@ capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, ApplID);
-  Record<Entry::CAPI_RELEASE>(tracer, result, {LineValue::Number(ApplID)});
+  Record<Entry::CAPI_RELEASE>(tracer, result, {Number(ApplID)});
   tracer.Writer.WriteWaiting();  // the application is done with CAPI
   return result;
 }
@@ -105,9 +109,10 @@ capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessag
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result =
       Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, ApplID, pCAPIMessage);
-  const bool record = (result != 0 && result != capi::kQueueFull) || tracer.Options.TraceAll != 0;
+  const uint32_t code = capi::CodeOf(result);
+  const bool record = (code != 0 && code != capi::kQueueFull) || tracer.Options.TraceAll != 0;
   RecordExchange<Entry::CAPI_PUT_MESSAGE>(tracer, record, result, ApplID,
-                                          result == 0 ? pCAPIMessage : nullptr);
+                                          code == 0 ? pCAPIMessage : nullptr);
   return result;
 }
 
@@ -116,9 +121,10 @@ capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMess
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result =
       Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, ApplID, ppCAPIMessage);
-  const bool record = (result != 0 && result != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
+  const uint32_t code = capi::CodeOf(result);
+  const bool record = (code != 0 && code != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
   // The message reference is read once, only after a successful call.
-  const void* const message = result == 0 && ppCAPIMessage != nullptr ? *ppCAPIMessage : nullptr;
+  const void* const message = code == 0 && ppCAPIMessage != nullptr ? *ppCAPIMessage : nullptr;
   RecordExchange<Entry::CAPI_GET_MESSAGE>(tracer, record, result, ApplID, message);
   if (message == nullptr) tracer.Writer.WriteWaiting();  // nothing came: the application waits
   return result;
@@ -128,8 +134,8 @@ capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, ApplID);
-  if (result != 0 || tracer.Options.TraceAll != 0) {
-    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, result, {LineValue::Number(ApplID)});
+  if (capi::CodeOf(result) != 0 || tracer.Options.TraceAll != 0) {
+    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, result, {Number(ApplID)});
   }
   tracer.Writer.WriteWaiting();
   return result;
@@ -169,8 +175,7 @@ capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
   CapiTracer& tracer = *interposer::TracerInstance;
   const capi::Result result = Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, pBuffer, CtrlNr);
   // The profile bytes are shown whatever the result.
-  Record<Entry::CAPI_GET_PROFILE>(tracer, result,
-                                  {LineValue::Number(CtrlNr), LineValue::Bytes(pBuffer)});
+  Record<Entry::CAPI_GET_PROFILE>(tracer, result, {Number(CtrlNr), LineValue::Bytes(pBuffer)});
   return result;
 }
 

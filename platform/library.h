@@ -9,8 +9,9 @@ namespace platform {
 
 struct Module;  // a loaded underlying library
 
-// Loads "C2032ORG.DLL" from the folder of this module, else by the system's safe
-// search (never the current folder or PATH). Null on failure.
+// Loads the original library ("C2032ORG.DLL", "C2064ORG.DLL" for the 64-bit module)
+// from the folder of this module, else by the system's safe search (never the
+// current folder or PATH). Null on failure.
 Module* LoadTarget();
 // Null when the library does not export the name.
 void* Resolve(Module* module, const char* name);

@@ -1,6 +1,7 @@
 // Win32 form of the platform services.
 #include <windows.h>
 
+#include "capi/module.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -31,7 +32,7 @@ uint32_t TickCount() {
 }
 
 const char* ProtocolPath() {
-  return "c:\\capi2032.prt";
+  return capi::kThisModule.ProtocolPath.data();
 }
 
 // Append-only access: the system puts every write at the current end of the file,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "capi/module.h"
 #include "platform/library.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
@@ -14,7 +15,8 @@ namespace platform {
 
 namespace {
 
-constexpr wchar_t kTargetName[] = L"C2032ORG.DLL";
+// capi::kThisModule.OriginalName, wide.
+constexpr wchar_t kTargetName[] = L"C" CAPI_MODULE_NUMBER "ORG.DLL";
 constexpr DWORD kPathLength = MAX_PATH * 4;
 
 // The full path of `name` in this module's own folder, by the wide-character calls so

@@ -66,7 +66,7 @@ void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& va
 
 }  // namespace
 
-void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, capi::Result result,
+void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint32_t result,
                        std::span<const LineValue> values) {
   out.Put('\n');
   out.Put(form.Name());
@@ -76,7 +76,7 @@ void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, capi:
   for (std::size_t i = 0; i < form.Lines.size(); ++i) PutLine(out, form.Lines[i], values[i]);
 }
 
-void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, capi::Result result,
+void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_t result,
                std::span<const LineValue> values) {
   if (form.Result == capi::ResultForm::Hex) {
     ProtocolWriter::Record record(writer);

@@ -24,13 +24,13 @@ struct LineValue {
   static constexpr LineValue Bytes(const void* bytes) { return {0, 0, bytes}; }
 };
 
-// The text of a record of a Hex form.
-void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, capi::Result result,
+// The text of a record of a Hex form. `result` is the call's 32-bit code.
+void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint32_t result,
                        std::span<const LineValue> values);
 
 // Composes the call record and writes it: one record, or the two of a Truth form
 // with no other record between them.
-void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, capi::Result result,
+void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_t result,
                std::span<const LineValue> values);
 
 }  // namespace protocol

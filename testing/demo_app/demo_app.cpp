@@ -1,6 +1,7 @@
 // A small CAPI 2.0 application: asks about the installed CAPI, registers, listens
 // on controller 1, accepts one incoming data call, answers the data block it
-// receives, and clears down when the remote party hangs up.
+// receives, and clears down when the remote party hangs up. Built for 32-bit or for
+// 64-bit Windows, it loads the CAPI library of its width.
 #include <windows.h>
 
 #include <cstdint>
@@ -129,7 +130,12 @@ class Call {
         std::printf("demo: data connection up\n");
         return Send(Message(id, kConnectB3Active, kResp, number).Dword(address));
       case kDataB3 << 8 | kInd: {
-        const auto* data = reinterpret_cast<const char*>(static_cast<uintptr_t>(Dword(m + 12)));
+        // A 64-bit process finds its data block at Data64 when the message carries it.
+        const uint64_t at =
+            kThisModule.MessageAbi == Abi::k64 && LengthOf(m) >= kData64At + kData64Size
+                ? Qword(m + kData64At)
+                : Dword(m + 12);
+        const auto* data = reinterpret_cast<const char*>(static_cast<uintptr_t>(at));
         std::string text(data, Word(m + 16));
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         std::printf("demo: received \"%s\", answering\n", text.c_str());
@@ -138,10 +144,7 @@ class Call {
         }
         return Send(Message(id, kDataB3, kReq, next_++)
                         .Dword(address)
-                        .Dword(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kAnswer)))
-                        .Word(static_cast<uint16_t>(sizeof kAnswer - 1))
-                        .Word(7)  // DataHandle
-                        .Word(0));
+                        .DataB3(kAnswer, static_cast<uint16_t>(sizeof kAnswer - 1), 7));
       }
       case kDataB3 << 8 | kConf:
         std::printf("demo: answer delivered, Info 0x%04X\n", Word(m + 14));
@@ -210,9 +213,10 @@ int Run(const Capi& capi) {
 }  // namespace
 
 int main() {
-  HMODULE module = LoadLibraryA("CAPI2032.DLL");
+  const char* library = capi::kThisModule.LibraryName.data();
+  HMODULE module = LoadLibraryA(library);
   if (module == nullptr) {
-    std::fprintf(stderr, "demo: CAPI2032.DLL could not be loaded (error %lu)\n", GetLastError());
+    std::fprintf(stderr, "demo: %s could not be loaded (error %lu)\n", library, GetLastError());
     return 1;
   }
   Capi capi{};

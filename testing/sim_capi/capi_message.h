@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capi/message.h"
+#include "capi/module.h"
 
 namespace capi {
 
@@ -29,6 +30,19 @@ class Message {
     Put16(static_cast<uint16_t>(value));
     Put16(static_cast<uint16_t>(value >> 16));
     return Done();
+  }
+  Message& Qword(uint64_t value) {
+    Dword(static_cast<uint32_t>(value));
+    return Dword(static_cast<uint32_t>(value >> 32));
+  }
+  // The parameters of DATA_B3_REQ and DATA_B3_IND after the address, as a process of
+  // the width `abi` lays them out: in a 64-bit one Data is 0 and Data64 follows Flags.
+  Message& DataB3(const void* block, uint16_t length, uint16_t handle, uint16_t flags = 0,
+                  Abi abi = kThisModule.MessageAbi) {
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
+    Dword(abi == Abi::k64 ? 0 : static_cast<uint32_t>(address)).Word(length).Word(handle);
+    Word(flags);
+    return abi == Abi::k64 ? Qword(address) : *this;
   }
   // A CAPI struct with the given content; the empty struct for no content.
   Message& Struct(std::string_view content) {

@@ -20,9 +20,10 @@ struct PerEntry {
 };
 
 struct SimScript {
-  // What each entry point returns. CAPI_GET_MESSAGE with result 0 hands out the
-  // next queued message, or returns 0x1104 when the queue is empty.
-  PerEntry<uint32_t> Result;
+  // What each entry point returns, at the full width of this build. CAPI_GET_MESSAGE
+  // with result 0 (its low 32 bits) hands out the next queued message, or returns
+  // 0x1104 when the queue is empty.
+  PerEntry<capi::Result> Result;
 
   // What is written through the caller's references (never through a null one).
   // A flag or length of 0 leaves the caller's memory as it was.
@@ -39,10 +40,10 @@ struct SimScript {
   // CAPI_GET_MESSAGE succeeds but stores a null message reference.
   uint32_t HandOutNull;
 
-  // What the library saw: calls per entry point and the last call's arguments,
-  // references given as their addresses.
+  // What the library saw: calls per entry point and the last call's arguments at
+  // their full width, references given as their addresses.
   PerEntry<uint32_t> Calls;
-  PerEntry<uint32_t[5]> Args;
+  PerEntry<capi::Argument[5]> Args;
   // The thread's last error that the entry point's last call left (Windows): a value
   // of its own for every call.
   PerEntry<uint32_t> LastError;

@@ -15,10 +15,6 @@ constexpr uint16_t kNormalClearing = 0x3490;
 // address in DATA_B3_IND demands.
 const char kGreeting[] = "Hello from the simulated line\r\n";
 
-uint32_t AddressValue(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
 void Queue(std::deque<SimBytes>& queue, const capi::Message& m) {
   queue.emplace_back(m.data(), m.data() + m.size());
 }
@@ -63,10 +59,7 @@ void SimDemoCall::Sent(const uint8_t* message, std::deque<SimBytes>& queue) {
   } else if (subcommand == kResp && command == kConnectB3Active) {
     Queue(queue, Message(applId_, kDataB3, kInd, NextNumber())
                      .Dword(kNcci)
-                     .Dword(AddressValue(kGreeting))
-                     .Word(static_cast<uint16_t>(std::strlen(kGreeting)))
-                     .Word(1)  // DataHandle
-                     .Word(0));
+                     .DataB3(kGreeting, static_cast<uint16_t>(std::strlen(kGreeting)), 1));
   } else if (subcommand == kReq && command == kDataB3) {
     Queue(queue, Message(applId_, kDataB3, kConf, number)
                      .Dword(AddressOf(message))

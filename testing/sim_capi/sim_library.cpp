@@ -60,16 +60,18 @@ Library library;
 
 using Hold = std::lock_guard<std::mutex>;
 
-uint32_t AddressValue(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+// A reference as an argument slot holds it: cut to 32 bits only where arguments are
+// (natively, standing in for the 32-bit module).
+capi::Argument AddressValue(const void* p) {
+  return static_cast<capi::Argument>(reinterpret_cast<uintptr_t>(p));
 }
 
 // Counts the call, keeps its arguments and returns the scripted result.
-uint32_t Seen(capi::Entry entry, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0,
-              uint32_t a4 = 0) {
+capi::Result Seen(capi::Entry entry, capi::Argument a0 = 0, capi::Argument a1 = 0,
+                  capi::Argument a2 = 0, capi::Argument a3 = 0, capi::Argument a4 = 0) {
   SimScript& s = library.script;
   s.Calls[entry] += 1;
-  const uint32_t args[5] = {a0, a1, a2, a3, a4};
+  const capi::Argument args[5] = {a0, a1, a2, a3, a4};
   std::memcpy(s.Args[entry], args, sizeof args);
   return s.Result[entry];
 }
@@ -87,8 +89,9 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument messageBufferSize,
                                      capi::Argument maxBDataBlocks, capi::Argument maxBDataLen,
                                      uint32_t* pApplID) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(capi::Entry::CAPI_REGISTER, messageBufferSize, maxLogicalConnection,
-                               maxBDataBlocks, maxBDataLen, AddressValue(pApplID));
+  const capi::Result result =
+      Seen(capi::Entry::CAPI_REGISTER, messageBufferSize, maxLogicalConnection, maxBDataBlocks,
+           maxBDataLen, AddressValue(pApplID));
   if (library.script.FillApplID != 0 && pApplID != nullptr) *pApplID = library.script.ApplID;
   return result;
 }
@@ -100,7 +103,7 @@ capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument applId) {
 
 capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument applId, void* message) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(capi::Entry::CAPI_PUT_MESSAGE, applId, AddressValue(message));
+  const capi::Result result = Seen(capi::Entry::CAPI_PUT_MESSAGE, applId, AddressValue(message));
   if (!library.scripted && message != nullptr) {
     library.demo.Sent(static_cast<const uint8_t*>(message), library.queue);
   }
@@ -109,8 +112,8 @@ capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument applId, void* message) {
 
 capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument applId, void** ppMessage) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(capi::Entry::CAPI_GET_MESSAGE, applId, AddressValue(ppMessage));
-  if (result != 0) return result;
+  const capi::Result result = Seen(capi::Entry::CAPI_GET_MESSAGE, applId, AddressValue(ppMessage));
+  if (capi::CodeOf(result) != 0) return result;
   if (library.queue.empty()) return capi::kQueueEmpty;
   library.handedOut.push_back(std::move(library.queue.front()));
   library.queue.pop_front();
@@ -119,7 +122,7 @@ capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument applId, void** ppMessage)
     *ppMessage = library.script.HandOutNull != 0 ? nullptr : const_cast<uint8_t*>(message);
   }
   if (!library.scripted) library.demo.Received(message, library.queue);
-  return 0;
+  return result;
 }
 
 capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument applId) {
@@ -129,7 +132,7 @@ capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument applId) {
 
 capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* buffer) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(capi::Entry::CAPI_GET_MANUFACTURER, AddressValue(buffer));
+  const capi::Result result = Seen(capi::Entry::CAPI_GET_MANUFACTURER, AddressValue(buffer));
   Fill(buffer, library.script.Manufacturer, library.script.ManufacturerLength);
   return result;
 }
@@ -137,7 +140,7 @@ capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* buffer) {
 capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* capiMajor, uint32_t* capiMinor,
                                         uint32_t* manufacturerMajor, uint32_t* manufacturerMinor) {
   Hold hold(library.lock);
-  const uint32_t result =
+  const capi::Result result =
       Seen(capi::Entry::CAPI_GET_VERSION, AddressValue(capiMajor), AddressValue(capiMinor),
            AddressValue(manufacturerMajor), AddressValue(manufacturerMinor));
   if (library.script.FillVersion != 0) {
@@ -149,14 +152,14 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* capiMajor, uint32_t* capiMinor
 
 capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* buffer) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(capi::Entry::CAPI_GET_SERIAL_NUMBER, AddressValue(buffer));
+  const capi::Result result = Seen(capi::Entry::CAPI_GET_SERIAL_NUMBER, AddressValue(buffer));
   Fill(buffer, library.script.SerialNumber, library.script.SerialNumberLength);
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_GET_PROFILE(void* buffer, capi::Argument controller) {
   Hold hold(library.lock);
-  const uint32_t result = Seen(capi::Entry::CAPI_GET_PROFILE, AddressValue(buffer), controller);
+  const capi::Result result = Seen(capi::Entry::CAPI_GET_PROFILE, AddressValue(buffer), controller);
   Fill(buffer, library.script.Profile, library.script.ProfileLength);
   return result;
 }

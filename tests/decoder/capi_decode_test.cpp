@@ -98,6 +98,39 @@ TEST_F(CapiDecode, OptionsAndInputs) {
   EXPECT_EQ(Decode(two).Out.substr(0, 48), "\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0");
 }
 
+// --abi 64: DATA_B3_REQ and DATA_B3_IND as a 64-bit process lays them out, Data64 after
+// Flags; the data block after " | " is what Data64 points to. Without it, as ever.
+TEST_F(CapiDecode, MessagesOfA64BitProcess) {
+  const char kDataB3Ind64[] = "1e00010086820a0001010100000000000900030000 00 bc9a785634120000";
+  const std::vector<uint8_t> hello = Hex(kHello);
+  const std::string input = std::string(kDataB3Ind64) + " | " + kHello + "\n" + kDataB3Ind + " | " +
+                            kHello + "\n" + kConnectReq + "\n";
+  const std::string path = File("abi64.txt", input);
+  Outcome run = Decode("--abi 64 --trace-data 2 --ticks 3723456 " + path);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, TraceBlock(Hex(kDataB3Ind64), 2, kTicks, &hello, capi::Abi::k64) +
+                         TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello, capi::Abi::k64) +
+                         TraceBlock(Hex(kConnectReq), 2, kTicks, nullptr, capi::Abi::k64));
+  EXPECT_NE(run.Out.find("  Data                            = 0x0\n"
+                         "  DataLength                      = 0x9\n"
+                         "  DataHandle                      = 0x3\n"
+                         "  Flags                           = 0x0\n"
+                         "  Data64                          = Hello 1<0d 0a>\n"),
+            std::string::npos)
+      << run.Out;
+  run = Decode("--abi 64 --ticks 3723456 " + path);
+  EXPECT_NE(run.Out.find("  Data64                          = 0x123456789abc\n"),
+            std::string::npos);
+  // The default and --abi 32: no Data64 line, byte for byte the blocks without --abi.
+  const std::string narrow = Decode("--trace-data 2 --ticks 3723456 " + path).Out;
+  EXPECT_EQ(narrow.find("Data64"), std::string::npos);
+  EXPECT_EQ(Decode("--abi 32 --trace-data 2 --ticks 3723456 " + path).Out, narrow);
+  EXPECT_EQ(narrow, TraceBlock(Hex(kDataB3Ind64), 2, kTicks, &hello) +
+                        TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello) +
+                        TraceBlock(Hex(kConnectReq), 2));
+}
+
 TEST_F(CapiDecode, BadLinesAreReportedAndSkipped) {
   const std::string input = std::string(kConnectReq) +
                             "\n"
@@ -129,7 +162,7 @@ TEST_F(CapiDecode, BadLinesAreReportedAndSkipped) {
 
 TEST_F(CapiDecode, UsageErrors) {
   for (const char* arguments : {"--trace-data 3", "--trace-data", "--ticks x", "--ticks 4294967296",
-                                "--ticks -1", "--bogus", "-x"}) {
+                                "--ticks -1", "--bogus", "-x", "--abi", "--abi 16", "--abi 064"}) {
     const Outcome run = Decode(arguments);
     EXPECT_EQ(run.Status, 2) << arguments;
     EXPECT_EQ(run.Out, "") << arguments;

@@ -14,6 +14,7 @@
 namespace {
 
 using decoder::FindMessage;
+using decoder::LayoutOf;
 using decoder::MessageEntry;
 using decoder::Messages;
 using decoder::Param;
@@ -128,6 +129,23 @@ TEST(MessageCatalogue, Layouts) {
   for (uint8_t sub : {capi::kConf, capi::kInd, capi::kResp}) {
     EXPECT_EQ(layoutOf(capi::kManufacturer, sub), layoutOf(capi::kManufacturer, capi::kReq));
   }
+}
+
+// In a 64-bit process only DATA_B3_REQ and DATA_B3_IND differ: Data64 after Flags.
+TEST(MessageCatalogue, LayoutsOfA64BitProcess) {
+  using enum Param;
+  for (const MessageEntry& m : Messages()) {
+    const std::span<const Param> narrow = LayoutOf(m, capi::Abi::k32);
+    const std::span<const Param> wide = LayoutOf(m, capi::Abi::k64);
+    EXPECT_EQ(narrow.data(), m.Layout.data()) << m.Name;
+    std::vector<Param> expected(m.Layout.begin(), m.Layout.end());
+    if (m.Command == capi::kDataB3 && (m.Subcommand == capi::kReq || m.Subcommand == capi::kInd)) {
+      expected.push_back(Data64);
+    }
+    EXPECT_EQ(std::vector<Param>(wide.begin(), wide.end()), expected) << m.Name;
+  }
+  EXPECT_EQ(ParameterOf(Data64).Label, "Data64");
+  EXPECT_EQ(ParameterOf(Data64).Kind, ParamKind::Data64Pointer);
 }
 
 TEST(FindMessage, OnlyTheExactPairs) {

@@ -1,7 +1,8 @@
-// Arbitrary bytes through the message formatter: the first byte is TraceData, the
-// rest a message whose end is the smaller of its Length and the bytes given; the
-// bytes after that end are the data block of a data dump. Every piece lives in an
-// allocation of its own exact size, so that a read past it is a finding.
+// Arbitrary bytes through the message formatter: the first byte is TraceData, its bit
+// 0x40 choosing a message of a 64-bit process instead; the rest is a message whose end
+// is the smaller of its Length and the bytes given; the bytes after that end are the
+// data block of a data dump. Every piece lives in an allocation of its own exact size,
+// so that a read past it is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,9 @@ protocol::ProtocolWriter& Writer() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0 || size > 0x20000) return 0;
-  const int32_t traceData = static_cast<int8_t>(data[0]);
+  constexpr uint8_t kAbi64 = 0x40;
+  const int32_t traceData = static_cast<int8_t>(data[0] & ~kAbi64);
+  const capi::Abi abi = (data[0] & kAbi64) != 0 ? capi::Abi::k64 : capi::Abi::k32;
   const uint8_t* input = data + 1;
   const uint32_t given = static_cast<uint32_t>(size - 1);
   const uint32_t length = given >= 2 ? input[0] | input[1] << 8 : 0;
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Exactly as long as given, so that reading more runs off its end.
   const decoder::GivenData block{dataBlock.get(), rest};
 
-  decoder::TraceMessage(Writer(), message.get(), end, 3723456, traceData,
-                        decoder::FromGiven(block));
+  decoder::TraceMessage(Writer(), message.get(), end, 3723456, traceData, decoder::FromGiven(block),
+                        abi);
   return 0;
 }

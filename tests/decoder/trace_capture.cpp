@@ -37,7 +37,7 @@ std::string Rendered(const std::function<void(protocol::TextBuilder&)>& render) 
 }
 
 std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, uint32_t ticks,
-                       const std::vector<uint8_t>* data) {
+                       const std::vector<uint8_t>* data, capi::Abi abi) {
   if (decoder::LeftOut(traceData, message.data())) return "";
   const uint32_t length = capi::LengthOf(message.data());
   const uint32_t size = static_cast<uint32_t>(message.size());
@@ -45,6 +45,6 @@ std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, u
                                  data != nullptr ? data->size() : 0};
   return Rendered([&](protocol::TextBuilder& out) {
     decoder::RenderMessage(out, message.data(), length < size ? length : size, ticks, traceData,
-                           decoder::FromGiven(given));
+                           decoder::FromGiven(given), abi);
   });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/message.h"
 #include "protocol/text_builder.h"
 
 // 1 hour, 2 minutes and 3.456 seconds: "01:02:03:45".
@@ -20,4 +21,5 @@ std::string Rendered(const std::function<void(protocol::TextBuilder&)>& render);
 // The block of one message, "" when TraceData leaves it out: end = min(Length, size);
 // the data block, when given, serves every read of a data dump that it covers.
 std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData = 1,
-                       uint32_t ticks = kTicks, const std::vector<uint8_t>* data = nullptr);
+                       uint32_t ticks = kTicks, const std::vector<uint8_t>* data = nullptr,
+                       capi::Abi abi = capi::Abi::k32);

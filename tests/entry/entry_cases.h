@@ -95,15 +95,22 @@ inline constexpr char kDisconnectIndBlock[] =
     "  Controller/PLCI/NCCI            = 0x101\n"
     "  Reason                          = 0x3490\n";
 
-inline uint32_t Address(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+// A value as an argument slot or the result register of this build holds it: whole on
+// 64-bit Windows, its low 32 bits elsewhere.
+constexpr capi::Argument Wide(uint64_t value) {
+  return static_cast<capi::Argument>(value);
+}
+
+// A reference as the library sees it in an argument slot.
+inline capi::Argument Address(const void* p) {
+  return static_cast<capi::Argument>(reinterpret_cast<uintptr_t>(p));
 }
 
 struct RecordCase {
   const char* name;
   // Scripts the library, calls, and checks what the library was handed.
-  uint32_t (*call)(const World& w);
-  uint32_t result;
+  capi::Result (*call)(const World& w);
+  capi::Result result;
   const char* protocol;  // LF line ends, time stamps masked
 };
 
@@ -113,8 +120,8 @@ inline const RecordCase kRecordCases[] = {
      [](const World& w) {
        w.script->ApplID = 42;
        uint32_t applId = 0;
-       const uint32_t result = w.capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
-       const uint32_t seen[5] = {3072, 2, 7, 2048, Address(&applId)};
+       const capi::Result result = w.capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
+       const capi::Argument seen[5] = {3072, 2, 7, 2048, Address(&applId)};
        EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
        EXPECT_EQ(applId, 42u);
        return result;
@@ -134,7 +141,7 @@ inline const RecordCase kRecordCases[] = {
      "maxBDataBlocks 1\nmaxBDataLen 128\nApplID 9\n"},
     {"Release",
      [](const World& w) {
-       const uint32_t result = w.capi.CAPI_RELEASE(3);
+       const capi::Result result = w.capi.CAPI_RELEASE(3);
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_RELEASE][0], 3u);
        return result;
      },
@@ -148,7 +155,7 @@ inline const RecordCase kRecordCases[] = {
     {"PutMessageRecordThenBlock",
      [](const World& w) {
        capi::Message m = ConnectReq();
-       const uint32_t result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
+       const capi::Result result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_PUT_MESSAGE][1], Address(m.get()));
        return result;
      },
@@ -164,7 +171,7 @@ inline const RecordCase kRecordCases[] = {
      [](const World& w) {
        w.queue(DisconnectInd().data());
        void* message = nullptr;
-       const uint32_t result = w.capi.CAPI_GET_MESSAGE(1, &message);
+       const capi::Result result = w.capi.CAPI_GET_MESSAGE(1, &message);
        EXPECT_NE(message, nullptr);
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MESSAGE][1], Address(&message));
        return result;
@@ -192,14 +199,14 @@ inline const RecordCase kRecordCases[] = {
        w.queue(DisconnectInd().data());
        w.script->HandOutNull = 1;
        void* message = reinterpret_cast<void*>(1);
-       const uint32_t result = w.capi.CAPI_GET_MESSAGE(1, &message);
+       const capi::Result result = w.capi.CAPI_GET_MESSAGE(1, &message);
        EXPECT_EQ(message, nullptr);
        return result;
      },
      0, "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"},
     {"WaitForSignal",
      [](const World& w) {
-       const uint32_t result = w.capi.CAPI_WAIT_FOR_SIGNAL(4);
+       const capi::Result result = w.capi.CAPI_WAIT_FOR_SIGNAL(4);
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], 4u);
        return result;
      },
@@ -207,7 +214,7 @@ inline const RecordCase kRecordCases[] = {
     {"GetManufacturer",
      [](const World& w) {
        char buffer[64];
-       const uint32_t result = w.capi.CAPI_GET_MANUFACTURER(buffer);
+       const capi::Result result = w.capi.CAPI_GET_MANUFACTURER(buffer);
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MANUFACTURER][0], Address(buffer));
        return result;
      },
@@ -238,8 +245,9 @@ inline const RecordCase kRecordCases[] = {
        const uint32_t version[4] = {2, 0, 3, 14};
        std::memcpy(w.script->Version, version, sizeof version);
        uint32_t v[4] = {};
-       const uint32_t result = w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
-       const uint32_t seen[4] = {Address(&v[0]), Address(&v[1]), Address(&v[2]), Address(&v[3])};
+       const capi::Result result = w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
+       const capi::Argument seen[4] = {Address(&v[0]), Address(&v[1]), Address(&v[2]),
+                                       Address(&v[3])};
        EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_GET_VERSION], seen, sizeof seen), 0);
        return result;
      },
@@ -270,7 +278,7 @@ inline const RecordCase kRecordCases[] = {
     {"GetProfile",
      [](const World& w) {
        uint8_t profile[64];
-       const uint32_t result = w.capi.CAPI_GET_PROFILE(profile, 1);
+       const capi::Result result = w.capi.CAPI_GET_PROFILE(profile, 1);
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][0], Address(profile));
        EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][1], 1u);
        return result;
@@ -307,12 +315,117 @@ inline const RecordCase kRecordCases[] = {
     {"ManufacturerWritesNothing",
      [](const World& w) {
        w.script->Result[capi::Entry::CAPI_MANUFACTURER] = 0xBEEF;
-       const uint32_t result = w.capi.CAPI_MANUFACTURER(1, 2, 3, 4, 0xFFFFFFFF);
-       const uint32_t seen[5] = {1, 2, 3, 4, 0xFFFFFFFF};
+       const capi::Result result = w.capi.CAPI_MANUFACTURER(1, 2, 3, 4, 0xFFFFFFFF);
+       const capi::Argument seen[5] = {1, 2, 3, 4, 0xFFFFFFFF};
        EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_MANUFACTURER], seen, sizeof seen), 0);
        return result;
      },
      0xBEEF, ""},
+    // Values with bits above 32, which a 64-bit process's argument slots and result
+    // register hold: passed on whole, recorded by their low 32 bits as the 32-bit
+    // module records them, and the conditions decided by those bits.
+    {"RegisterAtFullWidth",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_REGISTER] = Wide(0xABCD000000000000);
+       uint32_t applId = 0;
+       const capi::Result result =
+           w.capi.CAPI_REGISTER(Wide(0x100000C00), Wide(0xFFFFFFFF00000002),
+                                Wide(0x8000000000000007), Wide(0x0000080000000800), &applId);
+       const capi::Argument seen[5] = {Wide(0x100000C00), Wide(0xFFFFFFFF00000002),
+                                       Wide(0x8000000000000007), Wide(0x0000080000000800),
+                                       Address(&applId)};
+       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
+       return result;
+     },
+     Wide(0xABCD000000000000),
+     "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+     "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 1\n"},
+    {"ReleaseAtFullWidth",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_RELEASE] = Wide(0xABCD000000001101);
+       const capi::Result result = w.capi.CAPI_RELEASE(Wide(0x1234567800000003));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_RELEASE][0], Wide(0x1234567800000003));
+       return result;
+     },
+     Wide(0xABCD000000001101), "\nCAPI_RELEASE: 0x1101\nApplID 3\n"},
+    {"PutMessageSucceedsByItsLow32Bits",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = Wide(0xFFFFFFFF00000000);
+       capi::Message m = ConnectReq();
+       const capi::Result result = w.capi.CAPI_PUT_MESSAGE(Wide(0x4200000001), m.get());
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_PUT_MESSAGE][0], Wide(0x4200000001));
+       return result;
+     },
+     Wide(0xFFFFFFFF00000000), "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
+    {"GetMessageAtFullWidth",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_GET_MESSAGE] = Wide(0x0000000100000000);
+       w.queue(DisconnectInd().data());
+       void* message = nullptr;
+       const capi::Result result = w.capi.CAPI_GET_MESSAGE(Wide(0x7700000001), &message);
+       EXPECT_NE(message, nullptr);
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MESSAGE][0], Wide(0x7700000001));
+       return result;
+     },
+     Wide(0x0000000100000000),
+     "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"
+     "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     hh:mm:ss:cc\n"
+     "  Controller/PLCI/NCCI            = 0x101\n"
+     "  Reason                          = 0x3490\n"},
+    {"WaitForSignalAtFullWidth",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_WAIT_FOR_SIGNAL] = Wide(0x5500000000001101);
+       const capi::Result result = w.capi.CAPI_WAIT_FOR_SIGNAL(Wide(0x9900000004));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], Wide(0x9900000004));
+       return result;
+     },
+     Wide(0x5500000000001101), "\nCAPI_WAIT_FOR_SIGNAL: 0x1101\nApplID 4\n"},
+    {"GetProfileAtFullWidth",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_GET_PROFILE] = Wide(0x8000000000000000);
+       w.script->ProfileLength = 0;
+       uint8_t profile[64] = {};
+       const capi::Result result = w.capi.CAPI_GET_PROFILE(profile, Wide(0xFFFFFFFF00000002));
+       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][1], Wide(0xFFFFFFFF00000002));
+       return result;
+     },
+     Wide(0x8000000000000000),
+     "\nCAPI_GET_PROFILE: 0x0000\nController 2\nProfile:\n"
+     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00 00 00 00 00 00 \n\n"},
+    {"ResultsOfTheTextCallsAtFullWidth",
+     [](const World& w) {
+       for (const capi::Entry e :
+            {capi::Entry::CAPI_GET_MANUFACTURER, capi::Entry::CAPI_GET_VERSION,
+             capi::Entry::CAPI_GET_SERIAL_NUMBER, capi::Entry::CAPI_INSTALLED}) {
+         w.script->Result[e] = Wide(0x0123456700000000) + capi::Index(e);
+       }
+       char manufacturer[64], serial[8];
+       uint32_t v[4];
+       EXPECT_EQ(w.capi.CAPI_GET_MANUFACTURER(manufacturer), Wide(0x0123456700000005));
+       EXPECT_EQ(w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]), Wide(0x0123456700000006));
+       EXPECT_EQ(w.capi.CAPI_GET_SERIAL_NUMBER(serial), Wide(0x0123456700000007));
+       return w.capi.CAPI_INSTALLED();
+     },
+     Wide(0x0123456700000009),
+     "\nCAPI_GET_MANUFACTURER: 0x0005\n\"Simulated CAPI\"\n"
+     "\nCAPI_GET_VERSION: 0x0006\nCAPI 2.0\nManufacturer 1.0\n"
+     "\nCAPI_GET_SERIAL_NUMBER: 0x0007\n\"0004711\"\n"
+     "\nCAPI_INSTALLED: FALSE\n"},
+    {"ManufacturerAtFullWidth",
+     [](const World& w) {
+       w.script->Result[capi::Entry::CAPI_MANUFACTURER] = Wide(0xFEDCBA9876543210);
+       const capi::Argument given[5] = {Wide(0x1111111100000001), Wide(0x2222222200000002),
+                                        Wide(0x3333333300000003), Wide(0x4444444400000004),
+                                        Wide(0x5555555500000005)};
+       const capi::Result result =
+           w.capi.CAPI_MANUFACTURER(given[0], given[1], given[2], given[3], given[4]);
+       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_MANUFACTURER], given, sizeof given),
+                 0);
+       return result;
+     },
+     Wide(0xFEDCBA9876543210), ""},
 };
 
 // The records of the polling calls under each TraceAll value.
@@ -320,7 +433,7 @@ struct ConditionCase {
   const char* name;
   uint8_t traceAll;
   capi::Entry entry;  // CAPI_PUT_MESSAGE, CAPI_GET_MESSAGE or CAPI_WAIT_FOR_SIGNAL
-  uint32_t result;
+  capi::Result result;
   bool record;  // the call record is written
   bool block;   // the message block is written
 };
@@ -343,25 +456,28 @@ inline const ConditionCase kConditionCases[] = {
 
 // Makes the call of a condition case; returns its result and gives the protocol
 // text that it must leave.
-inline uint32_t RunCondition(const World& w, const ConditionCase& c, std::string& expected) {
+inline capi::Result RunCondition(const World& w, const ConditionCase& c, std::string& expected) {
   w.script->Result[c.entry] = c.result;
   char record[64];
-  uint32_t result = 0;
+  capi::Result result = 0;
   const char* block = "";
   if (c.entry == capi::Entry::CAPI_PUT_MESSAGE) {
     capi::Message m = ConnectReq();
     result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
-    std::snprintf(record, sizeof record, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n", c.result);
+    std::snprintf(record, sizeof record, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n",
+                  capi::CodeOf(c.result));
     block = kConnectReqBlock;
   } else if (c.entry == capi::Entry::CAPI_GET_MESSAGE) {
     w.queue(DisconnectInd().data());
     void* message = reinterpret_cast<void*>(1);  // read only after a success
     result = w.capi.CAPI_GET_MESSAGE(1, &message);
-    std::snprintf(record, sizeof record, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID 1\n", c.result);
+    std::snprintf(record, sizeof record, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID 1\n",
+                  capi::CodeOf(c.result));
     block = kDisconnectIndBlock;
   } else {
     result = w.capi.CAPI_WAIT_FOR_SIGNAL(1);
-    std::snprintf(record, sizeof record, "\nCAPI_WAIT_FOR_SIGNAL: 0x%04X\nApplID 1\n", c.result);
+    std::snprintf(record, sizeof record, "\nCAPI_WAIT_FOR_SIGNAL: 0x%04X\nApplID 1\n",
+                  capi::CodeOf(c.result));
   }
   expected = std::string(c.record ? record : "") + (c.block ? block : "");
   return result;
@@ -370,8 +486,8 @@ inline uint32_t RunCondition(const World& w, const ConditionCase& c, std::string
 // An entry point whose name the underlying library lacks.
 struct MissingCase {
   const char* name;  // the entry point
-  uint32_t (*call)(const capi::TargetEntryPoints& dll);
-  uint32_t result;
+  capi::Result (*call)(const capi::TargetEntryPoints& dll);
+  capi::Result result;
   const char* protocol;
 };
 

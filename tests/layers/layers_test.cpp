@@ -92,7 +92,7 @@ TEST(Layers, DefFilesExportTheListedEntryPoints) {
   const std::vector<capi::Entry> lacking(std::begin(stress::kPartialLacks),
                                          std::end(stress::kPartialLacks));
   const std::pair<const char*, std::map<std::string, uint32_t>> cases[] = {
-      {"interposer/capi2032.def", all},
+      {"interposer/module.def", all},
       {"testing/sim_capi/sim.def", sim},
       {"testing/sim_capi/sim_bare.def", scripting},
       {"testing/stress_library/full.def", all},

@@ -12,8 +12,9 @@ namespace {
 
 const std::string Defaults = ExpectedLines("1 (byte 0x01)", "1 (byte 0x01)", "1 (byte 0x01)");
 
-// Each test runs on a fixture module and on a copy of the built CAPI2032.dll.
-enum class Module { Fixture, Built };
+// Each test runs on a fixture module and on copies of the built modules, CAPI2032.dll
+// and CAPI2064.dll.
+enum class Module { Fixture, Built, Built64 };
 
 class OptionsCommandTest : public testing::TestWithParam<Module> {
  protected:
@@ -21,7 +22,8 @@ class OptionsCommandTest : public testing::TestWithParam<Module> {
     file_ = folder_.File("CAPI2032.dll");
     if (GetParam() == Module::Fixture) {
       WriteBytes(file_, MakeFixtureModule().Contents);
-    } else if (std::string missing; !CopyBuiltModule(file_, missing)) {
+    } else if (std::string missing;
+               !CopyBuiltModule(file_, missing, GetParam() == Module::Built64)) {
       GTEST_SKIP() << missing;
     }
     original_ = ReadBytes(file_);
@@ -104,9 +106,11 @@ TEST_P(OptionsCommandTest, ShowsBytesOutsideTheRangeAsTheModuleReadsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, OptionsCommandTest,
-                         testing::Values(Module::Fixture, Module::Built),
+                         testing::Values(Module::Fixture, Module::Built, Module::Built64),
                          [](const testing::TestParamInfo<Module>& test) {
-                           return test.param == Module::Fixture ? "Fixture" : "BuiltDll";
+                           return test.param == Module::Fixture ? "Fixture"
+                                  : test.param == Module::Built ? "BuiltDll"
+                                                                : "Built64BitDll";
                          });
 
 TEST(OptionsUsageTest, HelpPrintsTheUsageAndTouchesNothing) {

@@ -95,8 +95,8 @@ FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t clo
   return fixture;
 }
 
-bool CopyBuiltModule(const fs::path& file, std::string& missing) {
-  const fs::path built = CAPI_TEST_DLL;
+bool CopyBuiltModule(const fs::path& file, std::string& missing, bool sixtyFour) {
+  const fs::path built = sixtyFour ? CAPI_TEST_DLL64 : CAPI_TEST_DLL;
   if (!fs::exists(built)) {
     missing = "no built module at " + built.string();
     return false;

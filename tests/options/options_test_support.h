@@ -41,9 +41,10 @@ struct FixtureModule {
 };
 FixtureModule MakeFixtureModule(uint8_t traceAll = 1, uint8_t traceData = 1, uint8_t closeProt = 1);
 
-// The built CAPI2032.dll, copied to FILE; false (with the reason in a skip message)
-// when this build has none.
-bool CopyBuiltModule(const std::filesystem::path& file, std::string& missing);
+// The built CAPI2032.dll, or with `sixtyFour` CAPI2064.dll, copied to FILE; false (with
+// the reason in a skip message) when there is none.
+bool CopyBuiltModule(const std::filesystem::path& file, std::string& missing,
+                     bool sixtyFour = false);
 
 struct ToolRun {
   int Status;

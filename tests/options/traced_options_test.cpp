@@ -1,5 +1,5 @@
-// A copy of CAPI2032.dll changed by capi-options, loaded beside the simulated
-// C2032ORG.DLL: what it writes to "c:\capi2032.prt" follows the changed options.
+// A copy of the built module changed by capi-options, loaded beside the simulated
+// library: what it writes to its protocol file follows the changed options.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/module.h"
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
 #include "tests/options/options_test_support.h"
@@ -18,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char Protocol[] = "c:\\capi2032.prt";
-const char MovedProtocol[] = "c:\\capi2032.prt.moved";
+const std::string ProtocolFile(capi::kThisModule.ProtocolPath);
+const char* const Protocol = ProtocolFile.c_str();
+const std::string MovedProtocolFile = ProtocolFile + ".moved";
+const char* const MovedProtocol = MovedProtocolFile.c_str();
 
 template <typename Fn>
 Fn Resolve(HMODULE module, const char* name) {
@@ -31,10 +34,6 @@ Fn Resolve(HMODULE module, const char* name) {
 }
 
 const char DataBlock[] = "Hello 1\r\n";
-
-uint32_t Address(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -51,7 +50,7 @@ std::string TextOf(const char* file) {
 }
 
 struct Trace {
-  std::string Protocol;  // c:\capi2032.prt after the run
+  std::string Protocol;  // the protocol file after the run
   std::string Moved;     // what went to the protocol file after it was moved aside
 };
 
@@ -62,9 +61,9 @@ struct Trace {
 Trace RunTraced(const std::vector<std::string>& settings) {
   Trace trace;
   TestFolder folder;
-  const fs::path tracer = folder.File("CAPI2032.dll");
+  const fs::path tracer = folder.File(std::string(capi::kThisModule.ModuleName));
   fs::copy_file(CAPI_TEST_DLL, tracer);
-  fs::copy_file(CAPI_SIM_DLL, folder.File("C2032ORG.DLL"));
+  fs::copy_file(CAPI_SIM_DLL, folder.File(std::string(capi::kThisModule.OriginalName)));
   const ToolRun set = RunTool(tracer, settings);
   EXPECT_EQ(set.Status, 0) << set.Err;
 
@@ -73,7 +72,7 @@ Trace RunTraced(const std::vector<std::string>& settings) {
   HMODULE module = LoadLibraryA(tracer.string().c_str());
   EXPECT_NE(module, nullptr) << GetLastError();
   if (module == nullptr) return trace;
-  HMODULE sim = GetModuleHandleA("C2032ORG.DLL");
+  HMODULE sim = GetModuleHandleA(capi::kThisModule.OriginalName.data());
   const auto reset = Resolve<SimResetFn>(sim, kSimResetName);
   const auto queue = Resolve<SimQueueMessageFn>(sim, kSimQueueMessageName);
   const auto getMessage = Resolve<capi::fn::CAPI_GET_MESSAGE>(module, "CAPI_GET_MESSAGE");
@@ -86,9 +85,9 @@ Trace RunTraced(const std::vector<std::string>& settings) {
     capi::Message active(1, capi::kConnectB3Active, capi::kInd, 10);
     active.Dword(0x00010101).Empty();
     capi::Message received(1, capi::kDataB3, capi::kInd, 11);
-    received.Dword(0x00010101).Dword(Address(DataBlock)).Word(9).Word(3).Word(0);
+    received.Dword(0x00010101).DataB3(DataBlock, 9, 3);
     capi::Message sent(1, capi::kDataB3, capi::kReq, 12);
-    sent.Dword(0x00010101).Dword(Address(DataBlock)).Word(9).Word(4).Word(0);
+    sent.Dword(0x00010101).DataB3(DataBlock, 9, 4);
     queue(active.data());
     queue(received.data());
 
@@ -110,12 +109,17 @@ Trace RunTraced(const std::vector<std::string>& settings) {
   return trace;
 }
 
-const std::string DataAddressLine = "\r\n  Data                            = 0x" + [] {
-  char hex[16];
-  snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(Address(DataBlock)));
+// The line that shows the data block: Data's, or Data64's in a 64-bit process.
+const std::string DataLabel = capi::kThisModule.MessageAbi == capi::Abi::k64
+                                  ? "\r\n  Data64                          = "
+                                  : "\r\n  Data                            = ";
+const std::string DataAddressLine = DataLabel + "0x" + [] {
+  char hex[32];
+  snprintf(hex, sizeof hex, "%llx",
+           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(DataBlock)));
   return std::string(hex);
 }() + "\r\n";
-const std::string DataBytesLine = "\r\n  Data                            = Hello 1<0d 0a>\r\n";
+const std::string DataBytesLine = DataLabel + "Hello 1<0d 0a>\r\n";
 
 std::string Everything(const Trace& trace) {
   return trace.Moved + trace.Protocol;

@@ -68,6 +68,11 @@ std::string Block(const char* name, unsigned applId, unsigned number, unsigned h
   return text;
 }
 
+// The line that the 64-bit module adds to DATA_B3_REQ and DATA_B3_IND after Flags.
+std::string Data64(const char* value) {
+  return std::string("  Data64                          = ") + value + "\n";
+}
+
 std::string At(unsigned address) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", address);
@@ -92,6 +97,16 @@ std::string Register(unsigned applId, unsigned result = 0, unsigned blocks = 7) 
                 "maxBDataBlocks %u\nmaxBDataLen 2048\nApplID %u\n",
                 result, blocks, applId);
   return text;
+}
+
+// A record with its writer's context on its first line: "[pid P tid T]", and
+// for a call record the time it began and what it took.
+std::string By(std::string record, unsigned pid, unsigned tid, const char* at = nullptr,
+               unsigned took = 0) {
+  std::string context = "  [pid " + std::to_string(pid) + " tid " + std::to_string(tid);
+  if (at != nullptr) context += std::string(" ") + at + " +" + std::to_string(took) + " us";
+  record.insert(record.find('\n', 1), context + "]");
+  return record;
 }
 
 // The problems as "kind severity: text".
@@ -245,10 +260,18 @@ INSTANTIATE_TEST_SUITE_P(
                 Block("CONNECT_B3_RESP", 1, 7, 0, Addressed(0x10101)) +
                 Block("DATA_B3_REQ", 1, 8, 0,
                       Addressed(0x10101, {{"Data", "[unreadable: 9 bytes at 0x412a30]"}})) +
-                Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)),
+                Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)) +
+                Block("DATA_B3_REQ", 1, 9, 0, Addressed(0x10101)) +
+                Data64("[unreadable: 9 bytes at 0x7ff612340000]") +
+                Block("DATA_B3_CONF", 1, 9, 0, Addressed(0x10101)) +
+                Block("DATA_B3_IND", 1, 10, 0, Addressed(0x10101)) +
+                Data64("[missing: message ends at byte 23]") +
+                Block("DATA_B3_RESP", 1, 10, 0, Addressed(0x10101)),
             {"unknown warning: UNKNOWN_0x14_0x81",
              "cut error: CONNECT_B3_IND NCPI: [cut: 1 of 9 bytes]",
-             "unreadable error: DATA_B3_REQ Data: [unreadable: 9 bytes at 0x412a30]"}},
+             "unreadable error: DATA_B3_REQ Data: [unreadable: 9 bytes at 0x412a30]",
+             "unreadable error: DATA_B3_REQ Data64: [unreadable: 9 bytes at 0x7ff612340000]",
+             "cut error: DATA_B3_IND Data64: [missing: message ends at byte 23]"}},
         SeverityCase{"DamagedAndForeign",
                      "Trace started by hand\n" + Register(1) + "MessageBuffer\n",
                      {"unparsed warning: line of no record: Trace started by hand",
@@ -429,6 +452,26 @@ TEST(Connections, DataRunsFoldWithTheirBytesAndOutstandingBlocks) {
   EXPECT_EQ(c.MaxBDataBlocks, 2u);
 }
 
+TEST(Connections, BytesOfThe64BitModule) {
+  // The data block addressed by Data64 (Data is 0), dumped there with TraceData 2.
+  const test::Built b =
+      Build(Block("CONNECT_B3_ACTIVE_IND", 1, 1, 0, Addressed(0x10101)) +
+            Block("CONNECT_B3_ACTIVE_RESP", 1, 1, 0, Addressed(0x10101)) +
+            Block("DATA_B3_IND", 1, 2, 0,
+                  Addressed(0x10101, {{"DataLength", "0x9"}, {"DataHandle", "0x3"}})) +
+            Data64("Hello 1<0d 0a>") +
+            Block("DATA_B3_RESP", 1, 2, 0, Addressed(0x10101, {{"DataHandle", "0x3"}})) +
+            Block("DATA_B3_REQ", 1, 3, 0,
+                  Addressed(0x10101, {{"DataLength", "0x100"}, {"DataHandle", "0x4"}})) +
+            Data64("0x7ff612340000") +
+            Block("DATA_B3_CONF", 1, 3, 0, Addressed(0x10101, {{"DataHandle", "0x4"}})));
+  EXPECT_EQ(Problems(b), std::vector<std::string>{});
+  ASSERT_EQ(b.Model.Connections.size(), 1u);
+  EXPECT_EQ(b.Model.Connections[0].BytesReceived, 9u);
+  EXPECT_EQ(b.Model.Connections[0].BytesSent, 0x100u);
+  EXPECT_EQ(b.Facts[5].Partner, -1) << "paired by DataHandle";
+}
+
 TEST(Runs, RegisteringAgainStartsARunAndNothingCrossesIt) {
   const test::Built b =
       Build(Register(1) + Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) +
@@ -465,6 +508,98 @@ TEST(Runs, TimeGoingBackStartsARun) {
   EXPECT_EQ(b.Model.Runs[1].Why, "time stamps of ApplID 1 go back");
   EXPECT_EQ(b.Model.Runs[0].LastTimeText, "00:16:39:50");
   EXPECT_EQ(Problems(b), std::vector<std::string>{});
+}
+
+TEST(Context, EachProcessHasRunsOfItsOwn) {
+  // Two processes at once, their records interleaved, then the first one starts
+  // again; a request of one is never answered by the other.
+  const char* at = "2024-05-06 07:08:09.123";
+  const test::Built b = Build(By(Register(1), 100, 1, at) + By(Register(2), 200, 5, at) +
+                              By(Block("LISTEN_REQ", 1, 1, 10, Addressed(0x1)), 100, 1) +
+                              By(Block("LISTEN_REQ", 2, 1, 11, Addressed(0x1)), 200, 5) +
+                              By(Block("LISTEN_CONF", 2, 1, 12, Addressed(0x1)), 200, 5) +
+                              By(Block("LISTEN_CONF", 1, 1, 13, Addressed(0x1)), 100, 1) +
+                              By(Block("CONNECT_IND", 1, 0x8001, 14, Addressed(0x101)), 100, 1) +
+                              By(Block("CONNECT_RESP", 2, 0x8001, 15, Addressed(0x101)), 200, 5) +
+                              By(Register(1), 100, 2, at) +
+                              By(Block("LISTEN_REQ", 1, 2, 16, Addressed(0x1)), 100, 2) +
+                              By(Block("LISTEN_CONF", 1, 2, 17, Addressed(0x1)), 100, 2));
+  ASSERT_EQ(b.Model.Runs.size(), 3u);
+  EXPECT_EQ(b.Model.Runs[0].Process, 100u);
+  EXPECT_EQ(b.Model.Runs[1].Process, 200u);
+  EXPECT_EQ(b.Model.Runs[1].Why, "process 200");
+  EXPECT_EQ(b.Model.Runs[1].FirstEntry, 1u);
+  EXPECT_EQ(b.Model.Runs[2].Process, 100u);
+  EXPECT_EQ(b.Model.Runs[2].Why, "ApplID 1 registered again");
+  const std::vector<uint32_t> runs = {0, 1, 0, 1, 1, 0, 0, 1, 2, 2, 2};
+  ASSERT_EQ(b.Facts.size(), runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(b.Facts[i].Run, runs[i]) << i;
+  EXPECT_EQ(b.Facts[5].Partner, -3) << "LISTEN_CONF of process 100 to its own LISTEN_REQ";
+  EXPECT_EQ(b.Facts[4].Partner, -1);
+  EXPECT_EQ(b.Facts[7].Partner, 0) << "no answer from another process";
+  EXPECT_EQ(Problems(b), (std::vector<std::string>{"unanswered error: CONNECT_IND not answered: no "
+                                                   "CONNECT_RESP with its number follows"}));
+  ASSERT_EQ(b.Model.Applications.size(), 3u);
+  EXPECT_EQ(b.Model.Applications[1].ApplId, 2u);
+  EXPECT_EQ(b.Model.Applications[1].Run, 1u);
+  EXPECT_EQ(b.Model.Threads.size(), 3u);
+  EXPECT_EQ(b.Model.Threads.at({100, 1}).Records, 4u);
+  EXPECT_EQ(b.Model.Threads.at({200, 5}).FirstLine, 9u);
+}
+
+TEST(Context, RecordsWithoutContextAreARunOfTheirOwn) {
+  const test::Built b = Build(Block("LISTEN_REQ", 1, 1, 10, Addressed(0x1)) +
+                              By(Block("LISTEN_REQ", 2, 1, 11, Addressed(0x1)), 7, 8) +
+                              Block("LISTEN_CONF", 1, 1, 12, Addressed(0x1)) + "stray\n");
+  ASSERT_EQ(b.Model.Runs.size(), 2u);
+  EXPECT_EQ(b.Model.Runs[0].Process, std::nullopt);
+  EXPECT_EQ(b.Model.Runs[1].Why, "process 7");
+  EXPECT_EQ(b.Facts[2].Partner, -2);
+  EXPECT_EQ(b.Facts[3].Run, 0u) << "a line of no record in the run of the record before";
+  EXPECT_EQ(b.Facts[1].Process, 7u);
+  EXPECT_EQ(b.Facts[1].Thread, 8u);
+  EXPECT_EQ(b.Facts[0].Process, 0u);
+}
+
+TEST(Context, TimesOfDay) {
+  // A message block right after its call record on the same thread was traced as
+  // the call ended; later ones are placed by their tick count.
+  const std::string hello = "2024-05-06 23:59:59.990";
+  const test::Built b = Build(By(Call("CAPI_PUT_MESSAGE", 0, 1), 3, 4, hello.c_str(), 4000) +
+                              By(Block("LISTEN_REQ", 1, 1, 100, Addressed(0x1)), 3, 4) +
+                              By(Block("LISTEN_CONF", 1, 1, 102, Addressed(0x1)), 3, 4) +
+                              By(Call("CAPI_GET_MESSAGE", 0, 1), 3, 5, hello.c_str(), 0) +
+                              By(Block("CONNECT_IND", 1, 0x8001, 105, Addressed(0x101)), 3, 6) +
+                              By(Block("LISTEN_REQ", 1, 2, 103, Addressed(0x1)), 9, 9));
+  const auto ms = [](unsigned h, unsigned m, unsigned s, unsigned milli) {
+    return ((h * 60 + m) * 60 + s) * 1000 + milli + 1;
+  };
+  EXPECT_EQ(b.Facts[0].Clock, ms(23, 59, 59, 990));
+  EXPECT_EQ(b.Facts[1].Clock, ms(23, 59, 59, 994)) << "the call's end";
+  EXPECT_EQ(b.Facts[2].Clock, ms(0, 0, 0, 14)) << "20 ms later, past midnight";
+  EXPECT_EQ(b.Facts[4].Clock, ms(0, 0, 0, 44)) << "another thread of the process";
+  EXPECT_EQ(b.Facts[5].Clock, 0u) << "a process whose clock is not known";
+  EXPECT_EQ(b.Model.Connections[1].StartClock, ms(0, 0, 0, 44));
+}
+
+TEST(Context, TheSlowestCallsOfEachKind) {
+  std::string text;
+  const unsigned took[] = {30, 7, 500, 7, 90, 1, 64, 2};
+  for (unsigned t : took)
+    text += By(Call("CAPI_PUT_MESSAGE", 0, 1), 1, 1, "2024-05-06 07:08:09.123", t);
+  text += By(Call("CAPI_RELEASE", 0, 1), 1, 1, "2024-05-06 07:08:10.000", 12) +
+          By(Call("CAPI_RELEASE", 0, 1), 1, 1) + Call("CAPI_RELEASE", 0, 1);
+  const test::Built b = Build(text);
+  const CallDurations& put = b.Model.Durations.at("CAPI_PUT_MESSAGE");
+  EXPECT_EQ(put.Calls, 8u);
+  EXPECT_EQ(put.TotalUs, 701u);
+  std::vector<std::pair<uint64_t, uint32_t>> slowest;
+  for (const SlowCall& c : put.Slowest) slowest.emplace_back(c.TookUs, c.Entry);
+  EXPECT_EQ(slowest, (std::vector<std::pair<uint64_t, uint32_t>>{
+                         {500, 2}, {90, 4}, {64, 6}, {30, 0}, {7, 1}}));
+  EXPECT_EQ(put.Slowest[0].Line, 8u);
+  EXPECT_EQ(put.Slowest[0].At, "2024-05-06 07:08:09.123");
+  EXPECT_EQ(b.Model.Durations.at("CAPI_RELEASE").Calls, 1u) << "only records with their time";
 }
 
 TEST(Summary, ApplicationsCountsAndExplainedValues) {

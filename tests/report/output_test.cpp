@@ -80,6 +80,35 @@ TEST(Json, RecordsUnparsedLinesProblemsAndConnections) {
       "]}\n");
 }
 
+TEST(Json, TheWritersContext) {
+  const std::string json = test::Json(
+      "\nCAPI_RELEASE: 0x0000  [pid 4012 tid 77 2024-05-06 07:08:09.123 +15 us]\nApplID 4\n"
+      "\nDISCONNECT_RESP            ID=004 #0x0007 LEN=0012     00:24:19:87  [pid 4012 tid 78]\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "\nCAPI_INSTALLED: \n");
+  EXPECT_EQ(json.substr(0, json.find("],\n\"unparsed\"")),
+            "{\"records\": [\n"
+            "{\"type\":\"call\",\"line\":2,\"call\":\"CAPI_RELEASE\",\"result\":0,\"values\":"
+            "{\"ApplID\":\"4\"},\"pid\":4012,\"tid\":77,\"at\":\"2024-05-06 07:08:09.123\","
+            "\"took_us\":15},\n"
+            "{\"type\":\"message\",\"line\":5,\"name\":\"DISCONNECT_RESP\",\"applid\":4,"
+            "\"number\":7,\"length\":12,\"time\":\"00:24:19:87\",\"params\":[{\"name\":"
+            "\"Controller/PLCI/NCCI\",\"value\":\"0x101\"}],\"pid\":4012,\"tid\":78},\n"
+            "{\"type\":\"call\",\"line\":8,\"call\":\"CAPI_INSTALLED\",\"result\":null,"
+            "\"values\":{},\"incomplete\":true}\n");
+}
+
+TEST(Json, AddressesOfSixtyFourBits) {
+  const std::string json = test::Json(
+      "\nDATA_B3_REQ                ID=001 #0x0002 LEN=0030     01:02:03:45\n"
+      "  Data64                          = [unreadable: 9 bytes at 0x7ff612340000]\n");
+  EXPECT_NE(json.find("{\"name\":\"Data64\",\"value\":\"[unreadable: 9 bytes at "
+                      "0x7ff612340000]\",\"marker\":{\"kind\":\"unreadable\",\"bytes\":9,"
+                      "\"address\":\"0x7ff612340000\"}}"),
+            std::string::npos)
+      << json;
+}
+
 TEST(Json, StringsStayValid) {
   std::string text;
   {

@@ -101,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "CAPI_GET_PROFILE",
                  0,
                  {{"Controller", "1"}, {"Profile", kProfile}}},
-        CallCase{"ProfileOfNoBuffer",
-                 "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n",
+        CallCase{"ProfileOfNullBuffer",
+                 "\nCAPI_GET_PROFILE: 0x1101\nController 1\nProfile:\n\n",
                  "CAPI_GET_PROFILE",
-                 0,
-                 {{"Controller", "1"}, {"Profile", ""}}},
+                 0x1101,
+                 {{"Controller", "1"}}},
         CallCase{"InstalledTrue",
                  "\nCAPI_INSTALLED: TRUE\n",
                  "CAPI_INSTALLED",
@@ -153,6 +153,16 @@ TEST(CallRecords, InstalledOutcomeAfterAnotherWritersRecord) {
   EXPECT_EQ(installed->Value("Installed"), "TRUE");
   EXPECT_FALSE(p.Records[0].Incomplete);
   EXPECT_EQ(p.Records[1].Call()->Value("ApplID"), "1");
+}
+
+TEST(CallRecords, ProfileCutAfterItsLabel) {
+  // Only an empty line after "Profile:" tells of a null buffer.
+  for (const std::string tail : {"\n", "\nCAPI_RELEASE: 0x0000\nApplID 1\n"}) {
+    const test::Parsed p = Parse("\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:" + tail);
+    ASSERT_FALSE(p.Records.empty());
+    EXPECT_TRUE(p.Records[0].Incomplete) << tail;
+    EXPECT_TRUE(p.Unparsed.empty());
+  }
 }
 
 TEST(CallRecords, InstalledWithoutOutcomeIsIncomplete) {
@@ -238,6 +248,43 @@ TEST(MessageBlocks, DataDumpAndEmptyValues) {
   EXPECT_EQ(test::Params(*p.Records[1].Message()), "Data= NCPI=");
 }
 
+TEST(MessageBlocks, Data64LineOfThe64BitModule) {
+  // After Flags, in each of its forms; the block is whole with it as without it.
+  const struct {
+    const char* value;
+    MarkerKind kind;
+    uint64_t address;
+  } cases[] = {
+      {nullptr, MarkerKind::None, 0},
+      {"0x7ff612340000", MarkerKind::None, 0},
+      {"[missing: message ends at byte 25]", MarkerKind::Missing, 0},
+      {"Hello 1<0d 0a>", MarkerKind::None, 0},
+      {"[unreadable: 9 bytes at 0x7ff612340000]", MarkerKind::Unreadable, 0x7ff612340000},
+  };
+  for (const auto& c : cases) {
+    std::string text =
+        "\nDATA_B3_IND                ID=001 #0x000a LEN=0030     01:02:03:45\n"
+        "  Controller/PLCI/NCCI            = 0x10101\n"
+        "  Data                            = 0x0\n"
+        "  DataLength                      = 0x9\n"
+        "  DataHandle                      = 0x3\n"
+        "  Flags                           = 0x0\n";
+    if (c.value != nullptr)
+      text += "  Data64                          = " + std::string(c.value) + "\n";
+    const test::Parsed p = Parse(text);
+    ASSERT_EQ(p.Records.size(), 1u);
+    EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+    EXPECT_FALSE(p.Records[0].Incomplete) << text;
+    const std::vector<Parameter>& params = p.Records[0].Message()->Params;
+    ASSERT_EQ(params.size(), c.value != nullptr ? 6u : 5u);
+    if (c.value == nullptr) continue;
+    EXPECT_EQ(params[5].Name, "Data64");
+    EXPECT_EQ(params[5].Value, c.value);
+    EXPECT_EQ(params[5].Note.Kind, c.kind);
+    EXPECT_EQ(params[5].Note.Second, c.address);
+  }
+}
+
 TEST(MessageBlocks, UnknownBlock) {
   const test::Parsed p = Parse(
       "\nUNKNOWN_0x14_0x81          ID=002 #0x0003 LEN=0012     00:00:01:00\n"
@@ -253,7 +300,7 @@ struct MarkerCase {
   const char* value;
   MarkerKind kind;
   uint32_t first;
-  uint32_t second;
+  uint64_t second;
 };
 
 class MarkerTest : public testing::TestWithParam<MarkerCase> {};
@@ -279,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkerCase{" [cut: 0 of 5 bytes]", MarkerKind::Cut, 0, 5},
                     MarkerCase{"[unreadable: 31 bytes at 0x685f01a0]", MarkerKind::Unreadable, 31,
                                0x685f01a0},
+                    MarkerCase{"[unreadable: 9 bytes at 0x1ffff00000000]", MarkerKind::Unreadable,
+                               9, 0x1ffff00000000},
                     MarkerCase{"<5b>cut: 3 of 4 bytes<5d>", MarkerKind::None, 0, 0},
                     MarkerCase{"[missing: message ends]", MarkerKind::None, 0, 0}));
 
@@ -454,19 +503,61 @@ TEST(CallRecords, InstalledWaitsForItsOutcomeOnlySoLong) {
     EXPECT_LT(p.Records[i - 1].Line, p.Records[i].Line);
 }
 
-TEST(Records, ReadAlikeWithTheContextOfTheirWriter) {
-  // The context that a writer may add to a record's first line takes no part.
-  const std::string plain =
-      "\nCAPI_RELEASE: 0x1101\nApplID 4\n"
-      "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87\n"
-      "  Controller/PLCI/NCCI            = 0x101\n"
-      "  Reason                          = 0x3490\n";
-  std::string withContext = plain;
-  withContext.insert(withContext.find("\nApplID 4"),
-                     "  [pid 12 tid 34 2024-05-06 07:08:09.123 +15 us]");
-  withContext.insert(withContext.find("\n  Controller"), "  [pid 12 tid 34]");
-  EXPECT_EQ(test::Json(withContext), test::Json(plain));
-  EXPECT_TRUE(Parse(withContext).Unparsed.empty());
+// With TraceContext 1: the first line of a call record, of a message block, and
+// CAPI_INSTALLED's line with its outcome, in one write or in two.
+constexpr char kWithContext[] =
+    "\nCAPI_RELEASE: 0x1101  [pid 4012 tid 77 2024-05-06 07:08:09.123 +15 us]\nApplID 4\n"
+    "\nDISCONNECT_IND             ID=001 #0x0007 LEN=0014     00:24:19:87  [pid 4012 tid 78]\n"
+    "  Controller/PLCI/NCCI            = 0x101\n"
+    "  Reason                          = 0x3490\n"
+    "\nCAPI_INSTALLED: TRUE  [pid 4012 tid 77 2024-05-06 23:59:59.999 +4294967296 us]\n"
+    "\nCAPI_INSTALLED: "
+    "\nCAPI_RELEASE: 0x0000  [pid 9 tid 10 2024-05-07 00:00:00.000 +0 us]\nApplID 1\n"
+    "FALSE  [pid 4012 tid 79 2024-05-07 00:00:00.001 +1 us]\n";
+
+TEST(Context, ReadFromTheFirstLines) {
+  const test::Parsed p = Parse(kWithContext);
+  EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+  ASSERT_EQ(p.Records.size(), 5u);
+  struct Expected {
+    uint32_t process, thread;
+    std::string_view at;
+    uint64_t took;
+    uint32_t msOfDay;
+  };
+  const Expected expected[] = {
+      {4012, 77, "2024-05-06 07:08:09.123", 15, ((7 * 60 + 8) * 60 + 9) * 1000 + 123},
+      {4012, 78, "", 0, 0},
+      {4012, 77, "2024-05-06 23:59:59.999", 4294967296, 86399999},
+      {4012, 79, "2024-05-07 00:00:00.001", 1, 1},
+      {9, 10, "2024-05-07 00:00:00.000", 0, 0},
+  };
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Record& r = p.Records[i];
+    ASSERT_TRUE(r.Context.has_value()) << i;
+    EXPECT_FALSE(r.Incomplete) << i;
+    EXPECT_EQ(r.Context->Process, expected[i].process) << i;
+    EXPECT_EQ(r.Context->Thread, expected[i].thread) << i;
+    EXPECT_EQ(r.Context->At, expected[i].at) << i;
+    EXPECT_EQ(r.Context->TookUs, expected[i].took) << i;
+    EXPECT_EQ(r.Context->MsOfDay, expected[i].msOfDay) << i;
+  }
+  EXPECT_EQ(p.Records[0].Call()->Result, 0x1101u);
+  EXPECT_EQ(p.Records[0].Call()->Value("ApplID"), "4");
+  EXPECT_EQ(p.Records[1].Message()->Time, "00:24:19:87");
+  EXPECT_EQ(p.Records[3].Call()->Value("Installed"), "FALSE");
+}
+
+TEST(Context, OtherTextInBracketsIsNoContext) {
+  for (const char* tail :
+       {"  [pid 1 tid 2 2024-05-06 07:08:09 +1 us]", "  [pid 1 tid 2 2024-05-06 07:08:09.123 +1us]",
+        "  [pid 1 tid 2 2024-05-06 25:08:09.123 +1 us]", "  [pid x tid 2]", "  [pid 1 tid 2 ]",
+        "  [tid 2]"}) {
+    const test::Parsed p = Parse("\nCAPI_RELEASE: 0x0000" + std::string(tail) + "\nApplID 1\n");
+    ASSERT_EQ(p.Records.size(), 1u) << tail;
+    EXPECT_TRUE(p.Unparsed.empty()) << tail;
+    EXPECT_FALSE(p.Records[0].Context.has_value()) << tail;
+  }
 }
 
 TEST(MessageBlocks, ABlockThatLostLinesOfItsLayout) {

@@ -54,6 +54,7 @@ struct Parsed : RecordSink {
 
   void OnRecord(const Record& record) override {
     Record copy = record;
+    if (copy.Context) copy.Context->At = Keep(copy.Context->At);
     copy.CallPart.Name = Keep(copy.CallPart.Name);
     for (auto& [key, value] : copy.CallPart.Values) {
       key = Keep(key);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "capi/message.h"
+#include "capi/module.h"
 #include "decoder/message_trace.h"
 #include "protocol/text_builder.h"
 
@@ -51,7 +52,7 @@ std::string BlockRenderer::Render(const std::vector<uint8_t>& message,
   protocol::TextBuilder out(stored);
   const decoder::GivenData given{data.data(), data.size()};
   decoder::RenderMessage(out, message.data(), length < size ? length : size, 0, traceData_,
-                         decoder::FromGiven(given));
+                         decoder::FromGiven(given), capi::kThisModule.MessageAbi);
   out.Flush();
   return std::move(stored).Text();
 }

@@ -1,5 +1,5 @@
 // What the tracer stores for one message block, rendered by the same decoder on its
-// own, with the time stamp 00:00:00:00.
+// own, with the time stamp 00:00:00:00, as the module of this build lays messages out.
 #pragma once
 
 #include <cstdint>

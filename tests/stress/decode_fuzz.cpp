@@ -61,6 +61,9 @@ void RandomParameters(MessageBuilder& m, std::span<const decoder::Param> list, R
       case decoder::ParamKind::DataPointer:
         m.Dword(static_cast<uint32_t>(random.Next()));
         break;
+      case decoder::ParamKind::Data64Pointer:
+        m.Dword(static_cast<uint32_t>(random.Next())).Dword(static_cast<uint32_t>(random.Next()));
+        break;
       case decoder::ParamKind::OpaqueStruct: {
         std::vector<uint8_t> content(random.OneIn(4) ? 0
                                                      : random.Below(random.OneIn(20) ? 600 : 12));
@@ -85,7 +88,8 @@ void RandomParameters(MessageBuilder& m, std::span<const decoder::Param> list, R
 // The bytes of one message line: a catalogued message, mutated, its Length right,
 // short, long or anything; or bytes at random.
 std::vector<uint8_t> MessageBytes(Random& random,
-                                  const std::vector<std::pair<uint8_t, uint8_t>>& pairs) {
+                                  const std::vector<std::pair<uint8_t, uint8_t>>& pairs,
+                                  capi::Abi abi) {
   std::vector<uint8_t> bytes;
   if (random.OneIn(4)) {
     bytes.resize(8 + random.Below(300));
@@ -101,7 +105,7 @@ std::vector<uint8_t> MessageBytes(Random& random,
   MessageBuilder m;
   m.Start(static_cast<uint16_t>(random.Next()), command, subcommand,
           static_cast<uint16_t>(random.Next()));
-  RandomParameters(m, decoder::FindMessage(command, subcommand)->Layout, random);
+  RandomParameters(m, decoder::LayoutOf(*decoder::FindMessage(command, subcommand), abi), random);
   bytes = m.Finish();
   switch (random.Below(4)) {
     case 0:  // Length says less than there is
@@ -140,14 +144,14 @@ struct Batch {
 };
 
 // One line, appended to `batch`; `number` is its line number.
-void AddLine(Batch& batch, uint32_t number, int traceData, Random& random,
+void AddLine(Batch& batch, uint32_t number, int traceData, capi::Abi abi, Random& random,
              const std::vector<std::pair<uint8_t, uint8_t>>& pairs) {
   std::string line;
   const uint32_t kind = random.Below(100);
   if (kind < 3) {
     line = random.OneIn(2) ? "" : "# a comment " + std::to_string(number);
   } else if (kind < 12) {
-    std::vector<uint8_t> bytes = MessageBytes(random, pairs);
+    std::vector<uint8_t> bytes = MessageBytes(random, pairs, abi);
     switch (random.Below(3)) {
       case 0:  // too short
         bytes.resize(random.Below(8));
@@ -169,7 +173,7 @@ void AddLine(Batch& batch, uint32_t number, int traceData, Random& random,
     }
     batch.BadLines.push_back(number);
   } else {
-    const std::vector<uint8_t> bytes = MessageBytes(random, pairs);
+    const std::vector<uint8_t> bytes = MessageBytes(random, pairs, abi);
     PutHex(line, bytes, random);
     if (bytes[4] == 0x86 && random.OneIn(2)) {
       std::vector<uint8_t> data(random.Below(random.OneIn(10) ? 3000 : 40));
@@ -209,7 +213,8 @@ void Drain(int fd, std::string* out, uint64_t* headers) {
   close(fd);
 }
 
-JobFigures RunJob(const std::string& decoder, uint64_t lines, int traceData, uint64_t seed) {
+JobFigures RunJob(const std::string& decoder, uint64_t lines, int traceData, capi::Abi abi,
+                  uint64_t seed) {
   JobFigures figures;
   Random random(seed);
   const auto pairs = CataloguedPairs();
@@ -224,8 +229,8 @@ JobFigures RunJob(const std::string& decoder, uint64_t lines, int traceData, uin
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    execl(decoder.c_str(), "capi-decode", "--trace-data", td.c_str(), "--ticks", "3723456",
-          static_cast<char*>(nullptr));
+    execl(decoder.c_str(), "capi-decode", "--trace-data", td.c_str(), "--abi",
+          abi == capi::Abi::k64 ? "64" : "32", "--ticks", "3723456", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
@@ -240,7 +245,7 @@ JobFigures RunJob(const std::string& decoder, uint64_t lines, int traceData, uin
   for (uint64_t done = 0; done < lines;) {
     Batch batch;
     for (int i = 0; i < 4096 && done < lines; ++i, ++done) {
-      AddLine(batch, static_cast<uint32_t>(done + 1), traceData, random, pairs);
+      AddLine(batch, static_cast<uint32_t>(done + 1), traceData, abi, random, pairs);
     }
     bad.insert(bad.end(), batch.BadLines.begin(), batch.BadLines.end());
     blocks += batch.Blocks;
@@ -293,7 +298,9 @@ bool RunDecodeFuzz(const std::string& decoder, uint64_t lines, uint32_t jobs, ui
   for (uint32_t j = 0; j < jobs; ++j) {
     const uint64_t share = lines / jobs + (j < lines % jobs ? 1 : 0);
     running.emplace_back([&, j, share] {
-      figures[j] = RunJob(decoder, share, static_cast<int>(j % 3), seed * 1000003ull + j);
+      // Every TraceData with messages of either width, six jobs in turn.
+      const capi::Abi abi = j / 3 % 2 == 0 ? capi::Abi::k32 : capi::Abi::k64;
+      figures[j] = RunJob(decoder, share, static_cast<int>(j % 3), abi, seed * 1000003ull + j);
     });
   }
   for (std::thread& t : running) t.join();
@@ -307,7 +314,7 @@ bool RunDecodeFuzz(const std::string& decoder, uint64_t lines, uint32_t jobs, ui
   return Report(ScenarioResult{
       "bad input capi-decode",
       std::to_string(all.Lines) + " random and broken lines through " + std::to_string(jobs) +
-          " capi-decode processes (TraceData 0, 1, 2)",
+          " capi-decode processes (TraceData 0, 1, 2; messages of 32-bit and 64-bit processes)",
       std::to_string(all.Blocks) + " blocks, one per good line; " + std::to_string(all.Bad) +
           " bad lines each reported with its number; exit status",
       0, all.Problem, watch.Seconds()});

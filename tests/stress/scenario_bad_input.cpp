@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "capi/module.h"
 #include "decoder/message_catalogue.h"
 #include "decoder/parameter_catalogue.h"
 #include "testing/stress_library/stress_double.h"
@@ -104,7 +105,7 @@ std::vector<std::pair<uint8_t, uint8_t>> Pairs() {
 }
 
 // The parameters of a layout list, every struct filled, long and short forms
-// taking turns; Data points to `data`, DataLength is its size.
+// taking turns; Data (and Data64) points to `data`, DataLength is its size.
 void FillParameters(MessageBuilder& m, std::span<const decoder::Param> list, uint32_t data,
                     uint16_t dataLength, int& turn) {
   static const uint8_t kContent[] = {'A', 0x01, 'b', '2', 0xFF, ' ', 0x80};
@@ -121,6 +122,9 @@ void FillParameters(MessageBuilder& m, std::span<const decoder::Param> list, uin
         break;
       case decoder::ParamKind::DataPointer:
         m.Dword(data);
+        break;
+      case decoder::ParamKind::Data64Pointer:
+        m.Dword(data).Dword(0);
         break;
       case decoder::ParamKind::OpaqueStruct:
         m.Struct(kContent, 1 + turn % sizeof kContent, turn % 3 == 0);
@@ -142,7 +146,8 @@ std::vector<uint8_t> RichMessage(uint8_t command, uint8_t subcommand, uint32_t d
   m.Start(1, command, subcommand, 1);
   if (const decoder::MessageEntry* entry = decoder::FindMessage(command, subcommand)) {
     int turn = variant;
-    FillParameters(m, entry->Layout, data, dataLength, turn);
+    FillParameters(m, decoder::LayoutOf(*entry, capi::kThisModule.MessageAbi), data, dataLength,
+                   turn);
   } else {
     m.Dword(0x00010101).Struct("odd pair").Word(0x4242);
   }
@@ -151,8 +156,10 @@ std::vector<uint8_t> RichMessage(uint8_t command, uint8_t subcommand, uint32_t d
 
 // A block cut at `length` is the whole block's lines up to the cut, then one line
 // that says where the message ends; at or past the layout's end it is the whole
-// block. Data falls back to its address when DataLength is cut off. A pair that the
-// catalogue does not carry shows every byte that Length covers.
+// block. Data falls back to its address when DataLength is cut off, and in a 64-bit
+// process shows its block as long as Data64 is not wholly there; a DATA_B3 message
+// that ends where Data64 begins is whole without it. A pair that the catalogue does
+// not carry shows every byte that Length covers.
 bool CutConsistently(const std::vector<uint8_t>& message, const std::vector<std::string>& whole,
                      const std::vector<std::string>& cut, uint32_t length, std::string& why) {
   const auto fullLength = static_cast<uint32_t>(message.size());
@@ -176,16 +183,22 @@ bool CutConsistently(const std::vector<uint8_t>& message, const std::vector<std:
     }
     return lines == whole.size() || ((why = "line count"), false);
   }
+  const bool withoutData64 = capi::kThisModule.MessageAbi == capi::Abi::k64 &&
+                             length < capi::kData64At + capi::kData64Size;
+  // Ending where Data64 would begin, the message is a whole one without it.
+  const bool beforeData64 =
+      withoutData64 && length == capi::kData64At && whole.back().rfind("  Data64 ", 0) == 0;
   const std::string& last = cut[lines - 1];
   const std::string missing = "[missing: message ends at byte " + std::to_string(length) + "]";
   const bool ends = last.size() >= missing.size() &&
                     last.compare(last.size() - missing.size(), missing.size(), missing) == 0;
-  if (!ends && last.find(" [cut: ") == std::string::npos) {
+  if (beforeData64 && lines + 1 != whole.size()) return (why = "line count"), false;
+  if (!ends && !beforeData64 && last.find(" [cut: ") == std::string::npos) {
     return (why = "no end of message shown: " + last), false;
   }
-  for (std::size_t i = 2; i + 1 < lines; ++i) {
-    const bool dataAddress = cut[i].rfind("  Data ", 0) == 0 && i + 2 == lines;
-    if (i >= whole.size() || (cut[i] != whole[i] && !dataAddress)) {
+  for (std::size_t i = 2; i + (beforeData64 ? 0 : 1) < lines; ++i) {
+    const bool dataLine = cut[i].rfind("  Data ", 0) == 0 && (i + 2 == lines || withoutData64);
+    if (i >= whole.size() || (cut[i] != whole[i] && !dataLine)) {
       return (why = "line before the end differs: " + cut[i]), false;
     }
   }

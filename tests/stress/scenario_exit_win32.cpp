@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "capi/module.h"
 #include "tests/stress/fault_files.h"
 #include "tests/stress/load.h"
 #include "tests/stress/report.h"
@@ -41,7 +42,7 @@ const char* KindText(ExitKind kind) {
   return "";
 }
 
-// The heap functions CAPI2032.dll imports, redirected so that once `heapHeld` is set a
+// The heap functions the trace module imports, redirected so that once `heapHeld` is set a
 // call never returns: the tracer then meets what a thread stopped inside the heap
 // leaves behind, on every round.
 std::atomic<bool> heapHeld{false};
@@ -186,7 +187,9 @@ int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
   if (LoadLibraryA((LibraryFolder() + "\\ExitMarker.dll").c_str()) == nullptr) return 2;
   capi::TargetEntryPoints capi{};
   if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
-  if (kind == ExitKind::kHeapHeld && GateHeapOf(GetModuleHandleA("CAPI2032.dll")) == 0) return 2;
+  if (kind == ExitKind::kHeapHeld &&
+      GateHeapOf(GetModuleHandleA(capi::kThisModule.ModuleName.data())) == 0)
+    return 2;
   std::vector<std::unique_ptr<PreparedWriter>> writers;
   for (uint32_t w = 1; w <= kWriters; ++w) {
     if (kind == ExitKind::kAllocating) {

@@ -1,5 +1,6 @@
-// On Windows the tracer is the built CAPI2032.dll, copied with the wanted option
-// bytes into a folder of its own beside the chosen stress C2032ORG.DLL.
+// On Windows the tracer is the built module (CAPI2032.dll, or CAPI2064.dll in the
+// 64-bit build), copied with the wanted option bytes into a folder of its own beside
+// the chosen stress library under the original's name.
 #include <windows.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capi/module.h"
 #include "capi/options.h"
 #include "testing/stress_library/stress_double.h"
 #include "tests/stress/tracer_target.h"
@@ -65,15 +67,15 @@ bool SetOption(std::vector<char>& module, std::string_view marker, uint8_t value
   return true;
 }
 
-// The folder holding CAPI2032.dll with these options beside that library.
+// The folder holding the module with these options beside that library.
 std::string Stage(const TracerOptions& options, TargetLibrary library) {
   const std::string folder = std::string(kRoot) + "\\stage-" + VariantName(library) + "-" +
                              std::to_string(options.TraceAll) + std::to_string(options.TraceData) +
                              std::to_string(options.CloseProt);
   CreateDirectoryA(kRoot, nullptr);
   CreateDirectoryA(folder.c_str(), nullptr);
-  const std::string module = folder + "\\CAPI2032.dll";
-  const std::string target = folder + "\\C2032ORG.DLL";
+  const std::string module = folder + "\\" + std::string(capi::kThisModule.ModuleName);
+  const std::string target = folder + "\\" + std::string(capi::kThisModule.OriginalName);
   // A process of a run that another one staged finds its folder ready.
   if (GetEnvironmentVariableA("CAPI_STRESS_STAGED", nullptr, 0) != 0) return folder;
 
@@ -86,7 +88,8 @@ std::string Stage(const TracerOptions& options, TargetLibrary library) {
   std::ofstream(module, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
   DeleteFileA(target.c_str());
   if (library != TargetLibrary::kAbsent) {
-    const std::string from = libraryFolder + "\\" + VariantName(library) + "\\C2032ORG.DLL";
+    const std::string from = libraryFolder + "\\" + VariantName(library) + "\\" +
+                             std::string(capi::kThisModule.OriginalName);
     if (!CopyFileA(from.c_str(), target.c_str(), FALSE)) return "";
   }
   return folder;
@@ -118,7 +121,7 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
                 capi::TargetEntryPoints& entry) {
   const std::string folder = Stage(options, library);
   if (folder.empty()) return false;
-  loaded = LoadLibraryA((folder + "\\CAPI2032.dll").c_str());
+  loaded = LoadLibraryA((folder + "\\" + std::string(capi::kThisModule.ModuleName)).c_str());
   if (loaded == nullptr) return false;
   Resolve(entry.CAPI_REGISTER, "CAPI_REGISTER");
   Resolve(entry.CAPI_RELEASE, "CAPI_RELEASE");
@@ -144,7 +147,7 @@ void UnloadTracer() {
 }
 
 std::string ProtocolPath() {
-  return "c:\\capi2032.prt";
+  return std::string(capi::kThisModule.ProtocolPath);
 }
 
 void SetProtocolPath(const std::string&) {}

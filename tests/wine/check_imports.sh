@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The module name and the imports of the built CAPI2032.dll, read back with
-# objdump -p: system DLLs only.
+# The module name and the imports of the built trace module, read back with
+# objdump -p: the name its file bears, and system DLLs only.
 set -euo pipefail
 objdump=$1
 dll=$2
@@ -8,7 +8,8 @@ dump=$("$objdump" -p "$dll")
 status=0
 fail() { echo "check_imports: $*" >&2; status=1; }
 
-grep -Eq '^Name[[:space:]]+[0-9a-f]+ CAPI2032\.dll$' <<<"$dump" || fail "module name is not CAPI2032.dll"
+name=$(basename "$dll")
+grep -Eq "^Name[[:space:]]+[0-9a-f]+ ${name//./\\.}\$" <<<"$dump" || fail "module name is not $name"
 
 # System DLLs only: no MinGW runtime (libgcc, libstdc++, libwinpthread) beside it.
 imports=$(sed -nE 's/^[[:space:]]+DLL Name: (.*)$/\1/p' <<<"$dump")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The sample application answers its whole call through CAPI2032.dll and the
+# The sample application answers its whole call through the trace module and the
 # simulated library, and every message of the call reaches the protocol.
+#   demo_test.sh WINE_RUN PROTOCOL_NAME MODULE SIMULATED_LIBRARY DEMO
 set -euo pipefail
 wine_run=$1
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-cp "$2" "$3" "$4" "$folder"/
+cp "$3" "$4" "$5" "$folder"/
 prefix=${CAPI_WINEPREFIX:-$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix}
-protocol=$prefix/drive_c/capi2032.prt
+protocol=$prefix/drive_c/$2
 rm -f "$protocol"
 (cd "$folder" && "$wine_run" capi_demo.exe)
 status=0

@@ -1,5 +1,6 @@
-// One test's installation: a folder holding a copy of the built CAPI2032.dll (its
-// option bytes changed where the test asks) beside a simulated C2032ORG.DLL,
+// One test's installation: a folder holding a copy of the built module (CAPI2032.dll,
+// or CAPI2064.dll in the 64-bit build; its option bytes changed where the test asks)
+// beside the simulated library under the original's name (C2032ORG.DLL, C2064ORG.DLL),
 // loaded by full path as an application loads its CAPI library.
 #pragma once
 
@@ -9,17 +10,20 @@
 #include <cstdio>
 #include <string>
 
+#include "capi/module.h"
 #include "capi/options.h"
 #include "tests/entry/entry_cases.h"
 
 namespace wine {
 
 // Set by main from the command line.
-inline std::string tracerFile;  // the built CAPI2032.dll
-inline std::string simFile;     // the simulated C2032ORG.DLL
+inline std::string tracerFile;  // the built module
+inline std::string simFile;     // the simulated library
 inline std::string bareFile;    // the simulated library without the eleven entry points
 
-inline constexpr char kProtocol[] = "c:\\capi2032.prt";
+inline const char* const kProtocol = capi::kThisModule.ProtocolPath.data();
+inline const std::string kModuleName(capi::kThisModule.ModuleName);
+inline const std::string kOriginalName(capi::kThisModule.OriginalName);
 
 // ctest hands over host paths; Wine shows the host's root as drive Z:.
 inline std::string WindowsPath(std::string path) {
@@ -77,8 +81,8 @@ class DllTest : public testing::Test {
 
   void TearDown() override {
     Unload();
-    DeleteFileA((folder_ + "\\CAPI2032.dll").c_str());
-    DeleteFileA((folder_ + "\\C2032ORG.DLL").c_str());
+    DeleteFileA((folder_ + "\\" + kModuleName).c_str());
+    DeleteFileA((folder_ + "\\" + kOriginalName).c_str());
     RemoveDirectoryA(folder_.c_str());
   }
 
@@ -90,12 +94,12 @@ class DllTest : public testing::Test {
     for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
       Patch(module, std::string(capi::kOptions[i].Marker), values[i]);
     }
-    ASSERT_TRUE(WriteFile(folder_ + "\\CAPI2032.dll", module));
-    ASSERT_TRUE(CopyFileA(library.c_str(), (folder_ + "\\C2032ORG.DLL").c_str(), FALSE));
+    ASSERT_TRUE(WriteFile(folder_ + "\\" + kModuleName, module));
+    ASSERT_TRUE(CopyFileA(library.c_str(), (folder_ + "\\" + kOriginalName).c_str(), FALSE));
 
-    tracer_ = LoadLibraryA((folder_ + "\\CAPI2032.dll").c_str());
+    tracer_ = LoadLibraryA((folder_ + "\\" + kModuleName).c_str());
     ASSERT_NE(tracer_, nullptr) << GetLastError();
-    HMODULE sim = GetModuleHandleA((folder_ + "\\C2032ORG.DLL").c_str());
+    HMODULE sim = GetModuleHandleA((folder_ + "\\" + kOriginalName).c_str());
     ASSERT_NE(sim, nullptr);
 #define CAPI_RESOLVE_EXPORT(ordinal, name, missing, parameters, arguments) \
   Resolve(tracer_, #name, world_.capi.name);

@@ -1,5 +1,6 @@
-// The built CAPI2032.dll beside the simulated C2032ORG.DLL, called as a CAPI
-// application calls it; every check reads the bytes of c:\capi2032.prt.
+// The built module beside the simulated library, called as a CAPI application calls
+// it; every check reads the bytes of its protocol file (c:\capi2032.prt, or
+// c:\capi2064.prt for the 64-bit module).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ TEST_P(ConditionTest, RecordsOnlyWhatTheConditionAsks) {
 INSTANTIATE_TEST_SUITE_P(Dll, ConditionTest, testing::ValuesIn(kConditionCases),
                          CaseName<ConditionCase>);
 
-// A C2032ORG.DLL that exports none of the eleven names.
+// An original library that exports none of the eleven names.
 class MissingTest : public DllTest, public testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingTest, AnswersNotInstalledAndRecordsIt) {
@@ -43,12 +44,14 @@ TEST_P(MissingTest, AnswersNotInstalledAndRecordsIt) {
 }
 INSTANTIATE_TEST_SUITE_P(Dll, MissingTest, testing::ValuesIn(kMissingCases), CaseName<MissingCase>);
 
-// The DATA_B3_IND of nine bytes "Hello 1" CR LF under each TraceData value.
+// The DATA_B3_IND of nine bytes "Hello 1" CR LF under each TraceData value, laid out
+// as a process of the module's width lays it out: in a 64-bit one Data is 0 and
+// Data64 holds the address.
 struct TraceDataCase {
   const char* name;
   uint8_t traceData;
   bool block;
-  bool dump;  // the Data line shows the bytes instead of the address
+  bool dump;  // the data block's line shows the bytes instead of the address
 };
 
 class TraceDataTest : public DllTest, public testing::WithParamInterface<TraceDataCase> {};
@@ -56,33 +59,29 @@ class TraceDataTest : public DllTest, public testing::WithParamInterface<TraceDa
 TEST_P(TraceDataTest, DecidesWhetherAndHowDataB3IsShown) {
   ASSERT_NO_FATAL_FAILURE(Load({.traceData = GetParam().traceData}));
   static const char kData[] = "Hello 1\r\n";
-  world_.queue(capi::Message(1, capi::kDataB3, capi::kInd, 10)
-                   .Dword(0x10101)
-                   .Dword(Address(kData))
-                   .Word(9)
-                   .Word(3)
-                   .Word(0)
-                   .data());
+  world_.queue(
+      capi::Message(1, capi::kDataB3, capi::kInd, 10).Dword(0x10101).DataB3(kData, 9, 3).data());
   void* message = nullptr;
   EXPECT_EQ(world_.capi.CAPI_GET_MESSAGE(1, &message), 0u);
 
-  char data[64];
-  if (GetParam().dump) {
-    std::snprintf(data, sizeof data, "Hello 1<0d 0a>");
-  } else {
-    std::snprintf(data, sizeof data, "0x%x", Address(kData));
-  }
+  const bool wide = capi::kThisModule.MessageAbi == capi::Abi::k64;
+  char address[32];
+  std::snprintf(address, sizeof address, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(kData)));
+  const std::string block = GetParam().dump ? "Hello 1<0d 0a>" : address;
   std::string expected = "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n";
   if (GetParam().block) {
-    expected += std::string(
-                    "\nDATA_B3_IND                ID=001 #0x000a LEN=0022     hh:mm:ss:cc\n"
-                    "  Controller/PLCI/NCCI            = 0x10101\n"
-                    "  Data                            = ") +
-                data +
+    expected += std::string("\nDATA_B3_IND                ID=001 #0x000a LEN=") +
+                (wide ? "0030" : "0022") +
+                "     hh:mm:ss:cc\n"
+                "  Controller/PLCI/NCCI            = 0x10101\n"
+                "  Data                            = " +
+                (wide ? "0x0" : block) +
                 "\n"
                 "  DataLength                      = 0x9\n"
                 "  DataHandle                      = 0x3\n"
                 "  Flags                           = 0x0\n";
+    if (wide) expected += "  Data64                          = " + block + "\n";
   }
   EXPECT_EQ(MaskTimes(Protocol()), Stored(expected));
 }
@@ -202,7 +201,7 @@ TEST_F(DllTest, FourThreadsCallingAtOnceLeaveEveryRecordWhole) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc != 4) {
-    std::fprintf(stderr, "usage: wine_entry_tests CAPI2032.dll C2032ORG.DLL bare/C2032ORG.DLL\n");
+    std::fprintf(stderr, "usage: wine_entry_tests MODULE LIBRARY BARE_LIBRARY\n");
     return 2;
   }
   wine::tracerFile = wine::WindowsPath(argv[1]);

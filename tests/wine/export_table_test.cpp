@@ -1,6 +1,7 @@
 // The export tables of the built DLLs, read from their files, against the one list
-// of the entry points: CAPI2032.dll and the libraries that stand in for the
-// installed one.
+// of the entry points: the trace module (CAPI2032.dll, or CAPI2064.dll in the 64-bit
+// build) and the libraries that stand in for the installed one, each an image of the
+// build's width.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,11 +16,13 @@
 #include <vector>
 
 #include "capi/entry_points.h"
+#include "capi/module.h"
 #include "testing/stress_library/stress_double.h"
 
 namespace {
 
 struct ExportTable {
+  uint16_t Machine = 0;
   std::string Module;  // the module name the table carries
   uint32_t Base = 0;
   uint32_t Slots = 0;
@@ -37,16 +40,27 @@ class PeFile {
   bool Read(ExportTable& table) const {
     IMAGE_DOS_HEADER dos;
     if (!Copy(0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return false;
+    // The signature and the file header are the same in PE32 and PE32+ images; the
+    // optional header, and so where its data directories lie, is not.
     IMAGE_NT_HEADERS32 nt;
     if (!Copy(dos.e_lfanew, nt) || nt.Signature != IMAGE_NT_SIGNATURE) return false;
+    table.Machine = nt.FileHeader.Machine;
     sections_.resize(nt.FileHeader.NumberOfSections);
-    const std::size_t first = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
-                              nt.FileHeader.SizeOfOptionalHeader;
+    const std::size_t optional = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader);
+    const std::size_t first = optional + nt.FileHeader.SizeOfOptionalHeader;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       if (!Copy(first + i * sizeof(IMAGE_SECTION_HEADER), sections_[i])) return false;
     }
-    const IMAGE_DATA_DIRECTORY& directory =
-        nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    IMAGE_DATA_DIRECTORY directory;
+    if (nt.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+      IMAGE_OPTIONAL_HEADER64 header;
+      if (!Copy(optional, header)) return false;
+      directory = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    } else if (nt.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+      directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    } else {
+      return false;
+    }
     IMAGE_EXPORT_DIRECTORY exports;
     if (!CopyAt(directory.VirtualAddress, exports)) return false;
     table.Module = Text(exports.Name);
@@ -123,6 +137,8 @@ TEST_P(ExportTableTest, NamesAndOrdinalsFollowTheList) {
   const DllCase& c = GetParam();
   ExportTable table;
   ASSERT_TRUE(PeFile(c.Path).Read(table)) << c.Path;
+  EXPECT_EQ(table.Machine,
+            capi::kThisModule.Bits == 64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
   EXPECT_EQ(table.Module, c.Module);
 
   std::map<std::string, uint32_t> expected = c.Extras;
@@ -157,21 +173,23 @@ std::string WindowsPath(std::string path) {
 int main(int argc, char** argv) {
   if (argc != 8) {
     std::fprintf(stderr,
-                 "usage: wine_export_tests CAPI2032.dll SIM SIM_BARE STRESS_FULL STRESS_PARTIAL "
+                 "usage: wine_export_tests MODULE SIM SIM_BARE STRESS_FULL STRESS_PARTIAL "
                  "STRESS_NONE STANDIN\n");
     return 2;
   }
   const std::map<std::string, uint32_t> scripting = {{"SimReset", 100}, {"SimQueueMessage", 101}};
   const std::vector<capi::Entry> partial(std::begin(stress::kPartialLacks),
                                          std::end(stress::kPartialLacks));
+  const std::string module(capi::kThisModule.ModuleName);
+  const std::string original(capi::kThisModule.OriginalName);
   cases = {
-      {"Tracer", WindowsPath(argv[1]), "CAPI2032.dll", {}, {}},
-      {"Simulated", WindowsPath(argv[2]), "C2032ORG.DLL", {}, scripting},
-      {"SimulatedBare", WindowsPath(argv[3]), "C2032ORG.DLL", {}, scripting, true},
-      {"StressFull", WindowsPath(argv[4]), "C2032ORG.DLL", {}, {}},
-      {"StressPartial", WindowsPath(argv[5]), "C2032ORG.DLL", partial, {}},
-      {"StressNone", WindowsPath(argv[6]), "C2032ORG.DLL", {}, {{"StressNothing", 1}}, true},
-      {"StandIn", WindowsPath(argv[7]), "C2032ORG.DLL", {}, {}},
+      {"Tracer", WindowsPath(argv[1]), module, {}, {}},
+      {"Simulated", WindowsPath(argv[2]), original, {}, scripting},
+      {"SimulatedBare", WindowsPath(argv[3]), original, {}, scripting, true},
+      {"StressFull", WindowsPath(argv[4]), original, {}, {}},
+      {"StressPartial", WindowsPath(argv[5]), original, partial, {}},
+      {"StressNone", WindowsPath(argv[6]), original, {}, {{"StressNothing", 1}}, true},
+      {"StandIn", WindowsPath(argv[7]), original, {}, {}},
   };
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,11 +1,14 @@
-// The resources of the built CAPI2032.dll, read back from the file: one version
-// resource, number 1, language 0x0407, walked node by node.
+// The resources of the built module, read back from the file: one version resource,
+// number 1, language 0x0407, walked node by node. The 64-bit module's is the 32-bit
+// one's with 2064 in place of 2032.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "capi/module.h"
 
 namespace {
 
@@ -133,7 +136,8 @@ TEST_F(VersionResourceTest, FieldsStringsAndTranslation) {
   ASSERT_EQ(strings.children.size(), 1u);
   const Node& table = strings.children[0];
   EXPECT_EQ(table.key, "040704b0");
-  const std::pair<std::string, std::string> entries[] = {
+  using Entries = std::pair<std::string, std::string>[7];
+  const Entries entries32 = {
       {"CompanyName", "Halvyn"},
       {"FileDescription",
        "Capi2032 debug DLL    Usage: rename original to c2032org.dll, copy this dll in the same "
@@ -144,6 +148,18 @@ TEST_F(VersionResourceTest, FieldsStringsAndTranslation) {
       {"ProductName", "Halvyn Capi2032 Debug DLL"},
       {"ProductVersion", "1, 0, 0, 1"},
   };
+  const Entries entries64 = {
+      {"CompanyName", "Halvyn"},
+      {"FileDescription",
+       "Capi2064 debug DLL    Usage: rename original to c2064org.dll, copy this dll in the same "
+       "directory, protocol will be found in c:\\capi2064.prt"},
+      {"FileVersion", "1, 0, 0, 1"},
+      {"InternalName", "Capi2064"},
+      {"OriginalFilename", "Capi2064.dll"},
+      {"ProductName", "Halvyn Capi2064 Debug DLL"},
+      {"ProductVersion", "1, 0, 0, 1"},
+  };
+  const Entries& entries = capi::kThisModule.Bits == 64 ? entries64 : entries32;
   ASSERT_EQ(table.children.size(), std::size(entries));
   for (std::size_t i = 0; i < std::size(entries); ++i) {
     EXPECT_EQ(table.children[i].key, entries[i].first);
@@ -164,7 +180,7 @@ TEST_F(VersionResourceTest, FieldsStringsAndTranslation) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: wine_version_tests CAPI2032.dll\n");
+    std::fprintf(stderr, "usage: wine_version_tests MODULE\n");
     return 2;
   }
   tracerFile = argv[1];

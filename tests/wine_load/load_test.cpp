@@ -1,19 +1,24 @@
-// Loading CAPI2032.dll as an application does: beside the installed library it
-// attaches and creates the protocol file, in a folder of any name; without it, or with
-// a C2032ORG.DLL only in the current folder or on PATH, or with one beside it that
-// fails to load, it refuses and writes nothing.
+// Loading the module (CAPI2032.dll, or CAPI2064.dll in the 64-bit build) as an
+// application does: beside the installed library it attaches and creates the protocol
+// file, in a folder of any name; without it, or with the original (C2032ORG.DLL,
+// C2064ORG.DLL) only in the current folder or on PATH, or with one beside it that fails
+// to load, it refuses and writes nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
+#include "capi/module.h"
+
 namespace {
 
-std::string tracerFile;    // the built CAPI2032.dll
-std::string standinFile;   // a C2032ORG.DLL
-std::string refusingFile;  // a C2032ORG.DLL whose entry refuses the load
+std::string tracerFile;    // the built module
+std::string standinFile;   // a library in the original's place
+std::string refusingFile;  // one whose entry refuses the load
 
-const char kProtocol[] = "c:\\capi2032.prt";
+const char* const kProtocol = capi::kThisModule.ProtocolPath.data();
+const std::string kModule = "\\" + std::string(capi::kThisModule.ModuleName);
+const std::string kOriginal = "\\" + std::string(capi::kThisModule.OriginalName);
 const char kRoot[] = "c:\\capi-load-test";
 
 // ctest hands over host paths; Wine shows the host's root as drive Z:.
@@ -41,7 +46,7 @@ class LoadTest : public testing::Test {
     CreateDirectoryA(kRoot, nullptr);
     CreateDirectoryA(module_.c_str(), nullptr);
     CreateDirectoryA(current_.c_str(), nullptr);
-    Copy(tracerFile, module_ + "\\CAPI2032.dll");
+    Copy(tracerFile, module_ + kModule);
     GetCurrentDirectoryA(sizeof saved_, saved_);
   }
   void TearDown() override {
@@ -50,14 +55,14 @@ class LoadTest : public testing::Test {
   }
   void Clean() {
     for (const std::string& dir : {module_, current_}) {
-      DeleteFileA((dir + "\\CAPI2032.dll").c_str());
-      DeleteFileA((dir + "\\C2032ORG.DLL").c_str());
+      DeleteFileA((dir + kModule).c_str());
+      DeleteFileA((dir + kOriginal).c_str());
       RemoveDirectoryA(dir.c_str());
     }
     RemoveDirectoryA(kRoot);
   }
 
-  HMODULE LoadTracer() { return LoadLibraryA((module_ + "\\CAPI2032.dll").c_str()); }
+  HMODULE LoadTracer() { return LoadLibraryA((module_ + kModule).c_str()); }
 
   const std::string module_ = std::string(kRoot) + "\\module";
   const std::string current_ = std::string(kRoot) + "\\current";
@@ -65,7 +70,7 @@ class LoadTest : public testing::Test {
 };
 
 TEST_F(LoadTest, BesideTheInstalledLibraryItAttachesAndCreatesTheProtocol) {
-  Copy(standinFile, module_ + "\\C2032ORG.DLL");
+  Copy(standinFile, module_ + kOriginal);
   HMODULE tracer = LoadTracer();
   ASSERT_NE(tracer, nullptr) << GetLastError();
   EXPECT_TRUE(Exists(kProtocol));
@@ -94,7 +99,7 @@ std::wstring ApplicationFolder() {
   return folder.substr(0, folder.find_last_of(L"\\/"));
 }
 
-// A C2032ORG.DLL beside the module that fails to load refuses the attachment; the
+// An original beside the module that fails to load refuses the attachment; the
 // system's safe search is only for a module with none beside it, and here it would
 // find the copy planted in the application's folder.
 struct BrokenCase {
@@ -108,11 +113,11 @@ class BrokenTarget : public LoadTest, public testing::WithParamInterface<BrokenC
     DeleteFileW(planted_.c_str());
     LoadTest::TearDown();
   }
-  const std::wstring planted_ = ApplicationFolder() + L"\\C2032ORG.DLL";
+  const std::wstring planted_ = ApplicationFolder() + Wide(kOriginal);
 };
 
 TEST_P(BrokenTarget, RefusesAndBindsNoOtherCopy) {
-  const std::string beside = module_ + "\\C2032ORG.DLL";
+  const std::string beside = module_ + kOriginal;
   if (GetParam().refusing) {
     Copy(refusingFile, beside);
   } else {
@@ -135,15 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Load, BrokenTarget,
                                          BrokenCase{"NotALibrary", false}),
                          [](const auto& c) { return std::string(c.param.name); });
 
-// The module's own folder found and C2032ORG.DLL loaded by their wide names.
+// The module's own folder found and the original loaded by their wide names.
 TEST_F(LoadTest, InAFolderNamedOutsideTheAnsiCodePage) {
   const std::wstring folder = Wide(kRoot) + L"\\\x041c\x043e\x0434\x0443\x043b\x044c-\x6a21\x5757";
   BOOL lost = FALSE;
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder.c_str(), -1, nullptr, 0, nullptr, &lost);
   if (!lost) GTEST_SKIP() << "the ANSI code page spells the folder's name";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  const std::wstring tracer = folder + L"\\CAPI2032.dll";
-  const std::wstring library = folder + L"\\C2032ORG.DLL";
+  const std::wstring tracer = folder + Wide(kModule);
+  const std::wstring library = folder + Wide(kOriginal);
   ASSERT_TRUE(CopyFileW(Wide(tracerFile).c_str(), tracer.c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(Wide(standinFile).c_str(), library.c_str(), FALSE));
   HMODULE module = LoadLibraryW(tracer.c_str());
@@ -157,7 +162,7 @@ TEST_F(LoadTest, InAFolderNamedOutsideTheAnsiCodePage) {
 }
 
 TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
-  Copy(standinFile, current_ + "\\C2032ORG.DLL");
+  Copy(standinFile, current_ + kOriginal);
   ASSERT_TRUE(SetCurrentDirectoryA(current_.c_str()));
   char path[4096];
   const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
@@ -172,7 +177,7 @@ TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc != 4) {
-    fprintf(stderr, "usage: wine_load_tests CAPI2032.dll C2032ORG.DLL refusing/C2032ORG.DLL\n");
+    fprintf(stderr, "usage: wine_load_tests MODULE LIBRARY REFUSING-LIBRARY\n");
     return 2;
   }
   tracerFile = WindowsPath(argv[1]);

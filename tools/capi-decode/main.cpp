@@ -20,12 +20,14 @@ namespace capi_decode {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: capi-decode [--trace-data 0|1|2] [--ticks N] [--crlf] [--help] [FILE...]";
+    "usage: capi-decode [--trace-data 0|1|2] [--abi 32|64] [--ticks N] [--crlf] [--help] "
+    "[FILE...]";
 
 struct Options {
   int32_t TraceData = 1;
   bool HasTicks = false;
   uint32_t Ticks = 0;
+  capi::Abi Abi = capi::Abi::k32;
   bool Crlf = false;
   bool Help = false;
   std::vector<std::string> Files;
@@ -48,6 +50,12 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       options.Help = true;
     } else if (arg == "--crlf") {
       options.Crlf = true;
+    } else if (arg == "--abi") {
+      // The width of the process the messages come from.
+      if (i + 1 == argc) return arg + " needs a value";
+      const std::string width = argv[++i];
+      if (width != "32" && width != "64") return "bad value for " + arg + ": " + width;
+      options.Abi = width == "64" ? capi::Abi::k64 : capi::Abi::k32;
     } else if (arg == "--trace-data" || arg == "--ticks") {
       const bool ticks = arg == "--ticks";
       if (i + 1 == argc) return arg + " needs a value";
@@ -87,7 +95,7 @@ bool DecodeStream(protocol::ProtocolWriter& writer, std::istream& in, const std:
     const decoder::GivenData data{line.Data.data(), line.HasData ? line.Data.size() : 0};
     decoder::TraceMessage(writer, line.Message.data(), length < given ? length : given,
                           options.HasTicks ? options.Ticks : platform::TickCount(),
-                          options.TraceData, decoder::FromGiven(data));
+                          options.TraceData, decoder::FromGiven(data), options.Abi);
   }
   return good;
 }

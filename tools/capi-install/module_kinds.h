@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "capi/module.h"
+
 struct ModuleKind {
   int Bits;                       // 32 or 64
   std::string_view Label;         // "32-bit"
@@ -18,9 +20,10 @@ struct ModuleKind {
   uint16_t Machine;               // the PE header's machine of its programs
 };
 
+// The file names and the protocol path as the modules themselves have them.
 inline constexpr std::array<ModuleKind, 2> ModuleKinds = {{
-    {32, "32-bit", "--32", "CAPI2032.DLL", "C2032ORG.DLL", "CAPI2032.dll", "win32",
-     "c:\\capi2032.prt", 0x014C},
-    {64, "64-bit", "--64", "CAPI2064.DLL", "C2064ORG.DLL", "CAPI2064.dll", "win64",
-     "c:\\capi2064.prt", 0x8664},
+    {32, "32-bit", "--32", capi::kModule32.LibraryName, capi::kModule32.OriginalName,
+     capi::kModule32.ModuleName, "win32", capi::kModule32.ProtocolPath, 0x014C},
+    {64, "64-bit", "--64", capi::kModule64.LibraryName, capi::kModule64.OriginalName,
+     capi::kModule64.ModuleName, "win64", capi::kModule64.ProtocolPath, 0x8664},
 }};

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "capi/call_records.h"
 #include "tools/capi-report/base64.h"
-#include "tools/capi-report/call_forms.h"
 #include "tools/capi-report/deflate.h"
 #include "tools/capi-report/json_writer.h"
 #include "tools/capi-report/page_layout.h"
@@ -109,6 +109,16 @@ constexpr std::array<uint32_t, 2> kPatchWidths = [] {
 }();
 static_assert(kPatchWidths.size() == page::PatchColumn::Size);
 
+constexpr std::array<uint32_t, 4> kContextWidths = [] {
+  std::array<uint32_t, 4> widths{};
+  widths[page::ContextColumn::Process] = page::ContextWidth::Process;
+  widths[page::ContextColumn::Thread] = page::ContextWidth::Thread;
+  widths[page::ContextColumn::Run] = page::ContextWidth::Run;
+  widths[page::ContextColumn::Clock] = page::ContextWidth::Clock;
+  return widths;
+}();
+static_assert(kContextWidths.size() == page::ContextColumn::Size);
+
 template <typename T>
 void NumberOrNull(JsonWriter& json, const std::optional<T>& value) {
   if (value) {
@@ -142,6 +152,7 @@ class HtmlReport::Impl {
 
   void OnRecord(const Record& record) {
     records_ += 1;
+    if (record.Context) contextSeen_ = true;
     AddEntry(record.Line, builder_.AddRecord(record));
   }
 
@@ -173,6 +184,10 @@ class HtmlReport::Impl {
     index_.Add(page::IndexColumn::Connection, facts.Connection);
     index_.Add(page::IndexColumn::Time, facts.Time);
     index_.Add(page::IndexColumn::Partner, static_cast<uint32_t>(facts.Partner));
+    context_.Add(page::ContextColumn::Process, facts.Process);
+    context_.Add(page::ContextColumn::Thread, facts.Thread);
+    context_.Add(page::ContextColumn::Run, facts.Run);
+    context_.Add(page::ContextColumn::Clock, facts.Clock);
     lastLine_ = line;
     entries_ += 1;
     blocks_.back().second += 1;
@@ -187,10 +202,16 @@ class HtmlReport::Impl {
     chunkLines_ = 0;
   }
 
+  // The index of a block, and its context columns once a record had context.
   void FlushBlock() {
     if (index_.Size() == 0) return;
     Element("class=\"index\"", index_.Bytes());
     index_.Clear();
+    if (contextSeen_) {
+      if (!contextFrom_) contextFrom_ = static_cast<uint32_t>(blocks_.size() - 1);
+      Element("class=\"context\"", context_.Bytes());
+    }
+    context_.Clear();
   }
 
   // An inert element that holds bytes, compressed, as base64.
@@ -258,16 +279,78 @@ class HtmlReport::Impl {
       json.BeginArray().At(page::CutLine::Line).Number(line);
       json.At(page::CutLine::Length).Number(length).EndArray();
     }
-    json.EndArray().EndObject();
+    json.EndArray();
+    if (contextFrom_) {
+      json.Key(Key::ContextFrom).Number(*contextFrom_);
+      Threads(json);
+      Durations(json);
+    }
+    json.EndObject();
   }
 
-  // The call-record forms by name: the page draws call records by them.
+  void Threads(JsonWriter& json) {
+    json.Key(page::Summary::Threads).BeginArray(JsonWriter::kLines);
+    for (const auto& [id, thread] : model_->Threads) {
+      using Slot = page::ThreadRecords;
+      json.BeginArray();
+      json.At(Slot::Process).Number(id.first).At(Slot::Thread).Number(id.second);
+      json.At(Slot::Records).Number(thread.Records).At(Slot::FirstLine).Number(thread.FirstLine);
+      json.EndArray();
+    }
+    json.EndArray();
+  }
+
+  // In the order of the call-record forms.
+  void Durations(JsonWriter& json) {
+    json.Key(page::Summary::Durations).BeginArray(JsonWriter::kLines);
+    for (const capi::CallRecordForm& form : capi::kCallRecords) {
+      const auto found = model_->Durations.find(form.Name());
+      if (found == model_->Durations.end()) continue;
+      const CallDurations& durations = found->second;
+      using Slot = page::Duration;
+      json.BeginArray();
+      json.At(Slot::Name).String(form.Name());
+      json.At(Slot::Calls).Number(durations.Calls);
+      json.At(Slot::TotalUs).Number(durations.TotalUs);
+      json.At(Slot::Slowest).BeginArray();
+      for (const SlowCall& call : durations.Slowest) {
+        using CallSlot = page::SlowCall;
+        json.BeginArray();
+        json.At(CallSlot::Entry).Number(call.Entry).At(CallSlot::Line).Number(call.Line);
+        json.At(CallSlot::TookUs).Number(call.TookUs).At(CallSlot::At).String(call.At);
+        json.EndArray();
+      }
+      json.EndArray().EndArray();
+    }
+    json.EndArray();
+  }
+
+  // The call-record forms by name, each line as [key, form]: a line of bytes is
+  // its label "Key:" and the line of the bytes; a Truth form has its word.
   void CallForms(JsonWriter& json) {
+    const auto field = [&](std::string_view key, std::string_view form) {
+      json.BeginArray().String(key).String(form).EndArray();
+    };
     json.Key(page::Summary::CallForms).BeginObject();
-    for (const CallForm& form : kCallForms) {
-      json.Key(form.Name).BeginArray();
-      for (const CallField& field : form.Fields) {
-        json.BeginArray().String(field.Key).String(FormName(field.Form)).EndArray();
+    for (const capi::CallRecordForm& form : capi::kCallRecords) {
+      json.Key(form.Name()).BeginArray();
+      if (form.Result == capi::ResultForm::Truth) field(form.ResultKey, "outcome");
+      for (const capi::RecordLine& line : form.Lines) {
+        switch (line.Form) {
+          case capi::LineForm::Number:
+            field(line.Key, "number");
+            break;
+          case capi::LineForm::Version:
+            field(line.Key, "version");
+            break;
+          case capi::LineForm::Quoted:
+            field(line.Key, "quoted");
+            break;
+          case capi::LineForm::Bytes:
+            field(std::string(line.Key) + ":", "label");
+            field(line.Key, "profile");
+            break;
+        }
       }
       json.EndArray();
     }
@@ -288,6 +371,7 @@ class HtmlReport::Impl {
       NumberOrNull(json, run.LastTime);
       json.At(Slot::FirstTimeText).String(run.FirstTimeText);
       json.At(Slot::LastTimeText).String(run.LastTimeText);
+      if (run.Process) json.At(Slot::Process).Number(*run.Process);
       json.EndArray();
     }
     json.EndArray();
@@ -362,6 +446,7 @@ class HtmlReport::Impl {
         json.EndArray();
       }
       json.EndArray();
+      if (c.StartClock != 0) json.At(Slot::StartClock).Number(c.StartClock);
       json.EndArray();
     }
     json.EndArray();
@@ -446,6 +531,9 @@ class HtmlReport::Impl {
   std::vector<std::pair<uint32_t, uint32_t>> blocks_;  // first entry, entries
   std::vector<std::pair<uint32_t, uint64_t>> cutLines_;
   Columns index_{kIndexWidths};
+  Columns context_{kContextWidths};
+  bool contextSeen_ = false;
+  std::optional<uint32_t> contextFrom_;  // the first block with context columns
   std::string compressed_, encoded_;
 };
 

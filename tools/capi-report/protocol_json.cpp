@@ -1,7 +1,9 @@
 #include "tools/capi-report/protocol_json.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,10 +29,10 @@ void WriteMarker(const Marker& marker, JsonWriter& json) {
       json.Key("declared").Number(marker.Second);
       break;
     case MarkerKind::Unreadable: {
-      char address[16];
-      std::snprintf(address, sizeof address, "0x%x", static_cast<unsigned>(marker.Second));
+      char address[24] = "0x";
+      const auto end = std::to_chars(address + 2, std::end(address), marker.Second, 16).ptr;
       json.Key("kind").String("unreadable").Key("bytes").Number(marker.First);
-      json.Key("address").String(address);
+      json.Key("address").String(std::string_view(address, end));
       break;
     }
   }
@@ -76,6 +78,11 @@ void WriteMessage(const MessageRecord& message, JsonWriter& json) {
   WriteParams(message.Params, 0, 1, json);
 }
 
+void WriteContext(const WriterContext& context, JsonWriter& json) {
+  json.Key("pid").Number(context.Process).Key("tid").Number(context.Thread);
+  if (context.Timed()) json.Key("at").String(context.At).Key("took_us").Number(context.TookUs);
+}
+
 std::string PlciText(const Connection& c) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(c.Plci << 8 | c.Controller));
@@ -110,6 +117,7 @@ class JsonReport::Impl {
     } else {
       WriteMessage(*record.Message(), json);
     }
+    if (record.Context) WriteContext(*record.Context, json);
     if (record.Incomplete) json.Key("incomplete").Bool(true);
     json.EndObject();
   }

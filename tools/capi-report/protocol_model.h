@@ -22,7 +22,7 @@ enum class MarkerKind : uint8_t {
 struct Marker {
   MarkerKind Kind = MarkerKind::None;
   uint32_t First = 0;
-  uint32_t Second = 0;
+  uint64_t Second = 0;  // an address of the 64-bit module's Data64 has more than 32 bits
 };
 
 // One parameter line of a message block. The members of a nested struct follow
@@ -62,6 +62,21 @@ struct MessageRecord {
   std::optional<uint32_t> Number32(std::string_view name) const;
 };
 
+// Who wrote a record, from the end of its first line: "  [pid P tid T]" after a
+// message block's header, "  [pid P tid T YYYY-MM-DD HH:MM:SS.mmm +D us]" after a
+// call record's result (the option TraceContext).
+struct WriterContext {
+  uint32_t Process = 0;
+  uint32_t Thread = 0;
+  // The local time at which the call began, as written, and what the forwarded
+  // call took; empty and 0 in the short form.
+  std::string_view At;
+  uint64_t TookUs = 0;
+  uint32_t MsOfDay = 0;  // the time of At in milliseconds since midnight
+
+  bool Timed() const { return !At.empty(); }
+};
+
 struct Record {
   enum class Kind : uint8_t { Call, Message };
 
@@ -69,6 +84,7 @@ struct Record {
   uint32_t LastLine = 0;  // its last line
   // The record ends before all its lines were there (file cut, record interrupted).
   bool Incomplete = false;
+  std::optional<WriterContext> Context;
   Kind Type = Kind::Call;
   // The one that Type names; the other is left empty.
   CallRecord CallPart;

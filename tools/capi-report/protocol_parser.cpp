@@ -5,7 +5,6 @@
 #include <cstring>
 #include <span>
 
-#include "tools/capi-report/call_forms.h"
 #include "tools/capi-report/message_layouts.h"
 
 namespace capi_report {
@@ -55,7 +54,8 @@ bool Take(std::string_view& text, std::string_view prefix) {
 }
 
 // Takes a run of decimal digits off the front of text.
-bool TakeNumber(std::string_view& text, uint32_t& out) {
+template <typename T>
+bool TakeNumber(std::string_view& text, T& out) {
   std::size_t n = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
   if (!ParseWhole(text.substr(0, n), out)) return false;
@@ -174,12 +174,61 @@ std::optional<Parameter> ReadParameter(std::string_view line) {
   return p;
 }
 
-// A record's first line may end in "  [...]": the context that its writer adds
-// (process, thread, time). The record is read without it.
+// A record's first line may end in "  [...]": the context that its writer adds.
+// The record is read without it.
 std::string_view WithoutContext(std::string_view line) {
   if (!line.ends_with(']')) return line;
   const std::size_t open = line.rfind("  [");
   return open == std::string_view::npos ? line : line.substr(0, open);
+}
+
+// Takes "NN" of exactly `digits` decimal digits off the front of text.
+bool TakeDigits(std::string_view& text, std::size_t digits, uint32_t& out) {
+  if (text.size() < digits || !ParseWhole(text.substr(0, digits), out)) return false;
+  text.remove_prefix(digits);
+  return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm"; sets the milliseconds since midnight.
+bool ReadLocalTime(std::string_view text, uint32_t& msOfDay) {
+  uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!TakeDigits(text, 4, year) || !Take(text, "-") || !TakeDigits(text, 2, month) ||
+      !Take(text, "-") || !TakeDigits(text, 2, day) || !Take(text, " ") ||
+      !TakeDigits(text, 2, hour) || !Take(text, ":") || !TakeDigits(text, 2, minute) ||
+      !Take(text, ":") || !TakeDigits(text, 2, second) || !Take(text, ".") ||
+      !TakeDigits(text, 3, ms) || !text.empty()) {
+    return false;
+  }
+  if (hour > 23 || minute > 59 || second > 60) return false;
+  msOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+  return true;
+}
+
+// The context after a record's first line, given without its "  ", if it is one.
+std::optional<WriterContext> ReadContext(std::string_view text) {
+  WriterContext context;
+  if (!Take(text, "[pid ") || !TakeNumber(text, context.Process) || !Take(text, " tid ") ||
+      !TakeNumber(text, context.Thread)) {
+    return std::nullopt;
+  }
+  if (text == "]") return context;
+  static constexpr std::size_t kTimeText = 23;  // "2024-05-06 07:08:09.123"
+  if (!Take(text, " ") || text.size() < kTimeText) return std::nullopt;
+  const std::string_view at = text.substr(0, kTimeText);
+  text.remove_prefix(kTimeText);
+  if (!ReadLocalTime(at, context.MsOfDay) || !Take(text, " +") ||
+      !TakeNumber(text, context.TookUs) || text != " us]") {
+    return std::nullopt;
+  }
+  context.At = at;
+  return context;
+}
+
+// The context at the end of a record's first line.
+std::optional<WriterContext> ContextOf(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
+  if (text.size() == line.size()) return std::nullopt;
+  return ReadContext(line.substr(text.size() + 2));
 }
 
 // Whether a line opens a record of its own, whatever the parser is reading.
@@ -203,6 +252,7 @@ void ProtocolParser::Add(const Line& line) {
   } else {
     if (quoted_) EndQuotedEarly();
     if (text.empty()) {
+      if (AbsentBytes()) ++nextLine_;
       EndRecord();
     } else if (!StartRecord(text) && !Continue(text) && !CompleteOutcome(text)) {
       EndRecord();
@@ -235,13 +285,7 @@ std::string_view ProtocolParser::Keep(std::string_view text) {
 
 void ProtocolParser::EndRecord() {
   if (open_ == Open::None) return;
-  // A profile of no buffer is an empty text: the record ends after its label.
-  if (open_ == Open::Call && nextField_ + 1 == fields_.size() &&
-      fields_[nextField_].Form == FieldForm::ProfileLine) {
-    current_.CallPart.Values.emplace_back(fields_[nextField_].Key, std::string_view());
-    ++nextField_;
-  }
-  if (open_ == Open::Call && nextField_ < fields_.size()) current_.Incomplete = true;
+  if (open_ == Open::Call && nextLine_ < form_->Lines.size()) current_.Incomplete = true;
   if (open_ == Open::Message && MissesLines(current_.MessagePart)) current_.Incomplete = true;
   open_ = Open::None;
   Emit(false);
@@ -262,6 +306,7 @@ void ProtocolParser::Emit(bool waiting) {
 
 void ProtocolParser::Reset() {
   current_.Incomplete = false;
+  current_.Context.reset();
   current_.CallPart.Result.reset();
   current_.CallPart.Values.clear();
   current_.MessagePart.Params.clear();
@@ -291,12 +336,11 @@ void ProtocolParser::LimitHeld() {
 
 bool ProtocolParser::StartRecord(std::string_view line) {
   const std::string_view text = WithoutContext(line);
-  if (text.starts_with("CAPI_")) return StartCall(text);
+  const std::optional<WriterContext> context = ContextOf(line);
+  if (text.starts_with("CAPI_")) return StartCall(text, context);
   auto message = ReadMessageHeader(text);
   if (!message) return false;
-  EndRecord();
-  current_.Line = current_.LastLine = line_;
-  current_.Type = Record::Kind::Message;
+  Begin(Record::Kind::Message, context);
   MessageRecord& m = current_.MessagePart;
   m.Name = Keep(message->Name);
   m.ApplId = message->ApplId;
@@ -308,35 +352,46 @@ bool ProtocolParser::StartRecord(std::string_view line) {
   return true;
 }
 
-bool ProtocolParser::StartCall(std::string_view text) {
-  for (const CallForm& form : kCallForms) {
+void ProtocolParser::Begin(Record::Kind type, const std::optional<WriterContext>& context) {
+  EndRecord();
+  current_.Line = current_.LastLine = line_;
+  current_.Type = type;
+  SetContext(current_, context);
+}
+
+void ProtocolParser::SetContext(Record& record, const std::optional<WriterContext>& context) {
+  record.Context = context;
+  if (context) record.Context->At = Keep(context->At);
+}
+
+bool ProtocolParser::StartCall(std::string_view text, const std::optional<WriterContext>& context) {
+  for (const capi::CallRecordForm& form : capi::kCallRecords) {
     std::string_view rest = text;
-    if (!Take(rest, form.Name) || !Take(rest, ":")) continue;
-    if (form.Fields.front().Form == FieldForm::Outcome) return StartOutcome(form, rest);
+    if (!Take(rest, form.Name()) || !Take(rest, ":")) continue;
+    if (form.Result == capi::ResultForm::Truth) return StartOutcome(form, rest, context);
     uint32_t result = 0;
     if (!Take(rest, " 0x") || !IsHexDigits(rest) || !ParseWhole(rest, result, 16)) continue;
-    EndRecord();
-    current_.Line = current_.LastLine = line_;
-    current_.Type = Record::Kind::Call;
-    current_.CallPart.Name = form.Name;
+    Begin(Record::Kind::Call, context);
+    current_.CallPart.Name = form.Name();
     current_.CallPart.Result = result;
     open_ = Open::Call;
-    fields_ = form.Fields;
-    nextField_ = 0;
+    form_ = &form;
+    nextLine_ = 0;
+    labelTaken_ = false;
     return true;
   }
   return false;
 }
 
 // The call and its outcome are two writes; another writer's record can stand
-// between them, and then the outcome comes later on a line of its own.
-bool ProtocolParser::StartOutcome(const CallForm& form, std::string_view rest) {
+// between them, and then the outcome comes later on a line of its own. The
+// context is written with the outcome.
+bool ProtocolParser::StartOutcome(const capi::CallRecordForm& form, std::string_view rest,
+                                  const std::optional<WriterContext>& context) {
   if (!rest.empty() && rest != " " && rest != " TRUE" && rest != " FALSE") return false;
-  EndRecord();
-  current_.Line = current_.LastLine = line_;
-  current_.Type = Record::Kind::Call;
-  current_.CallPart.Name = form.Name;
-  const std::string_view key = form.Fields.front().Key;
+  Begin(Record::Kind::Call, context);
+  current_.CallPart.Name = form.Name();
+  const std::string_view key = form.ResultKey;
   if (rest.size() > 1) {
     SetOutcome(current_, key, rest.substr(1));
     Emit(false);
@@ -347,12 +402,14 @@ bool ProtocolParser::StartOutcome(const CallForm& form, std::string_view rest) {
   return true;
 }
 
-bool ProtocolParser::CompleteOutcome(std::string_view text) {
+bool ProtocolParser::CompleteOutcome(std::string_view line) {
+  const std::string_view text = WithoutContext(line);
   if ((text != "TRUE" && text != "FALSE") || waiting_.empty()) return false;
   EndRecord();
   const Waiting waiting = waiting_.front();
   waiting_.pop_front();
   SetOutcome(*waiting.Entry, waiting.Key, text == "TRUE" ? "TRUE" : "FALSE");
+  SetContext(*waiting.Entry, ContextOf(line));
   for (Held& held : held_) {
     if (held.IsRecord && &held.Entry == waiting.Entry) held.Waiting = false;
   }
@@ -372,49 +429,58 @@ bool ProtocolParser::Continue(std::string_view text) {
 }
 
 bool ProtocolParser::ContinueCall(std::string_view text) {
-  if (nextField_ == fields_.size()) return false;
-  const CallField& field = fields_[nextField_];
+  if (nextLine_ == form_->Lines.size()) return false;
+  const capi::RecordLine& line = form_->Lines[nextLine_];
   CallRecord& call = current_.CallPart;
   std::string_view rest = text;
-  switch (field.Form) {
-    case FieldForm::Number: {
+  switch (line.Form) {
+    case capi::LineForm::Number: {
       uint32_t value = 0;
-      if (!Take(rest, field.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
-      call.Values.emplace_back(field.Key, Keep(rest));
+      if (!Take(rest, line.Key) || !Take(rest, " ") || !ParseWhole(rest, value)) return false;
+      call.Values.emplace_back(line.Key, Keep(rest));
       break;
     }
-    case FieldForm::Version: {
+    case capi::LineForm::Version: {
       uint32_t major = 0, minor = 0;
-      if (!Take(rest, field.Key) || !Take(rest, " ")) return false;
+      if (!Take(rest, line.Key) || !Take(rest, " ")) return false;
       const std::string_view value = rest;
       if (!TakeNumber(rest, major) || !Take(rest, ".") || !ParseWhole(rest, minor)) return false;
-      call.Values.emplace_back(field.Key, Keep(value));
+      call.Values.emplace_back(line.Key, Keep(value));
       break;
     }
-    case FieldForm::Label:
-      if (text != field.Key) return false;
-      break;
-    case FieldForm::ProfileLine:
+    case capi::LineForm::Bytes:
+      if (!labelTaken_) {
+        // "Key:" on a line of its own, the bytes on the next.
+        if (!Take(rest, line.Key) || rest != ":") return false;
+        labelTaken_ = true;
+        current_.LastLine = line_;
+        return true;
+      }
       if (!IsProfileLine(text)) return false;
-      call.Values.emplace_back(field.Key, Keep(text));
+      call.Values.emplace_back(line.Key, Keep(text));
+      labelTaken_ = false;
       break;
-    case FieldForm::Quoted:
+    case capi::LineForm::Quoted:
       if (!text.starts_with('"')) return false;
       current_.LastLine = line_;
       if (text.size() >= 2 && text.ends_with('"')) {
-        call.Values.emplace_back(field.Key, Keep(text.substr(1, text.size() - 2)));
+        call.Values.emplace_back(line.Key, Keep(text.substr(1, text.size() - 2)));
       } else {
         quoted_ = true;
         quotedText_.assign(text.substr(1));
-        return true;  // the field is taken once the closing quote has come
+        return true;  // the line is taken once the closing quote has come
       }
       break;
-    case FieldForm::Outcome:
-      return false;  // read with the first line
   }
   current_.LastLine = line_;
-  ++nextField_;
+  ++nextLine_;
   return true;
+}
+
+// A null buffer leaves out the line of bytes: an empty line right after "Key:"
+// ends the record whole.
+bool ProtocolParser::AbsentBytes() const {
+  return open_ == Open::Call && labelTaken_;
 }
 
 // A text with line feeds of its own: the lines up to the one that ends with the
@@ -438,8 +504,8 @@ void ProtocolParser::EndQuotedEarly() {
 
 void ProtocolParser::FinishQuoted() {
   quoted_ = false;
-  current_.CallPart.Values.emplace_back(fields_[nextField_].Key, Keep(quotedText_));
-  ++nextField_;
+  current_.CallPart.Values.emplace_back(form_->Lines[nextLine_].Key, Keep(quotedText_));
+  ++nextLine_;
   quotedText_.clear();
 }
 

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <deque>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "tools/capi-report/call_forms.h"
+#include "capi/call_records.h"
 #include "tools/capi-report/line_reader.h"
 #include "tools/capi-report/protocol_model.h"
 #include "tools/capi-report/text_arena.h"
@@ -63,13 +63,17 @@ class ProtocolParser {
   void Reset();
   void ReleaseFront();
   void LimitHeld();
-  bool StartRecord(std::string_view text);
-  bool StartCall(std::string_view text);
-  bool StartOutcome(const CallForm& form, std::string_view rest);
-  bool CompleteOutcome(std::string_view text);
+  bool StartRecord(std::string_view line);
+  void Begin(Record::Kind type, const std::optional<WriterContext>& context);
+  void SetContext(Record& record, const std::optional<WriterContext>& context);
+  bool StartCall(std::string_view text, const std::optional<WriterContext>& context);
+  bool StartOutcome(const capi::CallRecordForm& form, std::string_view rest,
+                    const std::optional<WriterContext>& context);
+  bool CompleteOutcome(std::string_view line);
   static void SetOutcome(Record& record, std::string_view key, std::string_view outcome);
   bool Continue(std::string_view text);
   bool ContinueCall(std::string_view text);
+  bool AbsentBytes() const;
   void ContinueQuoted(std::string_view text);
   void EndQuotedEarly();
   void FinishQuoted();
@@ -81,8 +85,9 @@ class ProtocolParser {
   Record current_;
   uint32_t line_ = 0;
   Open open_ = Open::None;
-  std::span<const CallField> fields_;
-  std::size_t nextField_ = 0;
+  const capi::CallRecordForm* form_ = nullptr;  // of the open call record
+  std::size_t nextLine_ = 0;                    // its line to come
+  bool labelTaken_ = false;                     // of a Bytes line: "Key:" has come
   bool quoted_ = false;
   std::string quotedText_;
   std::deque<Held> held_;

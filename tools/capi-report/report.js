@@ -7,11 +7,17 @@ let callList = null;
 let selected = -1;
 let shown = null;  // the entries the filters let through; null: all
 
+// The processes that wrote the protocol, with the writers' context.
+const processes = hasContext
+  ? [...new Set(summary[Summary.Threads].map((t) => t[ThreadRecords.Process]))].sort((a, b) => a - b)
+  : [];
+
 function facts() {
   const runs = summary[Summary.Runs].length;
   $('#source-facts').textContent = '\u00b7 ' + plural(summary[Summary.Lines], 'line', 'lines') +
     ' \u00b7 ' + plural(summary[Summary.Calls] + summary[Summary.Messages], 'record', 'records') +
-    ' \u00b7 ' + plural(calls.length, 'call', 'calls') + (runs > 1 ? ' \u00b7 ' + runs + ' runs' : '');
+    ' \u00b7 ' + plural(calls.length, 'call', 'calls') + (runs > 1 ? ' \u00b7 ' + runs + ' runs' : '') +
+    (processes.length ? ' \u00b7 ' + plural(processes.length, 'process', 'processes') : '');
 }
 
 function addOptions(select, options) {
@@ -27,7 +33,25 @@ function fillFilters() {
   const runs = summary[Summary.Runs];
   if (runs.length > 1) {
     addOptions($('#filter-run'), runs.map((r, k) => [String(k), 'run ' + (k + 1) + ' from line ' +
-      count(r[Run.FirstLine])]));
+      count(r[Run.FirstLine]) + (r[Run.Process] === undefined ? '' : ' (pid ' + r[Run.Process] + ')')]));
+  }
+  if (hasContext) {
+    // The choices of process and thread, after the one of name.
+    let after = $('#filter-name').closest('label');
+    for (const [title, id] of [['Process', 'filter-process'], ['Thread', 'filter-thread']]) {
+      const label = element('label', '', title + ' ');
+      const choice = element('select');
+      choice.id = id;
+      addOptions(choice, [['', 'all']]);
+      label.append(choice);
+      after.after(label);
+      after = label;
+    }
+    addOptions($('#filter-process'), processes.map((p) => [String(p), String(p)]));
+    addOptions($('#filter-thread'), summary[Summary.Threads].map((t) => {
+      const [p, id] = [t[ThreadRecords.Process], t[ThreadRecords.Thread]];
+      return [p + ' ' + id, id + (processes.length > 1 ? ' (pid ' + p + ')' : '')];
+    }));
   }
   const ids = [...new Set(summary[Summary.Applications].map((a) => a[Application.ApplId]))]
     .sort((a, b) => a - b);
@@ -139,6 +163,18 @@ async function showDetail(entry) {
   };
   fact('Line', lineLink(index.line[entry], count(index.line[entry])));
   if (summary[Summary.Runs].length > 1) fact('Run', String(runOf(entry) + 1));
+  if (index.writerOf(entry)) {
+    fact('Process', String(index.process[entry]));
+    fact('Thread', String(index.thread[entry]));
+  }
+  // A call record's context: when the call began, what it took.
+  const context = index.isCall(entry) && /  \[pid \d+ tid \d+ (\S+ \S+) \+(\d+) us\]$/.exec(lines[0]);
+  if (context) {
+    fact('Began', context[1]);
+    fact('Took', took(Number(context[2])));
+  } else if (index.clock && index.clock[entry]) {
+    fact('Time of day', timeOfDay(index.clock[entry]));
+  }
   if (!index.has(entry, EntryFlag.NoTime)) fact('Time', clock(index.time[entry]));
   const c = index.connection[entry];
   if (c !== 0) {
@@ -247,8 +283,9 @@ function start() {
 function ready() {
   document.body.dataset.ready = '1';
   applyFilters();
-  for (const id of ['#filter-run', '#filter-applid', '#filter-connection', '#filter-name', '#filter-problems']) {
-    $(id).addEventListener('change', applyFilters);
+  for (const id of ['#filter-run', '#filter-applid', '#filter-connection', '#filter-name',
+    '#filter-process', '#filter-thread', '#filter-problems']) {
+    $(id)?.addEventListener('change', applyFilters);  // the context's only with context
   }
   for (const id of ['#filter-from', '#filter-to']) $(id).addEventListener('change', applyFilters);
   $('#toolbar').addEventListener('submit', (event) => event.preventDefault());

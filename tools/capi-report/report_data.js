@@ -52,8 +52,9 @@ function workerMain() {
     return at + width * n;
   };
 
-  async function index({ texts, patches, blocks, count, patchCount, layout }) {
-    const { Block, IndexColumn, IndexWidth, PatchWidth } = layout;
+  async function index({ texts, patches, blocks, count, patchCount, contexts, contextFrom,
+    runStarts, layout }) {
+    const { Block, IndexColumn, IndexWidth, PatchWidth, ContextColumn, ContextWidth } = layout;
     const out = {
       line: new Uint32Array(count), name: new Uint16Array(count), applId: new Uint32Array(count),
       flags: new Uint8Array(count), connection: new Uint32Array(count), time: new Uint32Array(count),
@@ -87,6 +88,28 @@ function workerMain() {
       read(bytes, 0, PatchWidth.Entry, patchCount, entries, 0);
       const flags = PatchWidth.Entry * patchCount;
       for (let i = 0; i < patchCount; i++) out.flags[entries[i]] |= bytes[flags + i];
+    }
+    if (contextFrom !== undefined) {
+      Object.assign(out, { process: new Uint32Array(count), thread: new Uint32Array(count),
+        run: new Uint32Array(count), clock: new Uint32Array(count) });
+      const context = [];
+      context[ContextColumn.Process] = [ContextWidth.Process, out.process];
+      context[ContextColumn.Thread] = [ContextWidth.Thread, out.thread];
+      context[ContextColumn.Run] = [ContextWidth.Run, out.run];
+      context[ContextColumn.Clock] = [ContextWidth.Clock, out.clock];
+      for (let b = contextFrom; b < blocks.length; b++) {
+        const bytes = await inflateText(contexts[b - contextFrom]);
+        let at = 0;
+        for (const [width, target] of context) {
+          at = read(bytes, at, width, blocks[b][Block.Count], target, blocks[b][Block.FirstEntry]);
+        }
+      }
+      // The blocks before: runs one after the other, as without context.
+      const end = contextFrom < blocks.length ? blocks[contextFrom][Block.FirstEntry] : count;
+      for (let i = 0, k = 0; i < end; i++) {
+        while (k + 1 < runStarts.length && runStarts[k + 1] <= i) k++;
+        out.run[i] = k;
+      }
     }
     postMessage(out, Object.values(out).map((array) => array.buffer));
   }
@@ -189,7 +212,10 @@ class ProtocolText {
   onLoaded(listener) { this.listeners.push(listener); }
 }
 
-// The entries (records and lines of no record) in typed columns.
+// The entries (records and lines of no record) in typed columns; with the
+// writers' context also process, thread, run and time of day.
+const hasContext = summary[Summary.ContextFrom] !== undefined;
+
 class EntryIndex {
   constructor() {
     const count = summary[Summary.Entries];
@@ -202,6 +228,10 @@ class EntryIndex {
     this.time = new Uint32Array(count);
     this.partner = new Int32Array(count);  // the request an answer answers, relative
     this.answer = new Int32Array(count);   // the answer to a request, relative
+    this.process = null;  // with context: 0 for an entry without
+    this.thread = null;
+    this.run = null;
+    this.clock = null;  // milliseconds of the day + 1; 0 unknown
     this.ready = false;
   }
 
@@ -209,6 +239,7 @@ class EntryIndex {
   async load(progress) {
     const texts = Array.from(document.getElementsByClassName('index'), (e) => e.textContent);
     const patches = summary[Summary.Patches] ? document.getElementById('patches').textContent : '';
+    const contexts = Array.from(document.getElementsByClassName('context'), (e) => e.textContent);
     const worker = startWorker();
     const result = await new Promise((resolve, reject) => {
       worker.onmessage = (event) => {
@@ -218,7 +249,9 @@ class EntryIndex {
       worker.onerror = (event) => reject(new Error(event.message));
       worker.postMessage({
         task: 'index', texts, patches, blocks: summary[Summary.Blocks], count: this.count,
-        patchCount: summary[Summary.Patches], layout: { Block, IndexColumn, IndexWidth, PatchWidth },
+        patchCount: summary[Summary.Patches], contexts, contextFrom: summary[Summary.ContextFrom],
+        runStarts: summary[Summary.Runs].map((r) => r[Run.FirstEntry]),
+        layout: { Block, IndexColumn, IndexWidth, PatchWidth, ContextColumn, ContextWidth },
       });
     });
     worker.terminate();
@@ -244,6 +277,10 @@ class EntryIndex {
   }
 
   nameOf(i) { return names[this.name[i]]; }
+  // The process and thread of an entry with context: "pid 12 tid 34", or ''.
+  writerOf(i) {
+    return this.process && this.process[i] ? 'pid ' + this.process[i] + ' tid ' + this.thread[i] : '';
+  }
   isUnparsed(i) { return this.name[i] === 0; }
   isCall(i) { return nameKinds[this.name[i]] === 1; }
   isMessage(i) { return nameKinds[this.name[i]] >= 2; }
@@ -267,8 +304,10 @@ for (const p of summary[Summary.Problems]) {
   problemsOf.get(entry).push(p);
 }
 
-// The run an entry belongs to.
+// The run an entry belongs to. With context each process has runs of its own,
+// which may overlap: the index has the run of every entry.
 function runOf(entry) {
+  if (index.run) return index.run[entry];
   const runs = summary[Summary.Runs];
   let k = 0;
   while (k + 1 < runs.length && runs[k + 1][Run.FirstEntry] <= entry) k++;

@@ -80,6 +80,9 @@ function dataBrief(lines) {
   return parts.join(' \u00b7 ');
 }
 
+// A lane's key: the process (0 for none) and the ApplID.
+const laneKey = (process, applId) => process * 65536 + applId;
+
 class FlowView {
   constructor(select) {
     this.select = select;  // (entry) -> shows the record
@@ -121,12 +124,21 @@ class FlowView {
     }
     this.msgs = msgs.subarray(0, n);
     // A lane for each application that sent or got a message (each is one of the
-    // summary's applications), or for the connection's own.
-    const apps = this.mode === 'connection' && this.connection >= 0
-      ? new Set([connections[this.connection][Connection.ApplId]])
-      : new Set(summary[Summary.Applications].map((a) => a[Application.ApplId]));
-    this.apps = [...apps].sort((a, b) => a - b);
-    this.laneOf = new Map(this.apps.map((a, k) => [a, k]));
+    // summary's applications), or for the connection's own; with the writers'
+    // context, an application is an ApplID of a process.
+    const apps = new Map();
+    const add = (run, applId) => {
+      const process = processOfRun(run);
+      apps.set(laneKey(process || 0, applId), [process, applId]);
+    };
+    if (this.mode === 'connection' && this.connection >= 0) {
+      const c = connections[this.connection];
+      add(c[Connection.Run], c[Connection.ApplId]);
+    } else {
+      for (const a of summary[Summary.Applications]) add(a[Application.Run], a[Application.ApplId]);
+    }
+    this.apps = [...apps.entries()].sort((a, b) => a[1][1] - b[1][1] || (a[1][0] || 0) - (b[1][0] || 0));
+    this.laneOf = new Map(this.apps.map(([key], k) => [key, k]));
     this.lay();
   }
 
@@ -188,7 +200,10 @@ class FlowView {
   drawLanes() {
     const lanes = $('#flow-lanes');
     lanes.replaceChildren(element('span', '', ''));
-    for (const a of this.apps) lanes.append(element('span', 'app', 'Application ' + a));
+    for (const [, [process, applId]] of this.apps) {
+      const of = process === undefined ? '' : ' \u00b7 pid ' + process;
+      lanes.append(element('span', 'app', 'Application ' + applId + of));
+    }
     lanes.append(element('span', 'capi', 'CAPI'));
     const template = '9em repeat(' + (this.apps.length + 1) + ', minmax(0, 1fr))';
     lanes.style.gridTemplateColumns = template;
@@ -196,7 +211,8 @@ class FlowView {
   }
 
   place(row, entry) {
-    const lane = this.laneOf.get(index.applId[entry]) || 0;
+    const process = index.process ? index.process[entry] : 0;
+    const lane = this.laneOf.get(laneKey(process, index.applId[entry])) || 0;
     const lanes = this.apps.length + 1;
     row.style.gridTemplateColumns = this.template;
     const arrow = row.querySelector('.arrow');
@@ -204,8 +220,11 @@ class FlowView {
     arrow.style.margin = '0 calc(50% / ' + (lanes - lane) + ')';
   }
 
+  // The time of day when the context tells it, else the tick count.
   timeCell(entry, previousEntry) {
-    const cell = element('span', 'time', clock(index.time[entry]));
+    const known = index.clock && index.clock[entry];
+    const cell = element('span', 'time', known ? timeOfDay(index.clock[entry]) : clock(index.time[entry]));
+    if (known) cell.title = 'since system start ' + clock(index.time[entry]);
     const notes = [];
     const gap = previousEntry >= 0 ? index.time[entry] - index.time[previousEntry] : 0;
     if (gap > 0) notes.push('+' + span(gap));

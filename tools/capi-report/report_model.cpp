@@ -81,6 +81,10 @@ constexpr uint32_t kLateConnectAnswer = 400;
 constexpr uint32_t kTimeBackTolerance = 100;
 // Unparsed lines quoted in a problem's text up to this many bytes.
 constexpr std::size_t kQuoted = 80;
+// The slowest calls of each kind that the report keeps.
+constexpr std::size_t kSlowest = 5;
+// Milliseconds in a day: times of day go round.
+constexpr int64_t kDay = 24 * 60 * 60 * 1000;
 
 std::string Hex4(uint32_t value) {
   char text[16];
@@ -177,11 +181,18 @@ class ReportBuilder::Impl {
                  std::string(name) + " ends before all its lines", &facts);
       facts.Flags |= page::EntryFlag::Incomplete;
     }
+    if (record.Context) {
+      facts.Process = record.Context->Process;
+      facts.Thread = record.Context->Thread;
+      facts.Clock = ClockOf(record);
+      CountThread(record);
+    }
     if (const CallRecord* call = record.Call()) {
       AddCall(entry, record, *call, facts);
     } else {
       AddMessage(entry, record, *record.Message(), facts);
     }
+    facts.Run = run_->Index;
     return facts;
   }
 
@@ -189,7 +200,9 @@ class ReportBuilder::Impl {
     const uint32_t entry = model_.Entries++;
     model_.UnparsedLines += 1;
     EntryFacts facts;
-    facts.Time = runTime_;
+    if (run_ == nullptr) StartRun(0, entry, line.Line, "");
+    facts.Time = run_->Time;
+    facts.Run = run_->Index;
     facts.Flags = page::EntryFlag::NoTime;
     std::string text = "line of no record";
     if (line.Length > line.Text.size()) {
@@ -205,12 +218,16 @@ class ReportBuilder::Impl {
     text += line.Text.substr(0, quoted);
     if (line.Length > quoted) text += "...";
     AddProblem(entry, line.Line, Severity::Warning, ProblemKind::Unparsed, std::move(text), &facts);
-    if (model_.Runs.empty()) StartRun(entry, line.Line, "");
     return facts;
   }
 
   ReportModel& Finish() {
-    FinishRun("not cleared in this protocol");
+    std::vector<RunState*> open;
+    for (auto& [stream, state] : runs_) open.push_back(&state);
+    std::sort(open.begin(), open.end(),
+              [](const RunState* a, const RunState* b) { return a->Index < b->Index; });
+    for (RunState* state : open) FinishRun(*state, "not cleared in this protocol");
+    runs_.clear();
     for (std::size_t i = 0; i < byName_.size(); ++i) {
       if (byName_[i].Count == 0) continue;
       auto& counts = isCallName_[i] ? model_.CallCounts : model_.MessageCounts;
@@ -235,6 +252,7 @@ class ReportBuilder::Impl {
     DataFold Fold;
     bool InFold = false;
     std::string_view OpenText;  // how it stands when its run ends
+    bool Settled = false;
   };
 
   // A request or indication that waits for its answer.
@@ -246,6 +264,27 @@ class ReportBuilder::Impl {
     uint32_t Connection = 0;  // + 1
     bool Data = false;
   };
+
+  // What the builder keeps of a run while it goes on. The records without
+  // context are one stream of runs, those of each process another: a process
+  // begins a run of its own.
+  struct RunState {
+    uint32_t Index = 0;                 // in the model's runs
+    uint32_t Time = 0;                  // of its last message
+    std::vector<uint32_t> Connections;  // + 1
+    std::unordered_map<uint32_t, std::size_t> Apps;
+    std::unordered_map<uint32_t, uint32_t> LastTime;  // by ApplID
+    std::unordered_map<uint64_t, uint32_t> Plcis;
+    std::unordered_map<uint64_t, uint32_t> ControllerGroups;
+    std::unordered_map<uint32_t, uint32_t> PendingConnect;
+    std::unordered_map<uint64_t, Pending> PendingRequests;
+    std::unordered_map<uint64_t, Pending> PendingIndications;
+  };
+
+  // The stream of a record's runs: 0 without context, else its process + 1.
+  static uint64_t StreamOf(const Record& record) {
+    return record.Context ? uint64_t{record.Context->Process} + 1 : 0;
+  }
 
   uint32_t NameId(std::string_view name, bool call) {
     static constexpr std::string_view kLastName = "UNKNOWN_";
@@ -287,6 +326,57 @@ class ReportBuilder::Impl {
     it->second.Count += 1;
   }
 
+  // The time of day of a record with context, in milliseconds + 1, or 0. A call
+  // record has its own. A message block is traced as its call returns: right after
+  // its call record on the same thread it has that call's end, and teaches the
+  // process how its tick count stands to the clock; else its tick count tells.
+  uint32_t ClockOf(const Record& record) {
+    const WriterContext& context = *record.Context;
+    const uint64_t thread = uint64_t{context.Process} << 32 | context.Thread;
+    if (record.Call() != nullptr) {
+      if (!context.Timed()) {
+        callEnded_.erase(thread);
+        return 0;
+      }
+      callEnded_[thread] = static_cast<uint32_t>((context.MsOfDay + context.TookUs / 1000) % kDay);
+      return context.MsOfDay + 1;
+    }
+    const int64_t ticks = int64_t{record.Message()->Hundredths} * 10;
+    if (const auto ended = callEnded_.find(thread); ended != callEnded_.end()) {
+      const uint32_t clock = ended->second;
+      clockOffset_[context.Process] = clock - ticks;
+      callEnded_.erase(ended);
+      return clock + 1;
+    }
+    const auto offset = clockOffset_.find(context.Process);
+    if (offset == clockOffset_.end()) return 0;
+    return static_cast<uint32_t>(((ticks + offset->second) % kDay + kDay) % kDay) + 1;
+  }
+
+  void CountThread(const Record& record) {
+    ThreadRecords& thread = model_.Threads[{record.Context->Process, record.Context->Thread}];
+    if (thread.Records == 0) thread.FirstLine = record.Line;
+    thread.Records += 1;
+  }
+
+  // The duration of a call record with the time form of context.
+  void AddDuration(uint32_t entry, const Record& record, const CallRecord& call) {
+    if (!record.Context || !record.Context->Timed()) return;
+    const uint64_t took = record.Context->TookUs;
+    auto found = model_.Durations.find(call.Name);
+    if (found == model_.Durations.end())
+      found = model_.Durations.emplace(call.Name, CallDurations()).first;
+    CallDurations& durations = found->second;
+    durations.Calls += 1;
+    durations.TotalUs += took;
+    std::vector<SlowCall>& slowest = durations.Slowest;
+    if (slowest.size() == kSlowest && slowest.back().TookUs >= took) return;
+    if (slowest.size() == kSlowest) slowest.pop_back();
+    const auto at = std::upper_bound(slowest.begin(), slowest.end(), took,
+                                     [](uint64_t t, const SlowCall& s) { return t > s.TookUs; });
+    slowest.insert(at, SlowCall{entry, record.Line, took, std::string(record.Context->At)});
+  }
+
   // Records a problem of an entry; `facts` is the entry's while it is being
   // added, null for an entry handed on before (which then gets a patch).
   void AddProblem(uint32_t entry, uint32_t line, Severity level, ProblemKind kind, std::string text,
@@ -302,42 +392,62 @@ class ReportBuilder::Impl {
   }
 
   Application& App(uint32_t applId) {
-    const auto found = apps_.find(applId);
-    if (found != apps_.end()) return model_.Applications[found->second];
-    apps_.emplace(applId, model_.Applications.size());
+    const auto found = run_->Apps.find(applId);
+    if (found != run_->Apps.end()) return model_.Applications[found->second];
+    run_->Apps.emplace(applId, model_.Applications.size());
     Application app;
-    app.Run = static_cast<uint32_t>(model_.Runs.size() - 1);
+    app.Run = run_->Index;
     app.ApplId = applId;
     model_.Applications.push_back(app);
     return model_.Applications.back();
   }
 
-  void StartRun(uint32_t entry, uint32_t line, std::string why) {
-    if (!model_.Runs.empty()) FinishRun("not cleared in its run");
+  // Starts a run of the stream, ending the one it had.
+  void StartRun(uint64_t stream, uint32_t entry, uint32_t line, std::string why) {
+    const auto had = runs_.find(stream);
+    if (had != runs_.end()) {
+      FinishRun(had->second, "not cleared in its run");
+      runs_.erase(had);
+    }
     Run run;
     run.FirstEntry = entry;
     run.FirstLine = line;
     run.Why = std::move(why);
+    if (stream != 0) run.Process = static_cast<uint32_t>(stream - 1);
+    RunState& state = runs_[stream];
+    state.Index = static_cast<uint32_t>(model_.Runs.size());
     model_.Runs.push_back(std::move(run));
-    runTime_ = 0;
+    run_ = &state;
+  }
+
+  // Makes the run of the record's stream the current one, starting it if the
+  // stream has none; true when it was started.
+  bool EnterRun(uint32_t entry, const Record& record) {
+    const uint64_t stream = StreamOf(record);
+    const auto found = runs_.find(stream);
+    if (found != runs_.end()) {
+      run_ = &found->second;
+      return false;
+    }
+    std::string why;
+    if (!model_.Runs.empty()) {
+      why = stream != 0 ? "process " + std::to_string(stream - 1) : "records without a process";
+    }
+    StartRun(stream, entry, record.Line, std::move(why));
+    return true;
   }
 
   // Ends what the run left open: nothing is carried into the next one.
-  void FinishRun(std::string_view openText) {
-    for (auto& [key, pending] : pendingRequests_) Unmatched(pending, ProblemKind::Unconfirmed);
-    for (auto& [key, pending] : pendingIndications_) Unmatched(pending, ProblemKind::Unanswered);
-    pendingRequests_.clear();
-    pendingIndications_.clear();
-    for (std::size_t i = 0; i < open_.size(); ++i) {
-      if (open_[i].OpenText.empty()) open_[i].OpenText = openText;
-      Settle(i);
+  void FinishRun(RunState& state, std::string_view openText) {
+    for (auto& [key, pending] : state.PendingRequests) Unmatched(pending, ProblemKind::Unconfirmed);
+    for (auto& [key, pending] : state.PendingIndications) {
+      Unmatched(pending, ProblemKind::Unanswered);
     }
-    settled_ = open_.size();
-    apps_.clear();
-    lastTime_.clear();
-    plcis_.clear();
-    controllerGroups_.clear();
-    pendingConnect_.clear();
+    for (const uint32_t connection : state.Connections) {
+      Open& open = open_[connection - 1];
+      if (open.OpenText.empty()) open.OpenText = openText;
+      Settle(connection - 1);
+    }
   }
 
   void Unmatched(const Pending& pending, ProblemKind kind) {
@@ -359,6 +469,7 @@ class ReportBuilder::Impl {
 
   void AddCall(uint32_t entry, const Record& record, const CallRecord& call, EntryFacts& facts) {
     model_.Calls += 1;
+    AddDuration(entry, record, call);
     facts.Name = NameId(call.Name, true);
     facts.Flags |= page::EntryFlag::NoTime;
     bool problem = false;
@@ -388,13 +499,12 @@ class ReportBuilder::Impl {
     }
     const bool succeeded = call.Result == 0u && hasApplId;
     const bool registered = call.Name == "CAPI_REGISTER" && succeeded;
-    if (model_.Runs.empty()) {
-      StartRun(entry, record.Line, "");
-    } else if (registered && apps_.contains(applId) &&
-               model_.Applications[apps_[applId]].Registered) {
-      StartRun(entry, record.Line, "ApplID " + std::to_string(applId) + " registered again");
+    if (!EnterRun(entry, record) && registered && run_->Apps.contains(applId) &&
+        model_.Applications[run_->Apps[applId]].Registered) {
+      StartRun(StreamOf(record), entry, record.Line,
+               "ApplID " + std::to_string(applId) + " registered again");
     }
-    facts.Time = runTime_;
+    facts.Time = run_->Time;
     Count(facts.Name, record.Line, problem);
     if (registered) {
       Application& app = App(applId);
@@ -413,15 +523,15 @@ class ReportBuilder::Impl {
     facts.Name = NameId(message.Name, false);
     facts.ApplId = message.ApplId;
     facts.Time = message.Hundredths;
-    if (model_.Runs.empty()) StartRun(entry, record.Line, "");
-    const auto last = lastTime_.find(message.ApplId);
-    if (last != lastTime_.end() && message.Hundredths + kTimeBackTolerance < last->second) {
-      StartRun(entry, record.Line,
+    EnterRun(entry, record);
+    const auto last = run_->LastTime.find(message.ApplId);
+    if (last != run_->LastTime.end() && message.Hundredths + kTimeBackTolerance < last->second) {
+      StartRun(StreamOf(record), entry, record.Line,
                "time stamps of ApplID " + std::to_string(message.ApplId) + " go back");
     }
-    lastTime_[message.ApplId] = message.Hundredths;
-    runTime_ = message.Hundredths;
-    Run& run = model_.Runs.back();
+    run_->LastTime[message.ApplId] = message.Hundredths;
+    run_->Time = message.Hundredths;
+    Run& run = model_.Runs[run_->Index];
     if (!run.FirstTime) {
       run.FirstTime = message.Hundredths;
       run.FirstTimeText = message.Time;
@@ -496,9 +606,10 @@ class ReportBuilder::Impl {
   }
 
   uint32_t NewConnection(uint32_t entry, const Record& record, const MessageRecord& message,
-                         uint32_t controller, uint32_t plci, bool controllerLevel) {
+                         const EntryFacts& facts, uint32_t controller, uint32_t plci,
+                         bool controllerLevel) {
     Connection c;
-    c.Run = static_cast<uint32_t>(model_.Runs.size() - 1);
+    c.Run = run_->Index;
     c.ApplId = message.ApplId;
     c.Controller = controller;
     c.Plci = plci;
@@ -506,6 +617,7 @@ class ReportBuilder::Impl {
     c.FirstEntry = entry;
     c.FirstLine = record.Line;
     c.StartTime = message.Hundredths;
+    c.StartClock = facts.Clock;
     c.MaxBDataBlocks = App(message.ApplId).MaxBDataBlocks;
     if (message.Name == "CONNECT_IND" || message.Name == "CONNECT_REQ") {
       c.Way = message.Name == "CONNECT_IND" ? Direction::Incoming : Direction::Outgoing;
@@ -519,7 +631,9 @@ class ReportBuilder::Impl {
     }
     model_.Connections.push_back(std::move(c));
     open_.emplace_back();
-    return static_cast<uint32_t>(model_.Connections.size());
+    const auto connection = static_cast<uint32_t>(model_.Connections.size());
+    run_->Connections.push_back(connection);
+    return connection;
   }
 
   // Puts the message into its connection; returns the connection + 1, or 0.
@@ -533,34 +647,35 @@ class ReportBuilder::Impl {
     uint32_t connection = 0;
     if (message.Name == "CONNECT_REQ") {
       // The call gets its PLCI with CONNECT_CONF.
-      connection = NewConnection(entry, record, message, controller, 0, false);
-      pendingConnect_[requestKey] = connection;
-    } else if (const auto request = pendingConnect_.find(requestKey);
-               message.Name == "CONNECT_CONF" && request != pendingConnect_.end()) {
+      connection = NewConnection(entry, record, message, facts, controller, 0, false);
+      run_->PendingConnect[requestKey] = connection;
+    } else if (const auto request = run_->PendingConnect.find(requestKey);
+               message.Name == "CONNECT_CONF" && request != run_->PendingConnect.end()) {
       connection = request->second;
-      pendingConnect_.erase(request);
+      run_->PendingConnect.erase(request);
       Open& state = open_[connection - 1];
       state.Confirmed = true;
       state.ConfInfo = message.Number32("Info");
       if (plci != 0) {
         model_.Connections[connection - 1].Plci = plci;
-        plcis_[PlciKey(message.ApplId, controller, plci)] = connection;
+        run_->Plcis[PlciKey(message.ApplId, controller, plci)] = connection;
       }
     } else if (plci == 0) {
-      auto [it, added] = controllerGroups_.try_emplace(PlciKey(message.ApplId, controller, 0), 0);
-      if (added) it->second = NewConnection(entry, record, message, controller, 0, true);
+      auto [it, added] =
+          run_->ControllerGroups.try_emplace(PlciKey(message.ApplId, controller, 0), 0);
+      if (added) it->second = NewConnection(entry, record, message, facts, controller, 0, true);
       connection = it->second;
     } else {
       const uint64_t key = PlciKey(message.ApplId, controller, plci);
-      auto it = plcis_.find(key);
-      if (it == plcis_.end() || message.Name == "CONNECT_IND") {
-        it = plcis_
-                 .insert_or_assign(key,
-                                   NewConnection(entry, record, message, controller, plci, false))
+      auto it = run_->Plcis.find(key);
+      if (it == run_->Plcis.end() || message.Name == "CONNECT_IND") {
+        it = run_->Plcis
+                 .insert_or_assign(
+                     key, NewConnection(entry, record, message, facts, controller, plci, false))
                  .first;
       }
       connection = it->second;
-      if (message.Name == "DISCONNECT_RESP") plcis_.erase(it);  // the PLCI is free again
+      if (message.Name == "DISCONNECT_RESP") run_->Plcis.erase(it);  // the PLCI is free again
     }
     Add(connection, entry, record, message, *address, problem, facts);
     return connection;
@@ -630,7 +745,8 @@ class ReportBuilder::Impl {
         (uint64_t{message.ApplId & 0xFFFF} << 48) | (uint64_t{stemId->second & 0xFF} << 40) |
         (uint64_t{message.Number & 0xFFFF} << 24) | (handle ? uint64_t{*handle & 0xFFFF} + 1 : 0);
     const bool asking = sub == Sub::Req || sub == Sub::Ind;
-    auto& pending = sub == Sub::Req || sub == Sub::Conf ? pendingRequests_ : pendingIndications_;
+    auto& pending =
+        sub == Sub::Req || sub == Sub::Conf ? run_->PendingRequests : run_->PendingIndications;
     const ProblemKind kind =
         sub == Sub::Req || sub == Sub::Conf ? ProblemKind::Unconfirmed : ProblemKind::Unanswered;
     if (asking) {
@@ -675,9 +791,10 @@ class ReportBuilder::Impl {
 
   // The outcome of a connection whose run has ended or whose PLCI is free.
   void Settle(std::size_t index) {
-    if (index < settled_) return;
     Connection& c = model_.Connections[index];
     Open& state = open_[index];
+    if (state.Settled) return;
+    state.Settled = true;
     CloseFold(static_cast<uint32_t>(index + 1));
     if (c.ControllerLevel) return;
     if (state.ConfInfo && InfoSeverity(*state.ConfInfo) == Severity::Error) {
@@ -713,17 +830,13 @@ class ReportBuilder::Impl {
   std::vector<bool> isCallName_;
   TextMap<std::map<uint32_t, ExplainedValue>*> explained_;
   TextMap<uint32_t> stems_;
-  std::vector<Open> open_;   // by connection
-  std::size_t settled_ = 0;  // connections of runs that have ended
-  uint32_t runTime_ = 0;     // the time of the run's last message
-  // Per run:
-  std::unordered_map<uint32_t, std::size_t> apps_;
-  std::unordered_map<uint32_t, uint32_t> lastTime_;  // by ApplID
-  std::unordered_map<uint64_t, uint32_t> plcis_;
-  std::unordered_map<uint64_t, uint32_t> controllerGroups_;
-  std::unordered_map<uint32_t, uint32_t> pendingConnect_;
-  std::unordered_map<uint64_t, Pending> pendingRequests_;
-  std::unordered_map<uint64_t, Pending> pendingIndications_;
+  std::vector<Open> open_;                       // by connection
+  std::unordered_map<uint64_t, RunState> runs_;  // the open run of each stream
+  RunState* run_ = nullptr;                      // of the record being added
+  // Times of day: the end of the call record a thread wrote last, by process
+  // and thread; the clock less the tick count of each process.
+  std::unordered_map<uint64_t, uint32_t> callEnded_;
+  std::unordered_map<uint32_t, int64_t> clockOffset_;
 };
 
 ReportBuilder::ReportBuilder() : impl_(std::make_unique<Impl>()) {}

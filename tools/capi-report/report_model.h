@@ -55,6 +55,12 @@ struct EntryFacts {
   uint32_t Connection = 0;  // index into ReportModel::Connections + 1; 0 for none
   uint32_t Time = 0;        // hundredths of a second, as the message blocks count
   int32_t Partner = 0;      // the request this answers: its entry minus this one; 0 none
+  uint32_t Run = 0;         // index into ReportModel::Runs
+  // With the writer's context: its process and thread (0 for none), and the time
+  // of day in milliseconds + 1 (0 for none).
+  uint32_t Process = 0;
+  uint32_t Thread = 0;
+  uint32_t Clock = 0;
 };
 
 // A change to an entry's facts learnt after the entry: a problem found later.
@@ -105,6 +111,7 @@ struct Connection {
   uint32_t FirstEntry = 0, LastEntry = 0;
   uint32_t FirstLine = 0, LastLine = 0;
   uint32_t StartTime = 0, EndTime = 0;  // hundredths
+  uint32_t StartClock = 0;              // its first entry's EntryFacts::Clock
   std::vector<uint32_t> Nccis;
   Outcome Result = Outcome::Open;
   std::string OutcomeText;         // "failed: Info 0x2003 (No PLCI available)", ...
@@ -129,13 +136,37 @@ struct Application {
   uint32_t Messages = 0;
 };
 
-// A stretch of the protocol written by one start of the applications.
+// A stretch of the protocol written by one start of the applications. With the
+// writers' context, each process has runs of its own, which may overlap in the
+// file; without it, runs follow one another.
 struct Run {
   uint32_t FirstEntry = 0;
   uint32_t FirstLine = 0;
   std::string Why;  // what tells it from the run before; empty for the first
   std::optional<uint32_t> FirstTime, LastTime;
   std::string FirstTimeText, LastTimeText;
+  std::optional<uint32_t> Process;
+};
+
+// The records of one thread of a process.
+struct ThreadRecords {
+  uint32_t Records = 0;
+  uint32_t FirstLine = 0;
+};
+
+// A call and what it took (a call record with the time of its context).
+struct SlowCall {
+  uint32_t Entry = 0;
+  uint32_t Line = 0;
+  uint64_t TookUs = 0;
+  std::string At;  // when it began, as written
+};
+
+// The durations of the calls of one entry point.
+struct CallDurations {
+  uint32_t Calls = 0;
+  uint64_t TotalUs = 0;
+  std::vector<SlowCall> Slowest;  // the slowest first, a few
 };
 
 struct NameCount {
@@ -166,6 +197,10 @@ struct ReportModel {
   std::vector<Patch> Patches;
   // Parameter name -> value -> meaning; also "Result" for the call results.
   std::map<std::string, std::map<uint32_t, ExplainedValue>> Explained;
+  // With the writers' context: the records by process and thread; the durations
+  // by entry point.
+  std::map<std::pair<uint32_t, uint32_t>, ThreadRecords> Threads;
+  std::map<std::string, CallDurations, std::less<>> Durations;
 };
 
 // Gathers the model entry by entry, in the order of the file.

@@ -64,6 +64,11 @@ class ProtocolViewer {
       (entry === this.selected ? ' selected' : ''));
     row.dataset.line = line;
     row.append(element('span', 'ln', String(line)));
+    // With the writers' context, a column of who wrote each record.
+    if (index.process) {
+      const first = line === index.line[entry] && index.process[entry] !== 0;
+      row.append(element('span', 'who', first ? index.process[entry] + ' ' + index.thread[entry] : ''));
+    }
     if (content === undefined) {
       row.append(element('span', 'loading', '\u2026'));
       return row;
@@ -199,12 +204,14 @@ const UNPARSED = '(lines of no record)';
 
 // The filters of the toolbar, as one test of an entry.
 function readFilters(search) {
-  const value = (id) => $(id).value;
+  const value = (id) => $(id)?.value ?? '';  // the context's choices only with context
   const run = value('#filter-run');
   const from = parseClock(value('#filter-from'));
   const to = parseClock(value('#filter-to'));
   const applId = value('#filter-applid');
   const name = value('#filter-name');
+  const process = value('#filter-process');
+  const thread = value('#filter-thread');
   const filters = {
     run: run === '' ? -1 : Number(run),
     from: Number.isNaN(from) ? -1 : from,
@@ -212,11 +219,15 @@ function readFilters(search) {
     applId: applId === '' ? -1 : Number(applId),
     connection: chosenConnection('#filter-connection') < 0 ? -1 : chosenConnection('#filter-connection') + 1,
     name: name === '' ? -1 : name === UNPARSED ? 0 : names.indexOf(name),
+    process: process === '' ? -1 : Number(process),
+    // "pid tid"
+    thread: thread === '' ? null : thread.split(' ').map(Number),
     problems: $('#filter-problems').checked,
     hits: search.query ? search.hits : null,
   };
   filters.none = filters.run < 0 && filters.from < 0 && filters.to < 0 && filters.applId < 0 &&
-    filters.connection < 0 && filters.name < 0 && !filters.problems && filters.hits === null;
+    filters.connection < 0 && filters.name < 0 && !filters.problems && filters.hits === null &&
+    filters.process < 0 && filters.thread === null;
   return filters;
 }
 
@@ -227,20 +238,26 @@ function shownEntries(f) {
   let end = index.count;
   if (f.run >= 0) {
     first = runs[f.run][Run.FirstEntry];
-    end = f.run + 1 < runs.length ? runs[f.run + 1][Run.FirstEntry] : index.count;
+    // Runs of processes may overlap: then a run's entries are sought from its first on.
+    if (!index.run && f.run + 1 < runs.length) end = runs[f.run + 1][Run.FirstEntry];
   }
-  const { time, applId, connection, name, flags } = index;
+  const { time, applId, connection, name, flags, process, thread } = index;
+  const writer = f.process < 0 && f.thread === null ? null : (i) =>
+    (f.process < 0 || process[i] === f.process) &&
+    (f.thread === null || (process[i] === f.thread[0] && thread[i] === f.thread[1]));
   const from = f.from < 0 ? 0 : f.from;
   const to = f.to < 0 ? 0xffffffff : f.to;
   const problem = f.problems ? EntryFlag.Error | EntryFlag.Warning : 0;
-  const test = (i) => time[i] >= from && time[i] <= to && (f.applId < 0 || applId[i] === f.applId) &&
+  const inRun = f.run >= 0 && index.run ? (i) => index.run[i] === f.run : () => true;
+  const test = (i) => inRun(i) && time[i] >= from && time[i] <= to && (f.applId < 0 || applId[i] === f.applId) &&
     (f.connection < 0 || connection[i] === f.connection) && (f.name < 0 || name[i] === f.name) &&
-    (problem === 0 || (flags[i] & problem) !== 0);
+    (problem === 0 || (flags[i] & problem) !== 0) && (writer === null || writer(i));
   const out = new Int32Array(f.hits ? f.hits.length : end - first);
   let n = 0;
   if (f.hits) {
     for (const i of f.hits) if (i >= first && i < end && test(i)) out[n++] = i;
-  } else if (f.name >= 0 && f.from < 0 && f.to < 0 && f.applId < 0 && f.connection < 0) {
+  } else if (f.name >= 0 && f.from < 0 && f.to < 0 && f.applId < 0 && f.connection < 0 &&
+    writer === null && (f.run < 0 || !index.run)) {
     // The common one alone, without the others' tests.
     for (let i = first; i < end; i++) {
       if (name[i] === f.name && (problem === 0 || (flags[i] & problem) !== 0)) out[n++] = i;

@@ -22,6 +22,21 @@ function clock(hundredths) {
     two(hundredths % 100);
 }
 
+// A time of day from the writers' context, in milliseconds + 1: "07:08:09.123".
+function timeOfDay(clockPlusOne) {
+  const ms = clockPlusOne - 1;
+  const two = (n) => String(n).padStart(2, '0');
+  return two(Math.floor(ms / 3600000)) + ':' + two(Math.floor(ms / 60000) % 60) + ':' +
+    two(Math.floor(ms / 1000) % 60) + '.' + String(ms % 1000).padStart(3, '0');
+}
+
+// What a call took: "15 \u00b5s", "1.25 ms", "2.50 s", "3 min 5.20 s".
+function took(us) {
+  if (us < 1000) return us + ' \u00b5s';
+  if (us < 1000000) return (us / 1000).toFixed(2) + ' ms';
+  return span(Math.round(us / 10000));
+}
+
 // A span of time: "0.42 s", "3 min 5.20 s", "1 h 2 min 3.00 s".
 function span(hundredths) {
   const h = Math.floor(hundredths / 360000);
@@ -63,6 +78,9 @@ function failing(parameter, value) {
 
 // ---- connections -------------------------------------------------------------------
 
+// The process of a run, or undefined for a run of records without context.
+const processOfRun = (k) => summary[Summary.Runs][k][Run.Process];
+
 const plciText = (c) =>
   '0x' + hex((c[Connection.Plci] << 8) + c[Connection.Controller]);
 
@@ -73,9 +91,15 @@ const callNumber = new Int32Array(connections.length);
 calls.forEach((k, n) => { callNumber[k] = n + 1; });
 const callTag = (k) => (callNumber[k] ? '#' + callNumber[k] : '');
 
+// When a connection began: its time of day if the context tells, else its tick count.
+const startText = (c) =>
+  c[Connection.StartClock] ? timeOfDay(c[Connection.StartClock]) : clock(c[Connection.StartTime]);
+
 function connectionTitle(k) {
   const c = connections[k];
-  const run = summary[Summary.Runs].length > 1 ? ' run ' + (c[Connection.Run] + 1) : '';
+  const process = processOfRun(c[Connection.Run]);
+  const run = (summary[Summary.Runs].length > 1 ? ' run ' + (c[Connection.Run] + 1) : '') +
+    (process !== undefined ? ' pid ' + process : '');
   if (c[Connection.ControllerLevel]) {
     return 'ApplID ' + c[Connection.ApplId] + ' \u00b7 Controller ' + c[Connection.Controller] + run;
   }
@@ -86,7 +110,7 @@ function connectionTitle(k) {
   if (c[Connection.Calling] || c[Connection.Called]) {
     title += ' ' + (c[Connection.Calling] || '?') + ' \u2192 ' + (c[Connection.Called] || '?');
   }
-  return title + ' \u00b7 ' + clock(c[Connection.StartTime]);
+  return title + ' \u00b7 ' + startText(c);
 }
 
 function cipText(c) {
@@ -105,7 +129,7 @@ const CALL_COLUMNS = [
   ['Calling', '7em', (k, c) => c[Connection.Calling]],
   ['Called', '6.5em', (k, c) => c[Connection.Called]],
   ['CIP', '6em', (k, c) => cipText(c)],
-  ['Start', '6.4em', (k, c) => clock(c[Connection.StartTime])],
+  ['Start', hasContext ? '7.8em' : '6.4em', (k, c) => startText(c)],
   ['Duration', '4.8em', (k, c) => span(c[Connection.EndTime] - c[Connection.StartTime])],
   ['Outcome', 'minmax(14em, 1fr)', (k, c) => c[Connection.OutcomeText]],
   ['Problems', '4em', (k, c) => {
@@ -269,17 +293,25 @@ function section(parent, title, content) {
   parent.append(div);
 }
 
+// With the writers' context a table has a column of processes.
+function withProcess(head, rows, process) {
+  if (!hasContext) return [head, rows];
+  return [[head[0], 'Process', ...head.slice(1)],
+    rows.map((cells, k) => [cells[0], process(k) === undefined ? '' : String(process(k)), ...cells.slice(1)])];
+}
+
 function drawCounts(filterByName) {
   const parent = $('#count-tables');
   const runs = summary[Summary.Runs];
   const apps = summary[Summary.Applications];
   section(parent, 'Applications', apps.length === 0 ? element('p', 'hint', 'none') : table(
-    ['Run', 'ApplID', 'Registered', 'Released', 'maxBDataBlocks', 'Messages'],
-    apps.map((a) => [a[Application.Run] + 1, String(a[Application.ApplId]),
-      a[Application.Registered] === null ? '\u2013' : lineLink(a[Application.Registered]),
-      a[Application.Released] === null ? '\u2013' : lineLink(a[Application.Released]),
-      a[Application.MaxBDataBlocks] === null ? '' : a[Application.MaxBDataBlocks],
-      a[Application.Messages]])));
+    ...withProcess(['Run', 'ApplID', 'Registered', 'Released', 'maxBDataBlocks', 'Messages'],
+      apps.map((a) => [a[Application.Run] + 1, String(a[Application.ApplId]),
+        a[Application.Registered] === null ? '\u2013' : lineLink(a[Application.Registered]),
+        a[Application.Released] === null ? '\u2013' : lineLink(a[Application.Released]),
+        a[Application.MaxBDataBlocks] === null ? '' : a[Application.MaxBDataBlocks],
+        a[Application.Messages]]),
+      (k) => processOfRun(apps[k][Application.Run]))));
   const names = (counts) => counts.map((n) => {
     const link = element('a', '', n[NameCount.Name]);
     link.href = '#protocol';
@@ -297,11 +329,33 @@ function drawCounts(filterByName) {
   section(parent, 'Routine results', table(['Result', 'Count'], [
     ['0x1103 queue full', summary[Summary.QueueFull]],
     ['0x1104 queue empty', summary[Summary.QueueEmpty]]]));
-  section(parent, 'Runs', table(['Run', 'From line', 'Time', 'Why a new run'],
+  section(parent, 'Runs', table(...withProcess(['Run', 'From line', 'Time', 'Why a new run'],
     runs.map((r, k) => [k + 1, lineLink(r[Run.FirstLine]),
       r[Run.FirstTime] === null ? '' : r[Run.FirstTimeText] + ' \u2013 ' + r[Run.LastTimeText] +
         ' (' + span(r[Run.LastTime] - r[Run.FirstTime]) + ')',
-      r[Run.Why] || 'the start of the protocol'])));
+      r[Run.Why] || 'the start of the protocol']), processOfRun)));
+  if (!hasContext) return;
+  section(parent, 'Processes and threads', table(['Process', 'Thread', 'Records', 'First'],
+    summary[Summary.Threads].map((t) => [String(t[ThreadRecords.Process]),
+      String(t[ThreadRecords.Thread]), t[ThreadRecords.Records], lineLink(t[ThreadRecords.FirstLine])])));
+  section(parent, 'Call durations', drawDurations());
+}
+
+// The calls of each kind with what they took, their slowest linked.
+function drawDurations() {
+  const durations = summary[Summary.Durations];
+  if (durations.length === 0) return element('p', 'hint', 'no call record tells its duration');
+  return table(['Name', 'Calls', 'Mean', 'Slowest'], durations.map((d) => {
+    const slowest = element('span', 'slowest');
+    d[Duration.Slowest].forEach((c, n) => {
+      if (n > 0) slowest.append(' \u00b7 ');
+      const link = lineLink(c[SlowCall.Line], took(c[SlowCall.TookUs]));
+      link.title = 'line ' + count(c[SlowCall.Line]) + ', began ' + c[SlowCall.At];
+      slowest.append(link);
+    });
+    return [d[Duration.Name], d[Duration.Calls], took(Math.round(d[Duration.TotalUs] / d[Duration.Calls])),
+      slowest];
+  }), 'durations');
 }
 
 function drawExplanations() {

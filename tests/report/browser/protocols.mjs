@@ -34,10 +34,12 @@ export function clock(hundredths) {
 }
 
 // A message block: values by parameter name, the others empty or 0.
+// The 64-bit module adds Data64 to DATA_B3_REQ and DATA_B3_IND when it is given.
 export function block(name, applId, number, hundredths, values = {}) {
   const head = '\n' + name.padEnd(26) + ' ID=' + String(applId).padStart(3, '0') + ' #0x' +
     number.toString(16).padStart(4, '0') + ' LEN=0012     ' + clock(hundredths) + '\n';
-  return head + LAYOUTS[name].map((p) => '  ' + p.padEnd(31) + ' = ' +
+  const params = values.Data64 === undefined ? LAYOUTS[name] : [...LAYOUTS[name], 'Data64'];
+  return head + params.map((p) => '  ' + p.padEnd(31) + ' = ' +
     (values[p] ?? (STRUCTS.has(p) ? 'default' : '0x0')) + '\n').join('');
 }
 
@@ -93,4 +95,81 @@ export function foreignProtocol() {
   return '\ufeff' + register(2) + 'x'.repeat(30 * 1024 * 1024) + '\n' +
     damaged.slice(0, damaged.indexOf('  DataLength')) + register(3) +
     block('DATA_B3_RESP', 2, 0x8009, 301, { ...ncci, DataHandle: '0x3' });
+}
+
+// A CAPI_GET_PROFILE of a null buffer: "Profile:" and one empty line.
+export function nullProfileProtocol() {
+  return (register(1) + '\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n' +
+    call('CAPI_RELEASE', 0, 1)).replace(/\n/g, '\r\n');
+}
+
+// A call as the 64-bit module writes it: the data blocks addressed by Data64, one
+// dumped (TraceData 2), one out of reach.
+export function data64Protocol() {
+  const plci = { 'Controller/PLCI/NCCI': '0x101' };
+  const ncci = { 'Controller/PLCI/NCCI': '0x10101' };
+  const data = (name, number, t, handle, length, data64) => block(name, 1, number, t,
+    { ...ncci, DataLength: length, DataHandle: handle, Data64: data64 });
+  return [register(1),
+    block('CONNECT_IND', 1, 0x8001, 100, { ...plci, CallingPartyNumber: '<01 80>0301234567' }),
+    block('CONNECT_RESP', 1, 0x8001, 101, plci),
+    block('CONNECT_B3_ACTIVE_IND', 1, 0x8002, 102, ncci),
+    block('CONNECT_B3_ACTIVE_RESP', 1, 0x8002, 102, ncci),
+    data('DATA_B3_IND', 0x8003, 103, '0x1', '0x9', 'Hello 1<0d 0a>'),
+    block('DATA_B3_RESP', 1, 0x8003, 103, { ...ncci, DataHandle: '0x1' }),
+    data('DATA_B3_REQ', 1, 104, '0x2', '0xc', 'Hello again<0a>'),
+    block('DATA_B3_CONF', 1, 1, 104, { ...ncci, DataHandle: '0x2' }),
+    data('DATA_B3_REQ', 2, 105, '0x3', '0x20', '[unreadable: 32 bytes at 0x1ffff00000000]'),
+    block('DATA_B3_CONF', 1, 2, 105, { ...ncci, DataHandle: '0x3' }),
+    block('DISCONNECT_IND', 1, 0x8004, 200, { ...plci, Reason: '0x3490' }),
+    block('DISCONNECT_RESP', 1, 0x8004, 200, plci),
+  ].join('').replace(/\n/g, '\r\n');
+}
+
+// Records with the context of their writers (the option TraceContext): the
+// first line of a record ends with who wrote it, a call record's also with when
+// the call began and what it took.
+export function withContext(record, pid, tid, at, took) {
+  const end = record.indexOf('\n', 1);
+  const context = '  [pid ' + pid + ' tid ' + tid + (at === undefined ? '' : ' ' + at + ' +' + took + ' us') + ']';
+  return record.slice(0, end) + context + record.slice(end);
+}
+
+// The local time of a tick count (hundredths) on 2024-05-06, when the system
+// started at 09:00:00.
+export function localTime(hundredths) {
+  const ms = 9 * 3600000 + hundredths * 10;
+  const two = (n) => String(n).padStart(2, '0');
+  return '2024-05-06 ' + two(Math.floor(ms / 3600000)) + ':' + two(Math.floor(ms / 60000) % 60) + ':' +
+    two(Math.floor(ms / 1000) % 60) + '.' + String(ms % 1000).padStart(3, '0');
+}
+
+// Two processes at once: 1200 (ApplID 1, threads 11 and 12) answers an incoming
+// call, 3400 (ApplID 2, thread 21) listens; one long CAPI_WAIT_FOR_SIGNAL, and
+// CAPI_INSTALLED's outcome after another process's record.
+export function contextProtocol() {
+  const plci = { 'Controller/PLCI/NCCI': '0x101' };
+  const ctrl = { 'Controller/PLCI/NCCI': '0x1' };
+  // A call and the message it passed, traced as the call returns.
+  const exchange = (pid, tid, t, took, name, applId, message) =>
+    withContext(call(name, 0, applId), pid, tid, localTime(t) , took) +
+    (message ? withContext(message, pid, tid) : '');
+  return [
+    withContext(register(1), 1200, 11, localTime(0), 120),
+    withContext(register(2), 3400, 21, localTime(1), 95),
+    exchange(1200, 11, 2, 40, 'CAPI_PUT_MESSAGE', 1, block('LISTEN_REQ', 1, 1, 2, ctrl)),
+    withContext(call('CAPI_WAIT_FOR_SIGNAL', 0, 1), 1200, 12, localTime(3), 2500000),
+    exchange(1200, 12, 253, 8, 'CAPI_GET_MESSAGE', 1, block('LISTEN_CONF', 1, 1, 253, ctrl)),
+    exchange(3400, 21, 254, 35, 'CAPI_PUT_MESSAGE', 2, block('LISTEN_REQ', 2, 1, 254, ctrl)),
+    exchange(3400, 21, 255, 9, 'CAPI_GET_MESSAGE', 2, block('LISTEN_CONF', 2, 1, 255, ctrl)),
+    exchange(1200, 12, 300, 7, 'CAPI_GET_MESSAGE', 1, block('CONNECT_IND', 1, 0x8001, 300,
+      { ...plci, CIPValue: '0x1', CallingPartyNumber: '<01 80>0301234567' })),
+    exchange(1200, 11, 301, 30, 'CAPI_PUT_MESSAGE', 1, block('CONNECT_RESP', 1, 0x8001, 301, plci)),
+    '\nCAPI_INSTALLED: ',
+    exchange(1200, 12, 900, 6, 'CAPI_GET_MESSAGE', 1, block('DISCONNECT_IND', 1, 0x8002, 900,
+      { ...plci, Reason: '0x3490' })),
+    'TRUE  [pid 3400 tid 21 ' + localTime(900) + ' +3 us]\n',
+    exchange(1200, 11, 901, 25, 'CAPI_PUT_MESSAGE', 1, block('DISCONNECT_RESP', 1, 0x8002, 901, plci)),
+    withContext(call('CAPI_RELEASE', 0, 1), 1200, 11, localTime(902), 210),
+  ].join('').replace(/\n/g, '\r\n');
 }

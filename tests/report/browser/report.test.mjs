@@ -13,7 +13,9 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
-import { dataProtocol, foreignProtocol } from './protocols.mjs';
+import {
+  contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
+} from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
 const demo = process.env.DEMO_PROTOCOL;
@@ -70,7 +72,10 @@ const detail = (page) => page.locator('#detail-body').textContent();
 async function clearFilters(page) {
   await page.evaluate(() => {
     for (const id of ['#filter-run', '#filter-from', '#filter-to', '#filter-applid', '#filter-connection',
-      '#filter-name']) document.querySelector(id).value = '';
+      '#filter-name', '#filter-process', '#filter-thread']) {
+      const choice = document.querySelector(id);
+      if (choice) choice.value = '';
+    }
     document.querySelector('#filter-problems').checked = false;
     applyFilters();
   });
@@ -362,6 +367,104 @@ describe('foreign text', () => {
     const received = await page.evaluate(() => connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived]);
     assert.equal(received, 9);
   });
+});
+
+describe("a protocol with its writers' context, two processes at once", () => {
+  let page;
+  before(async () => { page = await open('context.prt', { text: contextProtocol() }); });
+  after(() => page.close());
+  const shownNow = () => page.evaluate(() => [...(shown || [])]);
+  const column = (name, entries) => page.evaluate(([n, e]) => e.map((i) => index[n][i]), [name, entries]);
+
+  test('applications and runs told apart by process', async () => {
+    assert.deepEqual(page.errors, []);
+    assert.equal(await page.locator('#source-facts').textContent(),
+      '\u00b7 98 lines \u00b7 21 records \u00b7 1 call \u00b7 2 runs \u00b7 2 processes');
+    assert.equal(await page.locator('#problem-list').textContent(), 'none',
+      'each LISTEN_REQ answered in its own process');
+    const rows = (title) => page.locator('#count-tables > div', { has: page.locator('h3', { hasText: title }) })
+      .locator('tbody tr').evaluateAll((r) => r.map((e) => [...e.cells].map((c) => c.textContent).join('|')));
+    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|00:00:00:02 \u2013 00:00:09:01 (8.99 s)|the start of the protocol',
+      '2|3400|line 9|00:00:02:54 \u2013 00:00:02:55 (0.01 s)|process 3400']);
+    assert.deepEqual(await rows('Applications'), ['1|1200|1|line 2|line 97|7|6', '2|3400|2|line 9|\u2013|7|2']);
+    assert.deepEqual(await rows('Processes and threads'), ['1200|11|8|line 2', '1200|12|7|line 27', '3400|21|6|line 9']);
+    await page.locator('#tab-all').click();
+    await painted(page);
+    assert.deepEqual(await texts(page.locator('#flow-lanes span')),
+      ['', 'Application 1 \u00b7 pid 1200', 'Application 2 \u00b7 pid 3400', 'CAPI']);
+  });
+
+  test('process and thread filters, and who wrote each record in the full protocol', async () => {
+    await page.selectOption('#filter-process', '3400');
+    const of3400 = await shownNow();
+    assert.equal(of3400.length, 6);
+    assert.deepEqual(new Set(await column('process', of3400)), new Set([3400]));
+    await page.waitForFunction(() => document.querySelector('#viewer .vrow.first .who') !== null);
+    assert.equal(await page.locator('#viewer .vrow.first .who').first().textContent(), '3400 21');
+    await page.selectOption('#filter-process', '');
+    await page.selectOption('#filter-thread', '1200 12');
+    const thread = await shownNow();
+    assert.equal(thread.length, 7);
+    assert.deepEqual(new Set(await column('thread', thread)), new Set([12]));
+    // The run of process 3400 lies among the records of the other.
+    await page.selectOption('#filter-thread', '');
+    await page.selectOption('#filter-run', '1');
+    assert.deepEqual(await shownNow(), of3400);
+    await clearFilters(page);
+  });
+
+  test('times of day on the diagrams, the slowest calls in the summary', async () => {
+    assert.equal(await page.locator('#call-list .call span').nth(8).textContent(), '09:00:03.000');
+    await page.locator('#call-list .call').click();
+    const times = await page.locator('#flow-list .step .time').evaluateAll((cells) =>
+      cells.map((c) => c.firstChild.textContent));
+    assert.deepEqual(times, ['09:00:03.000', '09:00:03.010', '09:00:09.000', '09:00:09.010']);
+    const durations = page.locator('table.durations tr', { hasText: 'CAPI_WAIT_FOR_SIGNAL' });
+    assert.equal(await durations.textContent(), 'CAPI_WAIT_FOR_SIGNAL12.50 s2.50 s');
+    assert.equal(await page.locator('table.durations tr', { hasText: 'CAPI_PUT_MESSAGE' }).textContent(),
+      'CAPI_PUT_MESSAGE433 \u00b5s40 \u00b5s \u00b7 35 \u00b5s \u00b7 30 \u00b5s \u00b7 25 \u00b5s');
+    await durations.locator('a').click();
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CAPI_WAIT_FOR_SIGNAL');
+    assert.match(await detail(page), /Line27.*Process1200Thread12Began2024-05-06 09:00:00\.030Took2\.50 s/s);
+  });
+});
+
+describe("the 64-bit module's protocol", () => {
+  let page;
+  before(async () => { page = await open('capi2064.prt', { text: data64Protocol() }); });
+  after(() => page.close());
+
+  test('the bytes of the data blocks counted, Data64 lines no damage', async () => {
+    assert.deepEqual(page.errors, []);
+    const problems = await page.locator('#problem-list').textContent();
+    assert.equal(problems, 'Data blocks the module could not read: 1 errorline 62 error DATA_B3_REQ Data64: ' +
+      '[unreadable: 32 bytes at 0x1ffff00000000]');
+    await page.locator('#call-list .call').click();
+    assert.match(await page.locator('#flow-list .step.fold').textContent(),
+      /44 bytes sent \u00b7 9 bytes received/);
+  });
+
+  test('the Data64 line in the record and in the full protocol', async () => {
+    await page.evaluate(() => showEntryLine(37));
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DATA_B3_IND');
+    assert.match(await detail(page), /Flags {27}= 0x0\n {2}Data64 {26}= Hello 1<0d 0a>\n/);
+    assert.match(await page.locator('#viewer .vrow', { hasText: 'Data64' }).first().textContent(),
+      /^43 {2}Data64 {26}= Hello 1<0d 0a>$/);
+  });
+});
+
+test('a profile of a null buffer is a whole record', async () => {
+  const page = await open('profile.prt', { text: nullProfileProtocol() });
+  try {
+    assert.deepEqual(page.errors, []);
+    assert.equal(await page.locator('#problem-list').textContent(), 'none');
+    await page.evaluate(() => showEntryLine(9));
+    await page.waitForFunction(() => document.querySelector('#detail-body pre') !== null);
+    assert.match(await page.locator('#detail-body pre').textContent(),
+      /^CAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n$/);
+  } finally {
+    await page.close();
+  }
 });
 
 test('a long protocol scrolls at a scale and still reaches its last line', async () => {
