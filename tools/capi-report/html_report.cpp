@@ -255,7 +255,6 @@ class HtmlReport::Impl {
     json.Key(Key::Names).BeginArray();
     for (const std::string& name : m.Names) json.String(name);
     json.EndArray();
-    CallForms(json);
     Runs(json);
     Applications(json);
     Connections(json);
@@ -323,38 +322,6 @@ class HtmlReport::Impl {
       json.EndArray().EndArray();
     }
     json.EndArray();
-  }
-
-  // The call-record forms by name, each line as [key, form]: a line of bytes is
-  // its label "Key:" and the line of the bytes; a Truth form has its word.
-  void CallForms(JsonWriter& json) {
-    const auto field = [&](std::string_view key, std::string_view form) {
-      json.BeginArray().String(key).String(form).EndArray();
-    };
-    json.Key(page::Summary::CallForms).BeginObject();
-    for (const capi::CallRecordForm& form : capi::kCallRecords) {
-      json.Key(form.Name()).BeginArray();
-      if (form.Result == capi::ResultForm::Truth) field(form.ResultKey, "outcome");
-      for (const capi::RecordLine& line : form.Lines) {
-        switch (line.Form) {
-          case capi::LineForm::Number:
-            field(line.Key, "number");
-            break;
-          case capi::LineForm::Version:
-            field(line.Key, "version");
-            break;
-          case capi::LineForm::Quoted:
-            field(line.Key, "quoted");
-            break;
-          case capi::LineForm::Bytes:
-            field(std::string(line.Key) + ":", "label");
-            field(line.Key, "profile");
-            break;
-        }
-      }
-      json.EndArray();
-    }
-    json.EndObject();
   }
 
   void Runs(JsonWriter& json) {
