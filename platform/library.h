@@ -11,7 +11,8 @@ struct Module;  // a loaded underlying library
 
 // Loads the original library ("C2032ORG.DLL", "C2064ORG.DLL" for the 64-bit module)
 // from the folder of this module, else by the system's safe search (never the
-// current folder or PATH). Null on failure.
+// current folder or PATH), else the installed "CAPI2032.DLL" ("CAPI2064.DLL") of the
+// system folder unless that is a copy of this module. Null on failure.
 Module* LoadTarget();
 // Null when the library does not export the name.
 void* Resolve(Module* module, const char* name);
