@@ -59,17 +59,18 @@ bool InSystemFolder(const wchar_t* name, wchar_t (&path)[kPathLength]) {
 // The installed library itself, unless it is a copy of this module: then (or when its
 // file cannot be read) nothing is loaded. The file stays open, shared for reading only,
 // until it is loaded, so that the file judged is the file loaded.
-HMODULE LoadInstalledLibrary() {
+HMODULE LoadInstalledLibrary(std::span<const std::string_view> ownMarks) {
   wchar_t path[kPathLength];
   if (!InSystemFolder(kLibraryName, path)) return nullptr;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  const ModuleFile kind = KindOfModuleFile([file](uint8_t* into, std::size_t most) -> long {
-    DWORD got = 0;
-    if (!ReadFile(file, into, static_cast<DWORD>(most), &got, nullptr)) return -1;
-    return static_cast<long>(got);
-  });
+  const ModuleFile kind =
+      KindOfModuleFile(ownMarks, [file](uint8_t* into, std::size_t most) -> long {
+        DWORD got = 0;
+        if (!ReadFile(file, into, static_cast<DWORD>(most), &got, nullptr)) return -1;
+        return static_cast<long>(got);
+      });
   HMODULE library = nullptr;
   if (kind == ModuleFile::kOther) {
     library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -95,14 +96,14 @@ bool Missing(const wchar_t* path) {
 // the system folder, so that a copy beside an application does not trace the calls a
 // second time through it. With none, a copy beside an application forwards to the
 // installed CAPI2032.DLL of the system folder, by its full path.
-Module* LoadTarget() {
+Module* LoadTarget(std::span<const std::string_view> ownMarks) {
   wchar_t path[kPathLength];
   if (!BesideThisModule(kTargetName, path)) return nullptr;
   if (!Missing(path)) {
     return reinterpret_cast<Module*>(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   }
   HMODULE original = LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (original == nullptr) original = LoadInstalledLibrary();
+  if (original == nullptr) original = LoadInstalledLibrary(ownMarks);
   return reinterpret_cast<Module*>(original);
 }
 
