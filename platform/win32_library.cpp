@@ -22,7 +22,9 @@ constexpr wchar_t kLibraryName[] = L"CAPI" CAPI_MODULE_NUMBER ".DLL";
 constexpr DWORD kPathLength = MAX_PATH * 4;
 
 // The full path of `name` in this module's own folder, by the wide-character calls so
-// that a folder of any name works; false when this module's path is not known.
+// that a folder of any name works; false when this module's path is not known, or when
+// this module bears that name itself: a copy of it under the original's name would
+// forward to itself.
 bool BesideThisModule(const wchar_t* name, wchar_t (&path)[kPathLength]) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(
@@ -36,6 +38,7 @@ bool BesideThisModule(const wchar_t* name, wchar_t (&path)[kPathLength]) {
   while (slash > 0 && path[slash - 1] != L'\\' && path[slash - 1] != L'/') --slash;
   const std::size_t size = std::wcslen(name) + 1;
   if (slash == 0 || slash + size > kPathLength) return false;
+  if (CompareStringOrdinal(path + slash, -1, name, -1, TRUE) == CSTR_EQUAL) return false;
   std::memcpy(path + slash, name, size * sizeof(wchar_t));
   return true;
 }
@@ -95,7 +98,9 @@ bool Missing(const wchar_t* path) {
 // where anyone could plant a C2032ORG.DLL): it finds the one of a module installed in
 // the system folder, so that a copy beside an application does not trace the calls a
 // second time through it. With none, a copy beside an application forwards to the
-// installed CAPI2032.DLL of the system folder, by its full path.
+// installed CAPI2032.DLL of the system folder, by its full path. No copy of this module
+// is ever bound: one named C2032ORG.DLL refuses itself, and the system's CAPI2032.DLL is
+// read first.
 Module* LoadTarget(std::span<const std::string_view> ownMarks) {
   wchar_t path[kPathLength];
   if (!BesideThisModule(kTargetName, path)) return nullptr;

@@ -3,7 +3,8 @@
 // file, in a folder of any name; without it (and, in this prefix, with no CAPI library
 // in the system folder either), or with the original (C2032ORG.DLL, C2064ORG.DLL) or a
 // CAPI library (CAPI2032.DLL, CAPI2064.DLL) only in the current folder or on PATH, or
-// with an original beside it that fails to load, it refuses and writes nothing.
+// with an original beside it that fails to load (a copy of itself included), it refuses
+// and writes nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -142,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(Load, BrokenTarget,
                          testing::Values(BrokenCase{"EntryRefuses", true},
                                          BrokenCase{"NotALibrary", false}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A copy of the module under the original's name would find itself beside itself and
+// forward to itself: it refuses, loaded by an application or by the module beside it.
+TEST_F(LoadTest, ACopyUnderTheOriginalsNameRefuses) {
+  Copy(tracerFile, module_ + kOriginal);
+  for (const std::string& loaded : {kOriginal, kModule}) {
+    HMODULE module = LoadLibraryA((module_ + loaded).c_str());
+    EXPECT_EQ(module, nullptr) << loaded;
+    EXPECT_FALSE(Exists(kProtocol)) << loaded;
+    if (module != nullptr) FreeLibrary(module);
+  }
+}
 
 // The module's own folder found and the original loaded by their wide names.
 TEST_F(LoadTest, InAFolderNamedOutsideTheAnsiCodePage) {
