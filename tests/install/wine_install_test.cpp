@@ -1,6 +1,7 @@
 // capi-install as a user runs it, under Wine, in a 32-bit or a 64-bit prefix whose system
 // folders hold a vendor's CAPI library: install, a traced run, uninstall leaving every file
-// of the system folders as it was; each refusal; the copy beside one application.
+// of the system folders as it was; each refusal; the copy beside one application, which
+// forwards to the system's library or, with the trace module installed, to its original.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -420,6 +421,16 @@ TEST_P(AppLocalTest, RefusesWhenTheSystemsLibraryIsTheTraceModule) {
   ran = Traced();
   EXPECT_EQ(ran.Status, 1u) << "the system's module alone: " << ran.Out << ran.Err;
   EXPECT_FALSE(Exists(System().Protocol));
+}
+
+// A copy of the trace module as the system's original refuses itself, so the copy beside
+// the program passes it by for the system's library and records every call once.
+TEST_P(AppLocalTest, PassesByACopyOfTheModuleAsTheSystemsOriginal) {
+  Copy(Module(), System().Original);
+  Arrange();
+  const Ran traced = Traced();
+  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
+  ExpectEveryRecordOnce();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, AppLocalTest,
