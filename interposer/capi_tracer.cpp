@@ -1,8 +1,12 @@
 #include "interposer/capi_tracer.h"
 
+#include <array>
+#include <string_view>
+
 #include "capi/message.h"
 #include "capi/module.h"
 #include "decoder/message_trace.h"
+#include "interposer/option_block.h"
 #include "platform/platform.h"
 
 namespace interposer {
@@ -15,9 +19,27 @@ CapiTracer::~CapiTracer() {
   Writer.CloseProtocol();
 }
 
+namespace {
+
+// The option records up to their value bytes: the module's own, so that the file holds
+// their text once.
+std::array<std::string_view, capi::kOptionCount> OwnMarks() {
+  static constexpr std::array<std::size_t, capi::kOptionCount> kSizes = [] {
+    std::array<std::size_t, capi::kOptionCount> sizes{};
+    for (std::size_t i = 0; i < capi::kOptionCount; ++i) sizes[i] = capi::kOptions[i].ValueIndex();
+    return sizes;
+  }();
+  std::array<std::string_view, capi::kOptionCount> marks;
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) marks[i] = {OptionBlock[i], kSizes[i]};
+  return marks;
+}
+
+}  // namespace
+
 bool CapiTracer::Bind() {
   if (Bound()) return true;
-  TargetModule = platform::LoadTarget();
+  const std::array<std::string_view, capi::kOptionCount> marks = OwnMarks();
+  TargetModule = platform::LoadTarget(marks);
   if (TargetModule == nullptr) return false;
   Writer.OpenProtocol();
   // Stored as they come, null included.

@@ -6,6 +6,7 @@
 
 #include "capi/module.h"
 #include "platform/library.h"
+#include "platform/module_file.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
 #define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
@@ -15,12 +16,15 @@ namespace platform {
 
 namespace {
 
-// capi::kThisModule.OriginalName, wide.
+// capi::kThisModule.OriginalName and LibraryName, wide.
 constexpr wchar_t kTargetName[] = L"C" CAPI_MODULE_NUMBER "ORG.DLL";
+constexpr wchar_t kLibraryName[] = L"CAPI" CAPI_MODULE_NUMBER ".DLL";
 constexpr DWORD kPathLength = MAX_PATH * 4;
 
 // The full path of `name` in this module's own folder, by the wide-character calls so
-// that a folder of any name works; false when this module's path is not known.
+// that a folder of any name works; false when this module's path is not known, or when
+// this module bears that name itself: a copy of it under the original's name would
+// forward to itself.
 bool BesideThisModule(const wchar_t* name, wchar_t (&path)[kPathLength]) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(
@@ -34,8 +38,48 @@ bool BesideThisModule(const wchar_t* name, wchar_t (&path)[kPathLength]) {
   while (slash > 0 && path[slash - 1] != L'\\' && path[slash - 1] != L'/') --slash;
   const std::size_t size = std::wcslen(name) + 1;
   if (slash == 0 || slash + size > kPathLength) return false;
+  if (CompareStringOrdinal(path + slash, -1, name, -1, TRUE) == CSTR_EQUAL) return false;
   std::memcpy(path + slash, name, size * sizeof(wchar_t));
   return true;
+}
+
+// The full path of `name` in the system folder of this process's width: SysWOW64 for a
+// 32-bit process on 64-bit Windows. The folder is named as it is, so that no file
+// system redirection (which a thread may have turned off) decides it.
+bool InSystemFolder(const wchar_t* name, wchar_t (&path)[kPathLength]) {
+  UINT length = 0;
+#if !defined(_WIN64)
+  length = GetSystemWow64DirectoryW(path, kPathLength);  // 0 on 32-bit Windows
+#endif
+  if (length == 0) length = GetSystemDirectoryW(path, kPathLength);
+  const std::size_t size = std::wcslen(name) + 1;
+  if (length == 0 || length + 1 + size > kPathLength) return false;
+  path[length] = L'\\';
+  std::memcpy(path + length + 1, name, size * sizeof(wchar_t));
+  return true;
+}
+
+// The installed library itself, unless it is a copy of this module: then (or when its
+// file cannot be read) nothing is loaded. The file stays open, shared for reading only,
+// until it is loaded, so that the file judged is the file loaded.
+HMODULE LoadInstalledLibrary(std::span<const std::string_view> ownMarks) {
+  wchar_t path[kPathLength];
+  if (!InSystemFolder(kLibraryName, path)) return nullptr;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const ModuleFile kind =
+      KindOfModuleFile(ownMarks, [file](uint8_t* into, std::size_t most) -> long {
+        DWORD got = 0;
+        if (!ReadFile(file, into, static_cast<DWORD>(most), &got, nullptr)) return -1;
+        return static_cast<long>(got);
+      });
+  HMODULE library = nullptr;
+  if (kind == ModuleFile::kOther) {
+    library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  CloseHandle(file);
+  return library;
 }
 
 // True only when the system says that there is no file of that name.
@@ -51,15 +95,21 @@ bool Missing(const wchar_t* path) {
 // puts C2032ORG.DLL beside this module, and only that file is loaded, by its full
 // path; if it is there but fails to load, the attachment is refused. Only with no such
 // file there is the system's safe search asked (never the current folder or PATH,
-// where anyone could plant a C2032ORG.DLL).
-Module* LoadTarget() {
+// where anyone could plant a C2032ORG.DLL): it finds the one of a module installed in
+// the system folder, so that a copy beside an application does not trace the calls a
+// second time through it. With none, a copy beside an application forwards to the
+// installed CAPI2032.DLL of the system folder, by its full path. No copy of this module
+// is ever bound: one named C2032ORG.DLL refuses itself, and the system's CAPI2032.DLL is
+// read first.
+Module* LoadTarget(std::span<const std::string_view> ownMarks) {
   wchar_t path[kPathLength];
   if (!BesideThisModule(kTargetName, path)) return nullptr;
   if (!Missing(path)) {
     return reinterpret_cast<Module*>(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   }
-  return reinterpret_cast<Module*>(
-      LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+  HMODULE original = LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (original == nullptr) original = LoadInstalledLibrary(ownMarks);
+  return reinterpret_cast<Module*>(original);
 }
 
 void* Resolve(Module* module, const char* name) {

@@ -79,7 +79,7 @@ int LoadedCount() {
 
 namespace platform {
 
-Module* LoadTarget() {
+Module* LoadTarget(std::span<const std::string_view>) {
   State& s = World();
   s.events.push_back("load");
   if (s.refuseLoad) return nullptr;

@@ -72,20 +72,64 @@ INSTANTIATE_TEST_SUITE_P(
                            {"CAPI2032.dll"}}),
     CaseName());
 
-TEST(AppCopyTest, SaysItNeedsAnOriginalUntilTheModuleForwardsToTheSystem) {
+// The second line says what the copy forwards to, found as the module finds it.
+struct SystemState {
+  const char* Name;
+  std::function<void(InstallWorld&)> Arrange;
+  std::string ForwardsTo;
+};
+
+class AppForwardingTest : public testing::TestWithParam<SystemState> {};
+
+TEST_P(AppForwardingTest, SaysWhatTheCopyForwardsTo) {
   InstallWorld world;
   world.Ship();
   world.System.AddFolder(App);
   world.System.Put(App + "\\fax.exe", Program(0x014C));
+  GetParam().Arrange(world);
   const CommandRun run = world.Run({"app", App});
+  EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
             "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
             "alone (TraceAll=1 TraceData=1 CloseProt=1); the protocol goes to c:\\capi2032.prt\n"
-            "  Until the trace module can forward to the system's CAPI2032.DLL itself, it needs a "
-            "C2032ORG.DLL beside it or the trace module installed (capi-install install).\n"
-            "  capi-options C:\\Fax\\CAPI2032.dll NAME=VALUE sets its options; to remove it, "
-            "delete C:\\Fax\\CAPI2032.dll.\n");
+            "  " +
+                GetParam().ForwardsTo +
+                "\n"
+                "  capi-options C:\\Fax\\CAPI2032.dll NAME=VALUE sets its options; to remove it, "
+                "delete C:\\Fax\\CAPI2032.dll.\n");
 }
+
+const std::string NoCapi =
+    "There is no 32-bit CAPI library for it to forward to: until one is installed, it refuses "
+    "to load and the programs see no CAPI.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, AppForwardingTest,
+    testing::Values(
+        SystemState{"TheVendorsLibrary", [](InstallWorld& w) { w.InstallVendor(Kind32); },
+                    "It forwards to the system's CAPI library, "
+                    "C:\\Windows\\SysWOW64\\CAPI2032.DLL, and changes nothing there."},
+        SystemState{"TheModuleInstalled",
+                    [](InstallWorld& w) {
+                      w.InstallVendor(Kind32);
+                      ASSERT_EQ(w.Run({"install", "--32"}).Status, 0);
+                    },
+                    "It forwards to C:\\Windows\\SysWOW64\\C2032ORG.DLL, the CAPI library behind "
+                    "the installed trace module: each call is recorded once, by this copy."},
+        SystemState{"AnOriginalAlone",
+                    [](InstallWorld& w) { w.System.Put(w.Original(Kind32), w.Vendor32); },
+                    "It forwards to C:\\Windows\\SysWOW64\\C2032ORG.DLL."},
+        SystemState{"NoLibrary", [](InstallWorld&) {}, NoCapi},
+        SystemState{"TheModuleWithoutAnOriginal",
+                    [](InstallWorld& w) { w.System.Put(w.Library(Kind32), w.Module32); }, NoCapi},
+        SystemState{"TheModuleAsTheOriginal",
+                    [](InstallWorld& w) {
+                      w.System.Put(w.Library(Kind32), w.Vendor32);
+                      w.System.Put(w.Original(Kind32), w.Module32);
+                    },
+                    "It forwards to the system's CAPI library, "
+                    "C:\\Windows\\SysWOW64\\CAPI2032.DLL, and changes nothing there."}),
+    CaseName());
 
 struct AppRefusal {
   const char* Name;

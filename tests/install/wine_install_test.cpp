@@ -1,6 +1,7 @@
 // capi-install as a user runs it, under Wine, in a 32-bit or a 64-bit prefix whose system
 // folders hold a vendor's CAPI library: install, a traced run, uninstall leaving every file
-// of the system folders as it was; each refusal; the copy beside one application.
+// of the system folders as it was; each refusal; the copy beside one application, which
+// forwards to the system's library or, with the trace module installed, to its original.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -304,21 +305,6 @@ TEST_F(WineInstallTest, TheCopyBesideAProgramLeavesTheSystemFoldersAlone) {
   EXPECT_EQ(Differences(before, SnapshotSystem()), "");
 }
 
-// The copy beside the program forwards to the original that the installed module put aside,
-// so that the call is recorded once, not once by each module.
-TEST_F(WineInstallTest, TheCopyBesideAProgramWithTheModuleInstalledRecordsOnce) {
-  const auto before = SnapshotSystem();
-  ASSERT_EQ(Install("install --32").Status, 0u);
-  Copy(Built.Demo, App + "\\capi_demo.exe");
-  ASSERT_EQ(Install("app " + App).Status, 0u);
-  const Ran traced = Demo(App);
-  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
-  ExpectEveryDemoRecordOnce(ReadFile(Slot32().Protocol));
-  ASSERT_TRUE(DeleteFileA((App + "\\CAPI2032.dll").c_str()));
-  ASSERT_EQ(Install("uninstall").Status, 0u);
-  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
-}
-
 // These need the real 64-bit trace module; until it is built they are skipped.
 class Wine64Test : public WineInstallTest {
  protected:
@@ -357,16 +343,101 @@ TEST_F(Wine64Test, InstallTraceUninstall) {
   EXPECT_EQ(Differences(before, SnapshotSystem()), "");
 }
 
-TEST_F(Wine64Test, TheCopyBesideAProgramWithTheModuleInstalledRecordsOnce) {
-  ASSERT_EQ(Install("install --64").Status, 0u);
-  Copy(Built.Calls64, App + "\\capi_calls64.exe");
-  ASSERT_EQ(Install("app " + App).Status, 0u);
-  const Ran traced = Calls(App);
-  EXPECT_EQ(traced.Status, 0u) << traced.Out;
-  const std::string protocol = ReadFile(Slot64().Protocol);
-  for (const char* record : CallRecords) EXPECT_EQ(Count(protocol, record), 1u) << protocol;
-  ASSERT_EQ(Install("uninstall").Status, 0u);
+// The copy of the trace module that `capi-install app` puts beside a program, for a
+// program of each width: the 32-bit demo application, which plays a whole call, and the
+// 64-bit one, which makes four calls.
+struct Width {
+  const char* Name;
+  int Bits;
+};
+
+class AppLocalTest : public WineInstallTest, public testing::WithParamInterface<Width> {
+ protected:
+  void SetUp() override {
+    if (GetParam().Bits == 64 && !SixtyFourBit()) GTEST_SKIP() << "a 32-bit prefix";
+    if (GetParam().Bits == 64 && !Built.Real64) GTEST_SKIP() << "no 64-bit trace module built yet";
+    WineInstallTest::SetUp();
+  }
+  static bool Wide() { return GetParam().Bits == 64; }
+  static const Slot& System() { return Wide() ? Slots().back() : Slots().front(); }
+  static const std::string& Module() { return Wide() ? Built.Module64 : Built.Module32; }
+  static std::string Name() { return Wide() ? "CAPI2064" : "CAPI2032"; }
+  static std::string Program() { return App + (Wide() ? "\\capi_calls64.exe" : "\\capi_demo.exe"); }
+
+  // The program in the application's folder and the copy beside it.
+  static void Arrange() {
+    Copy(Wide() ? Built.Calls64 : Built.Demo, Program());
+    const Ran copied = Install("app " + App);
+    ASSERT_EQ(copied.Status, 0u) << copied.Err;
+    ASSERT_EQ(ReadFile(App + "\\" + Name() + ".dll"), ReadFile(Module()));
+  }
+  static Ran Traced() { return RunProgram("\"" + Program() + "\"", App); }
+  static void ExpectEveryRecordOnce() {
+    const std::string protocol = ReadFile(System().Protocol);
+    if (Wide()) {
+      for (const char* record : CallRecords) EXPECT_EQ(Count(protocol, record), 1u) << protocol;
+    } else {
+      ExpectEveryDemoRecordOnce(protocol);
+    }
+  }
+};
+
+// With no original anywhere, the copy forwards to the system's own library, which stays as
+// it was, byte for byte.
+TEST_P(AppLocalTest, ForwardsToTheSystemsLibraryAndChangesNoSystemFile) {
+  const auto before = SnapshotSystem();
+  Arrange();
+  const Ran traced = Traced();
+  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
+  ExpectEveryRecordOnce();
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
 }
+
+// With the module installed as well, the copy forwards to the original that the installed
+// module put aside: every call is recorded once, not once by each module.
+TEST_P(AppLocalTest, WithTheModuleInstalledRecordsOnce) {
+  const auto before = SnapshotSystem();
+  ASSERT_EQ(Install(Wide() ? "install --64" : "install --32").Status, 0u);
+  Arrange();
+  const Ran traced = Traced();
+  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
+  ExpectEveryRecordOnce();
+  ASSERT_TRUE(DeleteFileA((App + "\\" + Name() + ".dll").c_str()));
+  ASSERT_EQ(Install("uninstall").Status, 0u);
+  EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+// The system's library is a copy of the trace module with no original beside it: neither
+// the copy beside the program nor that one, loaded by the program itself, forwards to it
+// (itself, for the second). The program sees no CAPI, and nothing is written.
+TEST_P(AppLocalTest, RefusesWhenTheSystemsLibraryIsTheTraceModule) {
+  Copy(Module(), System().Library);
+  Arrange();
+  Ran ran = Traced();
+  EXPECT_EQ(ran.Status, 1u) << ran.Out << ran.Err;
+  EXPECT_FALSE(Exists(System().Protocol));
+
+  ASSERT_TRUE(DeleteFileA((App + "\\" + Name() + ".dll").c_str()));
+  ran = Traced();
+  EXPECT_EQ(ran.Status, 1u) << "the system's module alone: " << ran.Out << ran.Err;
+  EXPECT_FALSE(Exists(System().Protocol));
+}
+
+// A copy of the trace module as the system's original refuses itself, so the copy beside
+// the program passes it by for the system's library and records every call once.
+TEST_P(AppLocalTest, PassesByACopyOfTheModuleAsTheSystemsOriginal) {
+  Copy(Module(), System().Original);
+  Arrange();
+  const Ran traced = Traced();
+  EXPECT_EQ(traced.Status, 0u) << traced.Out << traced.Err;
+  ExpectEveryRecordOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AppLocalTest,
+                         testing::Values(Width{"ThirtyTwoBit", 32}, Width{"SixtyFourBit", 64}),
+                         [](const testing::TestParamInfo<Width>& tested) {
+                           return std::string(tested.param.Name);
+                         });
 
 // ctest hands over host paths; Wine shows the host's root as drive Z:.
 std::string WindowsPath(std::string path) {

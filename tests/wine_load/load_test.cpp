@@ -1,8 +1,10 @@
 // Loading the module (CAPI2032.dll, or CAPI2064.dll in the 64-bit build) as an
 // application does: beside the installed library it attaches and creates the protocol
-// file, in a folder of any name; without it, or with the original (C2032ORG.DLL,
-// C2064ORG.DLL) only in the current folder or on PATH, or with one beside it that fails
-// to load, it refuses and writes nothing.
+// file, in a folder of any name; without it (and, in this prefix, with no CAPI library
+// in the system folder either), or with the original (C2032ORG.DLL, C2064ORG.DLL) or a
+// CAPI library (CAPI2032.DLL, CAPI2064.DLL) only in the current folder or on PATH, or
+// with an original beside it that fails to load (a copy of itself included), it refuses
+// and writes nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,6 +21,7 @@ std::string refusingFile;  // one whose entry refuses the load
 const char* const kProtocol = capi::kThisModule.ProtocolPath.data();
 const std::string kModule = "\\" + std::string(capi::kThisModule.ModuleName);
 const std::string kOriginal = "\\" + std::string(capi::kThisModule.OriginalName);
+const std::string kLibrary = "\\" + std::string(capi::kThisModule.LibraryName);
 const char kRoot[] = "c:\\capi-load-test";
 
 // ctest hands over host paths; Wine shows the host's root as drive Z:.
@@ -57,6 +60,7 @@ class LoadTest : public testing::Test {
     for (const std::string& dir : {module_, current_}) {
       DeleteFileA((dir + kModule).c_str());
       DeleteFileA((dir + kOriginal).c_str());
+      DeleteFileA((dir + kLibrary).c_str());
       RemoveDirectoryA(dir.c_str());
     }
     RemoveDirectoryA(kRoot);
@@ -140,6 +144,18 @@ INSTANTIATE_TEST_SUITE_P(Load, BrokenTarget,
                                          BrokenCase{"NotALibrary", false}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// A copy of the module under the original's name would find itself beside itself and
+// forward to itself: it refuses, loaded by an application or by the module beside it.
+TEST_F(LoadTest, ACopyUnderTheOriginalsNameRefuses) {
+  Copy(tracerFile, module_ + kOriginal);
+  for (const std::string& loaded : {kOriginal, kModule}) {
+    HMODULE module = LoadLibraryA((module_ + loaded).c_str());
+    EXPECT_EQ(module, nullptr) << loaded;
+    EXPECT_FALSE(Exists(kProtocol)) << loaded;
+    if (module != nullptr) FreeLibrary(module);
+  }
+}
+
 // The module's own folder found and the original loaded by their wide names.
 TEST_F(LoadTest, InAFolderNamedOutsideTheAnsiCodePage) {
   const std::wstring folder = Wide(kRoot) + L"\\\x041c\x043e\x0434\x0443\x043b\x044c-\x6a21\x5757";
@@ -163,13 +179,19 @@ TEST_F(LoadTest, InAFolderNamedOutsideTheAnsiCodePage) {
 
 TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
   Copy(standinFile, current_ + kOriginal);
+  Copy(standinFile, current_ + kLibrary);
   ASSERT_TRUE(SetCurrentDirectoryA(current_.c_str()));
   char path[4096];
   const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
   SetEnvironmentVariableA("PATH", (current_ + ";" + std::string(path, length)).c_str());
-  EXPECT_EQ(LoadTracer(), nullptr);
+  HMODULE tracer = LoadTracer();
+  EXPECT_EQ(tracer, nullptr);
+  for (const std::string& planted : {kOriginal, kLibrary}) {
+    EXPECT_EQ(GetModuleHandleA((current_ + planted).c_str()), nullptr) << planted << " was loaded";
+  }
   EXPECT_FALSE(Exists(kProtocol));
   SetEnvironmentVariableA("PATH", std::string(path, length).c_str());
+  if (tracer != nullptr) FreeLibrary(tracer);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/exit_status.h"
 #include "tools/capi-install/module_options.h"
 #include "tools/capi-install/pe_machine.h"
@@ -36,6 +37,29 @@ std::vector<const ModuleKind*> ProgramKinds(InstallSystem& system, const std::st
     if (found[i]) kinds.push_back(&ModuleKinds[i]);
   }
   return kinds;
+}
+
+// What the copy forwards to, found as the module finds it: the original beside the
+// system's library (the trace module's, when it is installed), else the system's library
+// itself, unless either is the trace module.
+std::string ForwardsTo(InstallSystem& system, const ModuleKind& kind) {
+  const std::optional<SystemFolder> folder = system.CapiFolder(kind);
+  if (folder) {
+    const CapiSlot slot = ExamineSlot(system, kind, *folder);
+    if (slot.Original.Present && !slot.Original.Ours) {
+      return "It forwards to " + slot.Original.Shown +
+             (slot.Library.Ours ? ", the CAPI library behind the installed trace module: each "
+                                  "call is recorded once, by this copy."
+                                : ".");
+    }
+    if (slot.Library.Present && !slot.Library.Ours) {
+      return "It forwards to the system's CAPI library, " + slot.Library.Shown +
+             ", and changes nothing there.";
+    }
+  }
+  return "There is no " + std::string(kind.Label) +
+         " CAPI library for it to forward to: until one is installed, it refuses to load and "
+         "the programs see no CAPI.";
 }
 
 struct Copy {
@@ -99,9 +123,7 @@ int CopyForPrograms(InstallSystem& system, const std::string& folder, std::ostre
         << " is the trace module for the programs in this folder alone ("
         << OptionValues(copy.Contents) << "); the protocol goes to " << copy.Kind->ProtocolPath
         << "\n"
-        << "  Until the trace module can forward to the system's " << copy.Kind->LibraryName
-        << " itself, it needs a " << copy.Kind->OriginalName
-        << " beside it or the trace module installed (capi-install install).\n"
+        << "  " << ForwardsTo(system, *copy.Kind) << "\n"
         << "  capi-options " << copy.Path << " NAME=VALUE sets its options; to remove it, delete "
         << copy.Path << ".\n";
   }
