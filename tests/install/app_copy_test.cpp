@@ -80,7 +80,8 @@ TEST(AppCopyTest, SaysItNeedsAnOriginalUntilTheModuleForwardsToTheSystem) {
   const CommandRun run = world.Run({"app", App});
   EXPECT_EQ(run.Out,
             "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
-            "alone (TraceAll=1 TraceData=1 CloseProt=1); the protocol goes to c:\\capi2032.prt\n"
+            "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0); the protocol goes to "
+            "c:\\capi2032.prt\n"
             "  Until the trace module can forward to the system's CAPI2032.DLL itself, it needs a "
             "C2032ORG.DLL beside it or the trace module installed (capi-install install).\n"
             "  capi-options C:\\Fax\\CAPI2032.dll NAME=VALUE sets its options; to remove it, "
