@@ -124,10 +124,10 @@ TEST(ContextServices, TheCounterMeasuresWholeMicroseconds) {
   EXPECT_LE(platform::Microseconds(from, to), static_cast<uint64_t>(elapsed) + 1);
   EXPECT_EQ(platform::Microseconds(to, to), 0u);
   // Counts far beyond a day convert without overflow.
-  const uint64_t far = uint64_t{1} << 52;
-  const uint64_t once = platform::Microseconds(0, far);
+  const uint64_t large = uint64_t{1} << 52;
+  const uint64_t once = platform::Microseconds(0, large);
   EXPECT_GT(once, 0u);
-  EXPECT_LE(platform::Microseconds(0, 2 * far) - 2 * once, 1u);
+  EXPECT_LE(platform::Microseconds(0, 2 * large) - 2 * once, 1u);
 }
 
 }  // namespace
