@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder/message_trace.h"
@@ -22,6 +23,7 @@
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
+#include "tests/entry/context_check.h"
 #include "tests/report/report_test_support.h"
 
 namespace capi_report {
@@ -371,6 +373,62 @@ TEST_F(CallRoundTrip, MessagesBesideTheirCalls) {
   EXPECT_EQ(got->Name, "DISCONNECT_IND");
   EXPECT_EQ(got->Number, 7u);
   EXPECT_EQ(got->Number32("Reason"), 0x3490u);
+}
+
+// TraceContext 1: the same records, each with its writer's context.
+class ContextRoundTrip : public CallRoundTrip {
+ protected:
+  void SetUp() override {
+    ContextByte() = 1;
+    CallRoundTrip::SetUp();
+  }
+  void TearDown() override {
+    CallRoundTrip::TearDown();
+    ContextByte() = 0;
+  }
+  static char& ContextByte() {
+    return interposer::OptionTraceContext[capi::kOptions[capi::kTraceContext].ValueIndex()];
+  }
+};
+
+TEST_F(ContextRoundTrip, EveryRecordWithTheCallersContext) {
+  const std::string before = entry::LocalTimeNow();
+  script_->DelayMs[capi::Entry::CAPI_RELEASE] = 30;
+  CAPI_RELEASE(1);
+  Message listen = Message(1, capi::kListen, capi::kReq, 1)
+                       .Dword(1)
+                       .Dword(0)
+                       .Dword(0x1FFF03FF)
+                       .Dword(0)
+                       .Empty()
+                       .Empty();
+  CAPI_PUT_MESSAGE(1, listen.get());
+  uint32_t otherThread = 0;
+  std::thread([&] {
+    otherThread = entry::CallerThreadId();
+    CAPI_INSTALLED();
+  }).join();
+  const std::string after = entry::LocalTimeNow();
+
+  const test::Parsed p = Parsed();
+  ASSERT_EQ(p.Records.size(), 4u);
+  ExpectCall(p.Records[0], "CAPI_RELEASE", 0, {{"ApplID", "1"}});
+  ExpectCall(p.Records[3], "CAPI_INSTALLED", 0, {{"Installed", "TRUE"}});
+  const uint32_t threads[] = {entry::CallerThreadId(), entry::CallerThreadId(),
+                              entry::CallerThreadId(), otherThread};
+  for (std::size_t i = 0; i < p.Records.size(); ++i) {
+    const Record& r = p.Records[i];
+    SCOPED_TRACE(r.Line);
+    ASSERT_TRUE(r.Context.has_value());
+    EXPECT_EQ(r.Context->Process, entry::CallerProcessId());
+    EXPECT_EQ(r.Context->Thread, threads[i]);
+    EXPECT_EQ(r.Context->Timed(), r.Call() != nullptr);
+    if (!r.Context->Timed()) continue;
+    EXPECT_GE(std::string(r.Context->At), before);
+    EXPECT_LE(std::string(r.Context->At), after);
+  }
+  EXPECT_GE(p.Records[0].Context->TookUs, 30'000u);
+  EXPECT_LT(p.Records[1].Context->TookUs, 30'000u);
 }
 
 }  // namespace
