@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -429,6 +431,41 @@ TEST_F(ContextRoundTrip, EveryRecordWithTheCallersContext) {
   }
   EXPECT_GE(p.Records[0].Context->TookUs, 30'000u);
   EXPECT_LT(p.Records[1].Context->TookUs, 30'000u);
+}
+
+// ---- a protocol written by the module under Wine ------------------------------------
+
+// tests/report/context.prt (make_context_protocol.sh): two runs of the demo
+// application, one process after the other, with TraceContext 1.
+TEST(ModuleSample, TheContextOfTwoProcessesIsReadWhole) {
+  std::string text = ReadAll(CAPI_CONTEXT_SAMPLE);
+  ASSERT_FALSE(text.empty()) << CAPI_CONTEXT_SAMPLE;
+  ASSERT_NE(text.find("\r\n"), std::string::npos);
+  std::erase(text, '\r');  // Build reads it with LF and with CR LF line ends
+  const test::Built built = test::Build(text);
+  const test::Parsed& p = built.Protocol;
+  EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+  ASSERT_FALSE(p.Records.empty());
+  std::map<uint32_t, std::set<uint32_t>> threads;  // by process
+  uint32_t calls = 0;
+  for (const Record& r : p.Records) {
+    SCOPED_TRACE(r.Line);
+    EXPECT_FALSE(r.Incomplete);
+    ASSERT_TRUE(r.Context.has_value());
+    EXPECT_EQ(r.Context->Timed(), r.Call() != nullptr);
+    threads[r.Context->Process].insert(r.Context->Thread);
+    calls += r.Call() != nullptr ? 1 : 0;
+  }
+  ASSERT_EQ(threads.size(), 2u);
+  for (const auto& [process, ids] : threads) EXPECT_EQ(ids.size(), 1u) << process;
+  // A run each, their threads and every call's duration.
+  ASSERT_EQ(built.Model.Runs.size(), 2u);
+  EXPECT_NE(built.Model.Runs[0].Process, built.Model.Runs[1].Process);
+  EXPECT_EQ(built.Model.Threads.size(), 2u);
+  uint32_t timed = 0;
+  for (const auto& [name, durations] : built.Model.Durations) timed += durations.Calls;
+  EXPECT_EQ(timed, calls);
+  EXPECT_TRUE(built.Model.Problems.empty());
 }
 
 }  // namespace
