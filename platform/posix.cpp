@@ -64,14 +64,26 @@ uint64_t Microseconds(uint64_t from, uint64_t to) {
   return (to - from) / 1000u;
 }
 
+namespace {
+
+// localtime_r takes the time zone's lock: each thread keeps the local time of the
+// second it last asked for.
+thread_local time_t lastSecond = -1;
+thread_local tm lastLocal{};
+
+}  // namespace
+
 LocalTime LocalTimeBefore(uint64_t microseconds) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const uint64_t at = static_cast<uint64_t>(now.tv_sec) * 1000000u +
                       static_cast<uint64_t>(now.tv_nsec) / 1000u - microseconds;
   const time_t seconds = static_cast<time_t>(at / 1000000u);
-  tm local{};
-  localtime_r(&seconds, &local);
+  if (seconds != lastSecond) {
+    localtime_r(&seconds, &lastLocal);
+    lastSecond = seconds;
+  }
+  const tm& local = lastLocal;
   return {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
           static_cast<uint8_t>(local.tm_mday),         static_cast<uint8_t>(local.tm_hour),
           static_cast<uint8_t>(local.tm_min),          static_cast<uint8_t>(local.tm_sec),
