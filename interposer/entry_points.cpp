@@ -18,13 +18,16 @@ using interposer::CapiTracer;
 using protocol::LineValue;
 
 // With TraceContext 1, the counter read right before and right after the forwarded
-// call; the clock is read only for a record.
+// call; the clock is read only for a record. With TraceContext 0 the readings are
+// neither made nor read, and so left unset.
 struct CallTiming {
+  explicit CallTiming(bool on) : On(on) {}
+
   uint64_t TookUs() const { return platform::Microseconds(Start, End); }
 
   const bool On;
-  uint64_t Start = 0;
-  uint64_t End = 0;
+  uint64_t Start;
+  uint64_t End;
 };
 
 // A name the library lacks is not called: the call answers CAPI's "not installed".
@@ -109,7 +112,7 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
                                      uint32_t* pApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_REGISTER>(tracer, lastError, timing, MessageBufferSize,
                                     maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
@@ -122,7 +125,7 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
 capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, timing, ApplID);
   Record<Entry::CAPI_RELEASE>(tracer, timing, result, {Number(ApplID)});
   tracer.Writer.WriteWaiting();  // the application is done with CAPI
@@ -132,7 +135,7 @@ capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
 capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessage) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, timing, ApplID, pCAPIMessage);
   const uint32_t code = capi::CodeOf(result);
@@ -145,7 +148,7 @@ capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessag
 capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMessage) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, timing, ApplID, ppCAPIMessage);
   const uint32_t code = capi::CodeOf(result);
@@ -160,7 +163,7 @@ capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMess
 capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, timing, ApplID);
   if (capi::CodeOf(result) != 0 || tracer.Options.TraceAll != 0) {
@@ -173,7 +176,7 @@ capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
 capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, lastError, timing, szBuffer);
   Record<Entry::CAPI_GET_MANUFACTURER>(tracer, timing, result, {TextAt(szBuffer)});
@@ -185,7 +188,7 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
                                         uint32_t* pManufacturerMinor) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_GET_VERSION>(
       tracer, lastError, timing, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
   Record<Entry::CAPI_GET_VERSION>(
@@ -197,7 +200,7 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
 capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, lastError, timing, szBuffer);
   Record<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, timing, result, {TextAt(szBuffer)});
@@ -207,7 +210,7 @@ capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
 capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, timing, pBuffer, CtrlNr);
   // The profile bytes are shown whatever the result.
@@ -219,7 +222,7 @@ capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
 capi::Result CAPI_CALL CAPI_INSTALLED() {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  CallTiming timing{tracer.Options.TraceContext != 0};
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer, lastError, timing);
   Record<Entry::CAPI_INSTALLED>(tracer, timing, result, {});
   return result;
@@ -228,7 +231,7 @@ capi::Result CAPI_CALL CAPI_INSTALLED() {
 capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a1, capi::Argument a2, capi::Argument a3,
                                          capi::Argument a4, capi::Argument a5) {
   platform::LastError lastError;
-  CallTiming untimed{false};  // never recorded
+  CallTiming untimed(false);  // never recorded
   return Forward<Entry::CAPI_MANUFACTURER>(*interposer::TracerInstance, lastError, untimed, a1, a2,
                                            a3, a4, a5);
 }
