@@ -68,8 +68,13 @@ void WriteExchange(CapiTracer& tracer, const CallTiming& timing, bool record, ca
                    capi::Argument applId, const void* message) {
   const bool block = message != nullptr && tracer.Traces(message);
   if (!record && !block) return;
+  // The clock is read for a call record only; a block alone names its thread.
   protocol::CallContext context{};
-  if (timing.On) context = protocol::JustReturned(timing.TookUs());
+  if (timing.On && record) {
+    context = protocol::JustReturned(timing.TookUs());
+  } else if (timing.On) {
+    context.Who = protocol::ThisThread();
+  }
   protocol::ProtocolWriter::Record out(tracer.Writer);
   if (record) {
     const LineValue values[] = {LineValue::Number(capi::ValueOf(applId))};
