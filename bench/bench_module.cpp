@@ -24,8 +24,8 @@ AttachedModule::AttachedModule(ModuleOptions options,
   setenv("CAPI2032_PRT", path_.c_str(), 1);
   fake::Reset();
   for (const auto& [name, function] : exports) fake::SetExport(name, function);
-  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData,
-                                             options.CloseProt};
+  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData, options.CloseProt,
+                                             options.TraceContext};
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
   }

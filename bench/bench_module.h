@@ -1,5 +1,5 @@
 // The module as a process has it loaded: scripted underlying functions behind the
-// fake platform, the three options as given, the protocol in a scratch file. And
+// fake platform, the options as given, the protocol in a scratch file. And
 // the timing of a figure beside its floor.
 #pragma once
 
@@ -22,6 +22,7 @@ struct ModuleOptions {
   uint8_t TraceAll;
   uint8_t TraceData;
   uint8_t CloseProt;
+  uint8_t TraceContext = 0;
 };
 
 // Attached for its lifetime; the exports not named keep the fake's stubs.

@@ -1,24 +1,29 @@
 // Call records through their entry points: with CloseProt 0 against the floor of
 // their finished text through the same writer; with CloseProt 1 against opening,
-// writing and closing the file without the module.
+// writing and closing the file without the module; with TraceContext 1 against the
+// same record without it.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_messages.h"
 #include "bench/bench_module.h"
 #include "capi/call_records.h"
 #include "capi/message.h"
 #include "capi/results.h"
 #include "interposer/entry_points.h"
+#include "interposer/module_entry.h"
 #include "protocol/call_record.h"
 
 namespace {
 
 constexpr double kRecordTarget = 3.0;
 constexpr double kCloseProtTarget = 1.5;
+constexpr double kContextTarget = 1.3;
 
 capi::Result CAPI_CALL QueueFull(capi::Argument, void*) {
   return capi::kQueueFull;
@@ -80,8 +85,66 @@ void CloseProtRelease(benchmark::State& state) {
       [&] { module.KeepSmall(); });
 }
 
+// A call record with TraceContext 1 against the same record without it: the module
+// set to TraceContext 1, and beside it a tracer of the same options but TraceContext
+// 0 that the entry points are pointed at for the floor.
+// `function`, if given, stands in for the underlying `name`.
+template <typename Call>
+void WithContext(benchmark::State& state, const char* name, void* function, Call call) {
+  std::vector<std::pair<const char*, void*>> exports;
+  if (function != nullptr) exports.emplace_back(name, function);
+  AttachedModule module({1, 1, 0, 1}, exports);
+  interposer::CapiTracer* const withContext = module.Tracer();
+  interposer::OptionValues options = withContext->Options;
+  options.TraceContext = 0;
+  const auto without = std::make_unique<interposer::CapiTracer>(options);
+  if (!without->Bind()) std::abort();
+  TimePaired(
+      state, 256, kContextTarget,
+      [&] {
+        interposer::TracerInstance = withContext;
+        call();
+      },
+      [&] {
+        interposer::TracerInstance = without.get();
+        call();
+      },
+      [&] {
+        interposer::TracerInstance = withContext;
+        module.KeepSmall();
+      });
+  interposer::TracerInstance = withContext;
+}
+
+void ContextPutMessage(benchmark::State& state) {
+  uint8_t message[capi::kHeaderSize] = {};
+  WithContext(state, "CAPI_PUT_MESSAGE", reinterpret_cast<void*>(&QueueFull),
+              [&] { benchmark::DoNotOptimize(CAPI_PUT_MESSAGE(1, message)); });
+}
+
+// CAPI_PUT_MESSAGE of one connection's messages in turn: the call record and the
+// message's block.
+void ContextPutMessageBlocks(benchmark::State& state) {
+  LowData data(9);
+  std::vector<capi::Message> messages = MessageMix(data.Address());
+  std::size_t next = 0;
+  WithContext(state, "CAPI_PUT_MESSAGE", nullptr, [&] {
+    benchmark::DoNotOptimize(CAPI_PUT_MESSAGE(1, messages[next].get()));
+    next = next + 1 == messages.size() ? 0 : next + 1;
+  });
+}
+
+void ContextGetProfile(benchmark::State& state) {
+  uint8_t profile[64];
+  WithContext(state, "CAPI_GET_PROFILE", reinterpret_cast<void*>(&ScriptedProfile),
+              [&] { benchmark::DoNotOptimize(CAPI_GET_PROFILE(profile, 1)); });
+}
+
 BENCHMARK(CallRecordPutMessage)->Name("CallRecords/CAPI_PUT_MESSAGE_0x1103");
 BENCHMARK(CallRecordGetProfile)->Name("CallRecords/CAPI_GET_PROFILE");
 BENCHMARK(CloseProtRelease)->Name("CloseProt1/CAPI_RELEASE");
+BENCHMARK(ContextPutMessage)->Name("TraceContext1/CAPI_PUT_MESSAGE_0x1103");
+BENCHMARK(ContextGetProfile)->Name("TraceContext1/CAPI_GET_PROFILE");
+BENCHMARK(ContextPutMessageBlocks)->Name("TraceContext1/CAPI_PUT_MESSAGE_and_block_mix_of_8");
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The three options as the module stores them: bracketed records in its writable
+// The options as the module stores them: bracketed records in its writable
 // data, "[TraceAll=" value "]" NUL and so on, whose value byte a byte editor or
 // capi-options changes in the module file.
 #pragma once
@@ -21,12 +21,13 @@ struct OptionLayout {
   constexpr std::size_t RecordSize() const { return Marker.size() + 3; }
 };
 
-enum OptionIndex : std::size_t { kTraceAll, kTraceData, kCloseProt, kOptionCount };
+enum OptionIndex : std::size_t { kTraceAll, kTraceData, kCloseProt, kTraceContext, kOptionCount };
 
 inline constexpr std::array<OptionLayout, kOptionCount> kOptions = {{
     {"TraceAll", "[TraceAll=", 1, 0x01},
     {"TraceData", "[TraceData=", 2, 0x01},
     {"CloseProt", "[CloseProt=", 1, 0x01},
+    {"TraceContext", "[TraceContext=", 1, 0x00},
 }};
 
 // The value that a stored byte yields: the byte as a signed number, bounded above by

@@ -238,7 +238,7 @@ void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Pa
 }
 
 void PrintHeader(TextBuilder& out, const uint8_t* message, const MessageEntry* entry,
-                 uint32_t ticks) {
+                 uint32_t ticks, const protocol::ThreadContext* who) {
   const uint32_t s = ticks / 1000;
   const uint32_t m = s / 60;
   out.Put('\n');
@@ -265,6 +265,7 @@ void PrintHeader(TextBuilder& out, const uint8_t* message, const MessageEntry* e
   out.Decimal(s % 60, 2);
   out.Put(':');
   out.Decimal(ticks % 1000 / 10, 2);
+  if (who != nullptr) protocol::PutContext(out, *who);
   out.Put('\n');
 }
 
@@ -318,9 +319,10 @@ bool LeftOut(int32_t traceData, const uint8_t* message) {
 }
 
 void RenderMessage(TextBuilder& out, const uint8_t* message, uint32_t end, uint32_t ticks,
-                   int32_t traceData, const DataSource& data, capi::Abi abi) {
+                   int32_t traceData, const DataSource& data, capi::Abi abi,
+                   const protocol::ThreadContext* who) {
   const MessageEntry* entry = FindMessage(capi::CommandOf(message), capi::SubcommandOf(message));
-  PrintHeader(out, message, entry, ticks);
+  PrintHeader(out, message, entry, ticks, who);
   if (entry == nullptr) return PrintUnknownBody(out, message, end);
   const std::span<const Param> layout = LayoutOf(*entry, abi);
   const bool dump = traceData == 2;

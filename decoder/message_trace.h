@@ -7,6 +7,7 @@
 
 #include "capi/message.h"
 #include "protocol/protocol_writer.h"
+#include "protocol/record_context.h"
 #include "protocol/text_builder.h"
 
 namespace decoder {
@@ -39,9 +40,10 @@ bool LeftOut(int32_t traceData, const uint8_t* message);
 // The block's text. The 8 header bytes of `message` are always read, its parameters
 // only below `end`; `ticks` is the time stamp. TraceData 2 dumps the data block. `abi`:
 // the width of the process the message comes from, which decides whether DATA_B3_REQ
-// and DATA_B3_IND carry Data64.
+// and DATA_B3_IND carry Data64. `who`, if given, ends the header line.
 void RenderMessage(protocol::TextBuilder& out, const uint8_t* message, uint32_t end, uint32_t ticks,
-                   int32_t traceData, const DataSource& data, capi::Abi abi = capi::Abi::k32);
+                   int32_t traceData, const DataSource& data, capi::Abi abi = capi::Abi::k32,
+                   const protocol::ThreadContext* who = nullptr);
 
 // The block as one record of the writer, unless it is left out.
 void TraceMessage(protocol::ProtocolWriter& writer, const uint8_t* message, uint32_t end,

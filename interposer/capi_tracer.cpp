@@ -65,10 +65,12 @@ bool CapiTracer::Traces(const void* message) const {
   return !decoder::LeftOut(Options.TraceData, static_cast<const uint8_t*>(message));
 }
 
-void CapiTracer::TraceMessage(protocol::TextBuilder& out, const void* message) const {
+void CapiTracer::TraceMessage(protocol::TextBuilder& out, const void* message,
+                              const protocol::ThreadContext* who) const {
   const auto* bytes = static_cast<const uint8_t*>(message);
   decoder::RenderMessage(out, bytes, capi::LengthOf(bytes), platform::TickCount(),
-                         Options.TraceData, decoder::CallerMemory(), capi::kThisModule.MessageAbi);
+                         Options.TraceData, decoder::CallerMemory(), capi::kThisModule.MessageAbi,
+                         who);
 }
 
 }  // namespace interposer

@@ -6,6 +6,7 @@
 #include "interposer/option_block.h"
 #include "platform/library.h"
 #include "protocol/protocol_writer.h"
+#include "protocol/record_context.h"
 #include "protocol/text_builder.h"
 
 namespace interposer {
@@ -31,9 +32,11 @@ struct CapiTracer {
   // Whether a message that CAPI_PUT_MESSAGE sent or CAPI_GET_MESSAGE received has a
   // block: not a DATA_B3 message while TraceData is 0.
   bool Traces(const void* message) const;
-  // Its block, read up to its Length. With TraceData 2 the data block is copied from
-  // the caller's memory and dumped only when all of it is readable.
-  void TraceMessage(protocol::TextBuilder& out, const void* message) const;
+  // Its block, read up to its Length, its header line ended by `who` if given. With
+  // TraceData 2 the data block is copied from the caller's memory and dumped only when
+  // all of it is readable.
+  void TraceMessage(protocol::TextBuilder& out, const void* message,
+                    const protocol::ThreadContext* who = nullptr) const;
 
   // What every call reads first, together: the options and the library's entry
   // points (valid while bound).

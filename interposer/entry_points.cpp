@@ -17,18 +17,36 @@ using capi::Entry;
 using interposer::CapiTracer;
 using protocol::LineValue;
 
+// With TraceContext 1, the counter read right before and right after the forwarded
+// call; the clock is read only for a record. With TraceContext 0 the readings are
+// neither made nor read, and so left unset.
+struct CallTiming {
+  explicit CallTiming(bool on) : On(on) {}
+
+  uint64_t TookUs() const { return platform::Microseconds(Start, End); }
+
+  const bool On;
+  uint64_t Start;
+  uint64_t End;
+};
+
 // A name the library lacks is not called: the call answers CAPI's "not installed".
 // The thread's last error is saved as the call left it, or as it was on entry when
-// there was no call, and put back when the entry point returns.
+// there was no call, and put back when the entry point returns: saved before the
+// counter is read again.
 template <Entry E, typename... Args>
-capi::Result Forward(const CapiTracer& tracer, platform::LastError& lastError, Args... args) {
+capi::Result Forward(const CapiTracer& tracer, platform::LastError& lastError, CallTiming& timing,
+                     Args... args) {
   const auto target = tracer.Target.*capi::EntryPoint<E>::Slot;
   if (target == nullptr) {
     lastError.Save();
+    if (timing.On) timing.Start = timing.End = platform::Counter();
     return capi::EntryPoint<E>::Missing;
   }
+  if (timing.On) timing.Start = platform::Counter();
   const capi::Result result = target(args...);
   lastError.Save();
+  if (timing.On) timing.End = platform::Counter();
   return result;
 }
 
@@ -36,30 +54,43 @@ template <Entry E>
 constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
 
 template <Entry E>
-void Record(CapiTracer& tracer, capi::Result result, std::initializer_list<LineValue> values) {
-  protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values);
+void Record(CapiTracer& tracer, const CallTiming& timing, capi::Result result,
+            std::initializer_list<LineValue> values) {
+  if (!timing.On) return protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values);
+  const protocol::CallContext context = protocol::JustReturned(timing.TookUs());
+  protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values, &context);
 }
 
 // CAPI_PUT_MESSAGE and CAPI_GET_MESSAGE: the call record if `record`, and the block of
 // `message` if there is one, as one record, so that the block follows its call.
 template <Entry E>
-void WriteExchange(CapiTracer& tracer, bool record, capi::Result result, capi::Argument applId,
-                   const void* message) {
+void WriteExchange(CapiTracer& tracer, const CallTiming& timing, bool record, capi::Result result,
+                   capi::Argument applId, const void* message) {
   const bool block = message != nullptr && tracer.Traces(message);
   if (!record && !block) return;
+  // The clock is read for a call record only; a block alone names its thread.
+  protocol::CallContext context{};
+  if (timing.On && record) {
+    context = protocol::JustReturned(timing.TookUs());
+  } else if (timing.On) {
+    context.Who = protocol::ThisThread();
+  }
   protocol::ProtocolWriter::Record out(tracer.Writer);
   if (record) {
     const LineValue values[] = {LineValue::Number(capi::ValueOf(applId))};
-    protocol::ComposeCallRecord(out.Text(), kForm<E>, capi::CodeOf(result), values);
+    protocol::ComposeCallRecord(out.Text(), kForm<E>, capi::CodeOf(result), values,
+                                timing.On ? &context : nullptr);
   }
-  if (block) tracer.TraceMessage(out.Text(), message);
+  if (block) tracer.TraceMessage(out.Text(), message, timing.On ? &context.Who : nullptr);
 }
 
 // The routine results of polling leave nothing: they pass without a call.
 template <Entry E>
-inline void RecordExchange(CapiTracer& tracer, bool record, capi::Result result,
-                           capi::Argument applId, const void* message) {
-  if (record || message != nullptr) WriteExchange<E>(tracer, record, result, applId, message);
+inline void RecordExchange(CapiTracer& tracer, const CallTiming& timing, bool record,
+                           capi::Result result, capi::Argument applId, const void* message) {
+  if (record || message != nullptr) {
+    WriteExchange<E>(tracer, timing, record, result, applId, message);
+  }
 }
 
 LineValue Number(capi::Argument argument) {
@@ -86,10 +117,11 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
                                      uint32_t* pApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
-      Forward<Entry::CAPI_REGISTER>(tracer, lastError, MessageBufferSize, maxLogicalConnection,
-                                    maxBDataBlocks, maxBDataLen, pApplID);
-  Record<Entry::CAPI_REGISTER>(tracer, result,
+      Forward<Entry::CAPI_REGISTER>(tracer, lastError, timing, MessageBufferSize,
+                                    maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
+  Record<Entry::CAPI_REGISTER>(tracer, timing, result,
                                {Number(MessageBufferSize), Number(maxLogicalConnection),
                                 Number(maxBDataBlocks), Number(maxBDataLen), NumberAt(pApplID)});
   return result;
@@ -98,8 +130,9 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
 capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, ApplID);
-  Record<Entry::CAPI_RELEASE>(tracer, result, {Number(ApplID)});
+  CallTiming timing(tracer.Options.TraceContext != 0);
+  const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, timing, ApplID);
+  Record<Entry::CAPI_RELEASE>(tracer, timing, result, {Number(ApplID)});
   tracer.Writer.WriteWaiting();  // the application is done with CAPI
   return result;
 }
@@ -107,11 +140,12 @@ capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
 capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessage) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
-      Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, ApplID, pCAPIMessage);
+      Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, timing, ApplID, pCAPIMessage);
   const uint32_t code = capi::CodeOf(result);
   const bool record = (code != 0 && code != capi::kQueueFull) || tracer.Options.TraceAll != 0;
-  RecordExchange<Entry::CAPI_PUT_MESSAGE>(tracer, record, result, ApplID,
+  RecordExchange<Entry::CAPI_PUT_MESSAGE>(tracer, timing, record, result, ApplID,
                                           code == 0 ? pCAPIMessage : nullptr);
   return result;
 }
@@ -119,13 +153,14 @@ capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessag
 capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMessage) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
-      Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, ApplID, ppCAPIMessage);
+      Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, timing, ApplID, ppCAPIMessage);
   const uint32_t code = capi::CodeOf(result);
   const bool record = (code != 0 && code != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
   // The message reference is read once, only after a successful call.
   const void* const message = code == 0 && ppCAPIMessage != nullptr ? *ppCAPIMessage : nullptr;
-  RecordExchange<Entry::CAPI_GET_MESSAGE>(tracer, record, result, ApplID, message);
+  RecordExchange<Entry::CAPI_GET_MESSAGE>(tracer, timing, record, result, ApplID, message);
   if (message == nullptr) tracer.Writer.WriteWaiting();  // nothing came: the application waits
   return result;
 }
@@ -133,9 +168,11 @@ capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMess
 capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, ApplID);
+  CallTiming timing(tracer.Options.TraceContext != 0);
+  const capi::Result result =
+      Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, timing, ApplID);
   if (capi::CodeOf(result) != 0 || tracer.Options.TraceAll != 0) {
-    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, result, {Number(ApplID)});
+    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, timing, result, {Number(ApplID)});
   }
   tracer.Writer.WriteWaiting();
   return result;
@@ -144,8 +181,10 @@ capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
 capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, lastError, szBuffer);
-  Record<Entry::CAPI_GET_MANUFACTURER>(tracer, result, {TextAt(szBuffer)});
+  CallTiming timing(tracer.Options.TraceContext != 0);
+  const capi::Result result =
+      Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, lastError, timing, szBuffer);
+  Record<Entry::CAPI_GET_MANUFACTURER>(tracer, timing, result, {TextAt(szBuffer)});
   return result;
 }
 
@@ -154,10 +193,11 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
                                         uint32_t* pManufacturerMinor) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
+  CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_GET_VERSION>(
-      tracer, lastError, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
+      tracer, lastError, timing, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
   Record<Entry::CAPI_GET_VERSION>(
-      tracer, result,
+      tracer, timing, result,
       {VersionAt(pCAPIMajor, pCAPIMinor), VersionAt(pManufacturerMajor, pManufacturerMinor)});
   return result;
 }
@@ -165,33 +205,40 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
 capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, lastError, szBuffer);
-  Record<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, result, {TextAt(szBuffer)});
+  CallTiming timing(tracer.Options.TraceContext != 0);
+  const capi::Result result =
+      Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, lastError, timing, szBuffer);
+  Record<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, timing, result, {TextAt(szBuffer)});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, pBuffer, CtrlNr);
+  CallTiming timing(tracer.Options.TraceContext != 0);
+  const capi::Result result =
+      Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, timing, pBuffer, CtrlNr);
   // The profile bytes are shown whatever the result.
-  Record<Entry::CAPI_GET_PROFILE>(tracer, result, {Number(CtrlNr), LineValue::Bytes(pBuffer)});
+  Record<Entry::CAPI_GET_PROFILE>(tracer, timing, result,
+                                  {Number(CtrlNr), LineValue::Bytes(pBuffer)});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_INSTALLED() {
   platform::LastError lastError;
   CapiTracer& tracer = *interposer::TracerInstance;
-  const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer, lastError);
-  Record<Entry::CAPI_INSTALLED>(tracer, result, {});
+  CallTiming timing(tracer.Options.TraceContext != 0);
+  const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer, lastError, timing);
+  Record<Entry::CAPI_INSTALLED>(tracer, timing, result, {});
   return result;
 }
 
 capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a1, capi::Argument a2, capi::Argument a3,
                                          capi::Argument a4, capi::Argument a5) {
   platform::LastError lastError;
-  return Forward<Entry::CAPI_MANUFACTURER>(*interposer::TracerInstance, lastError, a1, a2, a3, a4,
-                                           a5);
+  CallTiming untimed(false);  // never recorded
+  return Forward<Entry::CAPI_MANUFACTURER>(*interposer::TracerInstance, lastError, untimed, a1, a2,
+                                           a3, a4, a5);
 }
 
 }  // extern "C"

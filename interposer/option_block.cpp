@@ -10,9 +10,11 @@ std::array<char, capi::kOptions[capi::kTraceData].RecordSize()> OptionTraceData 
     capi::ShippedRecord<capi::kTraceData>();
 std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt =
     capi::ShippedRecord<capi::kCloseProt>();
+std::array<char, capi::kOptions[capi::kTraceContext].RecordSize()> OptionTraceContext =
+    capi::ShippedRecord<capi::kTraceContext>();
 
 char* const OptionBlock[capi::kOptionCount] = {OptionTraceAll.data(), OptionTraceData.data(),
-                                               OptionCloseProt.data()};
+                                               OptionCloseProt.data(), OptionTraceContext.data()};
 
 namespace {
 
@@ -26,7 +28,8 @@ int32_t ReadOption(std::size_t option) {
 }  // namespace
 
 OptionValues ReadOptions() {
-  return {ReadOption(capi::kTraceAll), ReadOption(capi::kTraceData), ReadOption(capi::kCloseProt)};
+  return {ReadOption(capi::kTraceAll), ReadOption(capi::kTraceData), ReadOption(capi::kCloseProt),
+          ReadOption(capi::kTraceContext)};
 }
 
 }  // namespace interposer

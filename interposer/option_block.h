@@ -1,4 +1,4 @@
-// The three option records in the module's writable data (capi/options.h), so that
+// The option records in the module's writable data (capi/options.h), so that
 // their value bytes can be found and changed in the module file.
 #pragma once
 
@@ -12,6 +12,7 @@ namespace interposer {
 extern std::array<char, capi::kOptions[capi::kTraceAll].RecordSize()> OptionTraceAll;
 extern std::array<char, capi::kOptions[capi::kTraceData].RecordSize()> OptionTraceData;
 extern std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt;
+extern std::array<char, capi::kOptions[capi::kTraceContext].RecordSize()> OptionTraceContext;
 // The records in the order of capi::kOptions.
 extern char* const OptionBlock[capi::kOptionCount];
 
@@ -19,6 +20,7 @@ struct OptionValues {
   int32_t TraceAll;
   int32_t TraceData;
   int32_t CloseProt;
+  int32_t TraceContext;
 };
 
 // Reads the value bytes afresh from the records.

@@ -13,6 +13,28 @@ struct File;  // an open protocol file
 // Milliseconds since system start, wrapping at 2^32.
 uint32_t TickCount();
 
+// A high-resolution counter for the time a call takes: Counter reads it, and
+// Microseconds gives the whole microseconds from one reading to a later one.
+uint64_t Counter();
+uint64_t Microseconds(uint64_t from, uint64_t to);
+
+// A local date and time of day to the millisecond.
+struct LocalTime {
+  uint16_t Year;
+  uint8_t Month;  // 1 to 12
+  uint8_t Day;    // 1 to 31
+  uint8_t Hour;
+  uint8_t Minute;
+  uint8_t Second;  // 60 for a leap second where the system shows one
+  uint16_t Millisecond;
+};
+// The local time `microseconds` before now, from one reading of the clock.
+LocalTime LocalTimeBefore(uint64_t microseconds);
+
+// The ids of the calling process and thread, as the system shows them.
+uint32_t ProcessId();
+uint32_t ThreadId();
+
 // Protocol file: opened for appending only (every write lands at the current end,
 // also after another process wrote), shared for reading and writing, created if
 // missing, never truncated. Null when it cannot be opened.

@@ -53,6 +53,43 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(ms);
 }
 
+// Nanoseconds.
+uint64_t Counter() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+uint64_t Microseconds(uint64_t from, uint64_t to) {
+  return (to - from) / 1000u;
+}
+
+namespace {
+
+// localtime_r takes the time zone's lock: each thread keeps the local time of the
+// second it last asked for.
+thread_local time_t lastSecond = -1;
+thread_local tm lastLocal{};
+
+}  // namespace
+
+LocalTime LocalTimeBefore(uint64_t microseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const uint64_t at = static_cast<uint64_t>(now.tv_sec) * 1000000u +
+                      static_cast<uint64_t>(now.tv_nsec) / 1000u - microseconds;
+  const time_t seconds = static_cast<time_t>(at / 1000000u);
+  if (seconds != lastSecond) {
+    localtime_r(&seconds, &lastLocal);
+    lastSecond = seconds;
+  }
+  const tm& local = lastLocal;
+  return {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+          static_cast<uint8_t>(local.tm_mday),         static_cast<uint8_t>(local.tm_hour),
+          static_cast<uint8_t>(local.tm_min),          static_cast<uint8_t>(local.tm_sec),
+          static_cast<uint16_t>(at % 1000000u / 1000u)};
+}
+
 // Natively the protocol file may be pointed elsewhere (tests, tools).
 const char* ProtocolPath() {
   const char* path = std::getenv("CAPI2032_PRT");
@@ -142,16 +179,32 @@ bool Lock::EnterWithin(uint32_t milliseconds) {
 
 namespace {
 
-// getpid() is a system call; the probe asks for the pid on every data block.
+// getpid() and gettid() are system calls: both are asked once, and again in the
+// child of a fork (whose one thread is the one that forked).
+thread_local uint32_t threadId = 0;
+
 pid_t SelfPid() {
   static pid_t pid = [] {
-    pthread_atfork(nullptr, nullptr, [] { pid = getpid(); });
+    pthread_atfork(nullptr, nullptr, [] {
+      pid = getpid();
+      threadId = 0;
+    });
     return getpid();
   }();
   return pid;
 }
 
 }  // namespace
+
+uint32_t ProcessId() {
+  return static_cast<uint32_t>(SelfPid());
+}
+
+uint32_t ThreadId() {
+  SelfPid();
+  if (threadId == 0) threadId = static_cast<uint32_t>(gettid());
+  return threadId;
+}
 
 // The kernel reads one byte of every page for us, in one call for up to 64 pages,
 // and reports a fault as a short read instead of raising it.

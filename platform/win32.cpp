@@ -1,6 +1,8 @@
 // Win32 form of the platform services.
 #include <windows.h>
 
+#include <atomic>
+
 #include "capi/module.h"
 #include "platform/platform.h"
 
@@ -29,6 +31,57 @@ bool ReadableProtection(DWORD protect) {
 
 uint32_t TickCount() {
   return GetTickCount();
+}
+
+uint64_t Counter() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<uint64_t>(now.QuadPart);
+}
+
+// The counter's frequency is fixed at system start: asked once, without the lock of
+// a guarded static (any thread that asks first stores the same value).
+uint64_t Microseconds(uint64_t from, uint64_t to) {
+  static std::atomic<uint64_t> frequency{0};
+  uint64_t perSecond = frequency.load(std::memory_order_relaxed);
+  if (perSecond == 0) {
+    LARGE_INTEGER asked;
+    QueryPerformanceFrequency(&asked);
+    perSecond = static_cast<uint64_t>(asked.QuadPart);
+    frequency.store(perSecond, std::memory_order_relaxed);
+  }
+  const uint64_t ticks = to - from;
+  // In two parts, so that a long call does not overflow.
+  return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
+}
+
+LocalTime LocalTimeBefore(uint64_t microseconds) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER at;
+  at.LowPart = now.dwLowDateTime;
+  at.HighPart = now.dwHighDateTime;
+  at.QuadPart -= microseconds * 10u;  // FILETIME counts 100 ns
+  const FILETIME began{at.LowPart, at.HighPart};
+  FILETIME local;
+  SYSTEMTIME shown{};
+  FileTimeToLocalFileTime(&began, &local);
+  FileTimeToSystemTime(&local, &shown);
+  return {shown.wYear,
+          static_cast<uint8_t>(shown.wMonth),
+          static_cast<uint8_t>(shown.wDay),
+          static_cast<uint8_t>(shown.wHour),
+          static_cast<uint8_t>(shown.wMinute),
+          static_cast<uint8_t>(shown.wSecond),
+          shown.wMilliseconds};
+}
+
+uint32_t ProcessId() {
+  return GetCurrentProcessId();
+}
+
+uint32_t ThreadId() {
+  return GetCurrentThreadId();
 }
 
 const char* ProtocolPath() {

@@ -67,20 +67,21 @@ void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& va
 }  // namespace
 
 void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint32_t result,
-                       std::span<const LineValue> values) {
+                       std::span<const LineValue> values, const CallContext* context) {
   out.Put('\n');
   out.Put(form.Name());
   out.Put(": 0x");
   out.UpperHex(result, 4);
+  if (context != nullptr) PutContext(out, *context);
   out.Put('\n');
   for (std::size_t i = 0; i < form.Lines.size(); ++i) PutLine(out, form.Lines[i], values[i]);
 }
 
 void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_t result,
-               std::span<const LineValue> values) {
+               std::span<const LineValue> values, const CallContext* context) {
   if (form.Result == capi::ResultForm::Hex) {
     ProtocolWriter::Record record(writer);
-    ComposeCallRecord(record.Text(), form, result, values);
+    ComposeCallRecord(record.Text(), form, result, values, context);
     return;
   }
   ProtocolWriter::Hold hold(writer);
@@ -91,7 +92,9 @@ void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_
     record.Text().Put(": ");
   }
   ProtocolWriter::Record record(writer);
-  record.Text().Put(result == 0 ? std::string_view("TRUE\n") : std::string_view("FALSE\n"));
+  record.Text().Put(result == 0 ? std::string_view("TRUE") : std::string_view("FALSE"));
+  if (context != nullptr) PutContext(record.Text(), *context);
+  record.Text().Put('\n');
 }
 
 }  // namespace protocol

@@ -6,6 +6,7 @@
 
 #include "capi/call_records.h"
 #include "protocol/protocol_writer.h"
+#include "protocol/record_context.h"
 #include "protocol/text_builder.h"
 
 namespace protocol {
@@ -24,13 +25,14 @@ struct LineValue {
   static constexpr LineValue Bytes(const void* bytes) { return {0, 0, bytes}; }
 };
 
-// The text of a record of a Hex form. `result` is the call's 32-bit code.
+// The text of a record of a Hex form. `result` is the call's 32-bit code; `context`,
+// if any, ends the first line.
 void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint32_t result,
-                       std::span<const LineValue> values);
+                       std::span<const LineValue> values, const CallContext* context = nullptr);
 
 // Composes the call record and writes it: one record, or the two of a Truth form
-// with no other record between them.
+// with no other record between them (the context then ends the line of the second).
 void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_t result,
-               std::span<const LineValue> values);
+               std::span<const LineValue> values, const CallContext* context = nullptr);
 
 }  // namespace protocol

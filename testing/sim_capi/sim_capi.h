@@ -39,6 +39,8 @@ struct SimScript {
   uint8_t Profile[64];
   // CAPI_GET_MESSAGE succeeds but stores a null message reference.
   uint32_t HandOutNull;
+  // How long each entry point takes, in milliseconds, before it returns.
+  PerEntry<uint32_t> DelayMs;
 
   // What the library saw: calls per entry point and the last call's arguments at
   // their full width, references given as their addresses.

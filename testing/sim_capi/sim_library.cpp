@@ -1,10 +1,12 @@
 // The simulated library: scripted mode for the tests, the demo call otherwise.
 #include "testing/sim_capi/sim_library.h"
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
+#include <thread>
 
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_demo.h"
@@ -73,6 +75,8 @@ capi::Result Seen(capi::Entry entry, capi::Argument a0 = 0, capi::Argument a1 = 
   s.Calls[entry] += 1;
   const capi::Argument args[5] = {a0, a1, a2, a3, a4};
   std::memcpy(s.Args[entry], args, sizeof args);
+  if (s.DelayMs[entry] != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(s.DelayMs[entry]));
   return s.Result[entry];
 }
 

@@ -17,6 +17,7 @@
 #include "capi/entry_points.h"
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
+#include "tests/entry/context_check.h"
 
 namespace entry {
 
@@ -560,11 +561,15 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 // Several threads calling at once: each thread t (ApplID t + 1) makes `rounds`
 // rounds of CAPI_RELEASE, CAPI_PUT_MESSAGE, CAPI_INSTALLED and CAPI_GET_PROFILE,
 // the profile buffer holding bytes of its own that the library leaves as they are.
-inline void CallFromThreads(const World& w, int threads, int rounds) {
+// `threadIds`, if given, gets each thread's id at its place.
+inline void CallFromThreads(const World& w, int threads, int rounds,
+                            std::vector<uint32_t>* threadIds = nullptr) {
   w.script->ProfileLength = 0;
+  if (threadIds != nullptr) threadIds->assign(static_cast<std::size_t>(threads), 0);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&w, t, rounds] {
+    pool.emplace_back([&w, t, rounds, threadIds] {
+      if (threadIds != nullptr) (*threadIds)[static_cast<std::size_t>(t)] = CallerThreadId();
       const auto id = static_cast<uint16_t>(t + 1);
       capi::Message message(id, capi::kDisconnect, capi::kResp, id);
       message.Dword(id);

@@ -15,10 +15,9 @@
 
 #include "interposer/entry_points.h"
 #include "testing/fake_platform/fake_platform.h"
-#include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
 #include "tests/entry/entry_cases.h"
-#include "tests/interposer/interposer_fixture.h"
+#include "tests/entry/entry_fixture.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define UNDER_THREAD_SANITIZER
@@ -40,30 +39,6 @@ namespace {
 
 using namespace entry;
 using interposer::ModuleEntry;
-
-// The module's own exports, as an application resolves them.
-const capi::TargetEntryPoints kExported = {
-#define CAPI_EXPORTED(ordinal, name, missing, parameters, arguments) &name,
-    CAPI_ENTRY_POINTS(CAPI_EXPORTED)
-#undef CAPI_EXPORTED
-};
-
-// The interposer's fixture with the simulated library as C2032ORG.DLL.
-class EntryTest : public InterposerTest {
- protected:
-  void SetUp() override {
-    InterposerTest::SetUp();
-    sim::InstallAsFakeTarget();
-    world_ = {kExported, sim::Reset(), &sim::QueueMessage};
-  }
-
-  void Attach(uint8_t traceAll = 1, uint8_t closeProt = 1) {
-    SetOptions(traceAll, 1, closeProt);
-    ASSERT_TRUE(ModuleEntry(interposer::kProcessAttach));
-  }
-
-  World world_{};
-};
 
 class RecordTest : public EntryTest, public testing::WithParamInterface<RecordCase> {};
 

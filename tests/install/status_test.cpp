@@ -25,7 +25,8 @@ TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
   world.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
   EXPECT_EQ(Status(world),
             "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
-            "  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: TraceAll=1 TraceData=0 CloseProt=1\n"
+            "  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: TraceAll=1 TraceData=0 CloseProt=1 "
+            "TraceContext=0\n"
             "  C2032ORG.DLL     CAPI library 2.0.3.32, Vendor GmbH\n"
             "  c:\\capi2032.prt  1234 bytes\n"
             "64-bit CAPI in C:\\Windows\\System32: not traced\n"

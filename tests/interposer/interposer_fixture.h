@@ -36,9 +36,10 @@ class InterposerTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // The value bytes of the three records, as a byte editor would set them.
-  static void SetOptions(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) {
-    const uint8_t bytes[capi::kOptionCount] = {traceAll, traceData, closeProt};
+  // The value bytes of the records, as a byte editor would set them.
+  static void SetOptions(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
+                         uint8_t traceContext = 0) {
+    const uint8_t bytes[capi::kOptionCount] = {traceAll, traceData, closeProt, traceContext};
     for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
       interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
     }

@@ -37,6 +37,7 @@ const BadSettings BadSettingsCases[] = {
     {"TraceAllAboveMaximum", {"TraceAll=2"}, "value out of range in \"TraceAll=2\""},
     {"TraceDataAboveMaximum", {"TraceData=3"}, "value out of range in \"TraceData=3\""},
     {"CloseProtAboveMaximum", {"CloseProt=2"}, "value out of range in \"CloseProt=2\""},
+    {"TraceContextAboveMaximum", {"TraceContext=2"}, "value out of range in \"TraceContext=2\""},
     {"HugeNumber", {"TraceData=4294967297"}, "value out of range"},
     {"Negative", {"CloseProt=-1"}, "value is not a number in \"CloseProt=-1\""},
     {"Letters", {"TraceAll=on"}, "value is not a number"},
@@ -94,7 +95,8 @@ TEST(BadFileTest, RecordsNotFoundExactlyOnce) {
   };
   const Case cases[] = {
       {"MZ no records here", "no option block"},
-      {Record("[TraceAll=") + Record("[TraceData=") + Record("[CloseProt=") + Record("[TraceAll="),
+      {Record("[TraceAll=") + Record("[TraceData=") + Record("[CloseProt=") +
+           Record("[TraceContext=") + Record("[TraceAll="),
        "TraceAll record found 2 times"},
       {Record("[TraceAll=") + Record("[TraceData="), "CloseProt record not found"},
   };

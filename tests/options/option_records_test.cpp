@@ -43,7 +43,8 @@ TEST(ModuleRecordsTest, FoundAndReadAsTheModuleReadsThem) {
     EXPECT_EQ(
         OptionLines(contents, offsets),
         ExpectedLines(std::to_string(read.TraceAll) + shown, std::to_string(read.TraceData) + shown,
-                      std::to_string(read.CloseProt) + shown));
+                      std::to_string(read.CloseProt) + shown,
+                      std::to_string(read.TraceContext) + shown));
   }
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     valueByte(i) = static_cast<char>(capi::kOptions[i].Shipped);
@@ -51,12 +52,12 @@ TEST(ModuleRecordsTest, FoundAndReadAsTheModuleReadsThem) {
 }
 
 TEST(LocateOptionsTest, FindsEachRecordByItsWholeShape) {
-  const FixtureModule fixture = MakeFixtureModule(0x00, 0x02, 0xFF);
+  const FixtureModule fixture = MakeFixtureModule(0x00, 0x02, 0xFF, 0x01);
   const LocatedOptions located = LocateOptions(fixture.Contents);
   ASSERT_EQ(located.Error, "");
   EXPECT_EQ(located.Offsets, fixture.Offsets);
   EXPECT_EQ(OptionLines(fixture.Contents, located.Offsets),
-            ExpectedLines("0 (byte 0x00)", "2 (byte 0x02)", "-1 (byte 0xFF)"));
+            ExpectedLines("0 (byte 0x00)", "2 (byte 0x02)", "-1 (byte 0xFF)", "1 (byte 0x01)"));
 }
 
 TEST(LocateOptionsTest, ValueBytesThatLookLikeRecordTextStillCount) {
@@ -71,6 +72,7 @@ TEST(LocateOptionsTest, NamesTheRecordThatIsMissingOrRepeated) {
   const std::string traceAll = std::string("[TraceAll=\x01]") + '\0';
   const std::string traceData = std::string("[TraceData=\x01]") + '\0';
   const std::string closeProt = std::string("[CloseProt=\x01]") + '\0';
+  const std::string traceContext = std::string("[TraceContext=") + '\0' + "]" + '\0';
   struct Case {
     std::string Contents;
     std::string Error;
@@ -78,8 +80,13 @@ TEST(LocateOptionsTest, NamesTheRecordThatIsMissingOrRepeated) {
   const Case cases[] = {
       {"", "no option block"},
       {"MZ just some bytes [TraceAll=", "no option block"},
-      {traceAll + "x" + traceData + "y" + closeProt + traceAll, "TraceAll record found 2 times"},
-      {traceAll + traceData + closeProt + closeProt + closeProt, "CloseProt record found 3 times"},
+      {traceAll + "x" + traceData + "y" + closeProt + traceContext + traceAll,
+       "TraceAll record found 2 times"},
+      {traceAll + traceData + closeProt + closeProt + closeProt + traceContext,
+       "CloseProt record found 3 times"},
+      {traceAll + traceData + closeProt, "TraceContext record not found"},
+      {traceAll + traceData + closeProt + traceContext + traceContext,
+       "TraceContext record found 2 times"},
       {traceAll + closeProt, "TraceData record not found"},
       {traceData, "TraceAll record not found"},
   };

@@ -32,12 +32,14 @@ class OptionsCommandTest : public testing::TestWithParam<Module> {
     offsets_ = located.Offsets;
   }
 
-  // The original contents with the three value bytes as given.
-  Bytes OriginalWith(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) const {
+  // The original contents with the value bytes as given.
+  Bytes OriginalWith(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
+                     uint8_t traceContext = 0x00) const {
     Bytes expected = original_;
     expected[offsets_[0]] = traceAll;
     expected[offsets_[1]] = traceData;
     expected[offsets_[2]] = closeProt;
+    expected[offsets_[3]] = traceContext;
     return expected;
   }
 
@@ -58,20 +60,47 @@ TEST_P(OptionsCommandTest, ShowsTheStoredDefaults) {
 TEST_P(OptionsCommandTest, SetsEachOptionAndChangesOnlyItsValueByte) {
   struct Case {
     std::vector<std::string> Settings;
-    uint8_t TraceAll, TraceData, CloseProt;
+    uint8_t TraceAll, TraceData, CloseProt, TraceContext;
     std::string Lines;
   };
   const Case cases[] = {
-      {{"TraceAll=0"}, 0, 1, 1, ExpectedLines("0 (byte 0x00)", "1 (byte 0x01)", "1 (byte 0x01)")},
-      {{"TraceData=0"}, 1, 0, 1, ExpectedLines("1 (byte 0x01)", "0 (byte 0x00)", "1 (byte 0x01)")},
-      {{"TraceData=2"}, 1, 2, 1, ExpectedLines("1 (byte 0x01)", "2 (byte 0x02)", "1 (byte 0x01)")},
-      {{"CloseProt=0"}, 1, 1, 0, ExpectedLines("1 (byte 0x01)", "1 (byte 0x01)", "0 (byte 0x00)")},
-      {{"closeprot=0", "TRACEALL=0", "tRaCeDaTa=2"},
+      {{"TraceAll=0"},
+       0,
+       1,
+       1,
+       0,
+       ExpectedLines("0 (byte 0x00)", "1 (byte 0x01)", "1 (byte 0x01)")},
+      {{"TraceData=0"},
+       1,
+       0,
+       1,
+       0,
+       ExpectedLines("1 (byte 0x01)", "0 (byte 0x00)", "1 (byte 0x01)")},
+      {{"TraceData=2"},
+       1,
+       2,
+       1,
+       0,
+       ExpectedLines("1 (byte 0x01)", "2 (byte 0x02)", "1 (byte 0x01)")},
+      {{"CloseProt=0"},
+       1,
+       1,
+       0,
+       0,
+       ExpectedLines("1 (byte 0x01)", "1 (byte 0x01)", "0 (byte 0x00)")},
+      {{"TraceContext=1"},
+       1,
+       1,
+       1,
+       1,
+       ExpectedLines("1 (byte 0x01)", "1 (byte 0x01)", "1 (byte 0x01)", "1 (byte 0x01)")},
+      {{"closeprot=0", "TRACEALL=0", "tRaCeDaTa=2", "tracecontext=1"},
        0,
        2,
        0,
-       ExpectedLines("0 (byte 0x00)", "2 (byte 0x02)", "0 (byte 0x00)")},
-      {{"TraceAll=1", "TraceData=1", "CloseProt=1"}, 1, 1, 1, Defaults},
+       1,
+       ExpectedLines("0 (byte 0x00)", "2 (byte 0x02)", "0 (byte 0x00)", "1 (byte 0x01)")},
+      {{"TraceAll=1", "TraceData=1", "CloseProt=1", "TraceContext=0"}, 1, 1, 1, 0, Defaults},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Settings.front());
@@ -80,29 +109,32 @@ TEST_P(OptionsCommandTest, SetsEachOptionAndChangesOnlyItsValueByte) {
     EXPECT_EQ(set.Status, 0) << set.Err;
     EXPECT_EQ(set.Out, c.Lines);
     EXPECT_EQ(set.Err, "");
-    EXPECT_EQ(ReadBytes(file_), OriginalWith(c.TraceAll, c.TraceData, c.CloseProt));
+    EXPECT_EQ(ReadBytes(file_), OriginalWith(c.TraceAll, c.TraceData, c.CloseProt, c.TraceContext));
     EXPECT_EQ(RunTool(file_, {}).Out, c.Lines);
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"CAPI2032.dll"});
   }
 }
 
 TEST_P(OptionsCommandTest, SettingAgainRestoresTheOriginalFile) {
-  ASSERT_EQ(RunTool(file_, {"TraceAll=0", "TraceData=2", "CloseProt=0"}).Status, 0);
-  ASSERT_EQ(RunTool(file_, {"TraceAll=1", "TraceData=1", "CloseProt=1"}).Status, 0);
+  ASSERT_EQ(RunTool(file_, {"TraceAll=0", "TraceData=2", "CloseProt=0", "TraceContext=1"}).Status,
+            0);
+  ASSERT_EQ(RunTool(file_, {"TraceAll=1", "TraceData=1", "CloseProt=1", "TraceContext=0"}).Status,
+            0);
   EXPECT_EQ(ReadBytes(file_), original_);
 }
 
 TEST_P(OptionsCommandTest, ShowsBytesOutsideTheRangeAsTheModuleReadsThem) {
-  WriteBytes(file_, OriginalWith(0x05, 0x05, 0xFF));
+  WriteBytes(file_, OriginalWith(0x05, 0x05, 0xFF, 0x02));
   EXPECT_EQ(RunTool(file_, {}).Out,
-            ExpectedLines("1 (byte 0x05)", "2 (byte 0x05)", "-1 (byte 0xFF)"));
-  WriteBytes(file_, OriginalWith(0xFF, 0xFF, 0x80));
-  EXPECT_EQ(RunTool(file_, {}).Out,
-            ExpectedLines("-1 (byte 0xFF)", "-1 (byte 0xFF)", "-128 (byte 0x80)"));
+            ExpectedLines("1 (byte 0x05)", "2 (byte 0x05)", "-1 (byte 0xFF)", "1 (byte 0x02)"));
+  WriteBytes(file_, OriginalWith(0xFF, 0xFF, 0x80, 0xC0));
+  EXPECT_EQ(RunTool(file_, {}).Out, ExpectedLines("-1 (byte 0xFF)", "-1 (byte 0xFF)",
+                                                  "-128 (byte 0x80)", "-64 (byte 0xC0)"));
   // Setting one option leaves the odd bytes of the others alone.
   const ToolRun run = RunTool(file_, {"TraceData=0"});
-  EXPECT_EQ(run.Out, ExpectedLines("-1 (byte 0xFF)", "0 (byte 0x00)", "-128 (byte 0x80)"));
-  EXPECT_EQ(ReadBytes(file_), OriginalWith(0xFF, 0x00, 0x80));
+  EXPECT_EQ(run.Out, ExpectedLines("-1 (byte 0xFF)", "0 (byte 0x00)", "-128 (byte 0x80)",
+                                   "-64 (byte 0xC0)"));
+  EXPECT_EQ(ReadBytes(file_), OriginalWith(0xFF, 0x00, 0x80, 0xC0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, OptionsCommandTest,

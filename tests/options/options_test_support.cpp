@@ -72,7 +72,8 @@ std::size_t AppendRecord(Bytes& bytes, std::string_view marker, uint8_t value) {
 
 }  // namespace
 
-FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t closeProt) {
+FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
+                                uint8_t traceContext) {
   using namespace std::string_view_literals;
   FixtureModule fixture;
   Bytes& bytes = fixture.Contents;
@@ -90,6 +91,9 @@ FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t clo
   Append(bytes, "[CloseProt="sv);
   fixture.Offsets[2] = AppendRecord(bytes, "[CloseProt="sv, closeProt);
   AppendFiller(bytes, 17);
+  // A record with two value bytes.
+  Append(bytes, "[TraceContext=\x01\x01]\0"sv);
+  fixture.Offsets[3] = AppendRecord(bytes, "[TraceContext="sv, traceContext);
   // A record cut off by the end of the file.
   Append(bytes, "[TraceAll=\x01]"sv);
   return fixture;
@@ -120,8 +124,9 @@ ToolRun RunTool(const fs::path& file, const std::vector<std::string>& settings) 
 }
 
 std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
-                          const std::string& closeProt) {
-  return "TraceAll=" + traceAll + "\nTraceData=" + traceData + "\nCloseProt=" + closeProt + "\n";
+                          const std::string& closeProt, const std::string& traceContext) {
+  return "TraceAll=" + traceAll + "\nTraceData=" + traceData + "\nCloseProt=" + closeProt +
+         "\nTraceContext=" + traceContext + "\n";
 }
 
 }  // namespace capi_options

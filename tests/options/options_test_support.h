@@ -33,13 +33,14 @@ class TestFolder {
 Bytes ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const Bytes& bytes);
 
-// A blob with the three records, value bytes as given, at odd offsets among filler and
+// A blob with the four records, value bytes as given, at odd offsets among filler and
 // near-miss records; Offsets says where the value bytes are.
 struct FixtureModule {
   Bytes Contents;
   OptionOffsets Offsets;
 };
-FixtureModule MakeFixtureModule(uint8_t traceAll = 1, uint8_t traceData = 1, uint8_t closeProt = 1);
+FixtureModule MakeFixtureModule(uint8_t traceAll = 1, uint8_t traceData = 1, uint8_t closeProt = 1,
+                                uint8_t traceContext = 0);
 
 // The built CAPI2032.dll, or with `sixtyFour` CAPI2064.dll, copied to FILE; false (with
 // the reason in a skip message) when there is none.
@@ -55,8 +56,9 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& arguments);
 ToolRun RunTool(const std::filesystem::path& file, const std::vector<std::string>& settings);
 
-// The three lines shown for the given stored bytes.
+// The lines shown for the given stored bytes.
 std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
-                          const std::string& closeProt);
+                          const std::string& closeProt,
+                          const std::string& traceContext = "0 (byte 0x00)");
 
 }  // namespace capi_options

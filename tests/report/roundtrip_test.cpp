@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder/message_trace.h"
@@ -22,6 +25,7 @@
 #include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
+#include "tests/entry/context_check.h"
 #include "tests/report/report_test_support.h"
 
 namespace capi_report {
@@ -371,6 +375,97 @@ TEST_F(CallRoundTrip, MessagesBesideTheirCalls) {
   EXPECT_EQ(got->Name, "DISCONNECT_IND");
   EXPECT_EQ(got->Number, 7u);
   EXPECT_EQ(got->Number32("Reason"), 0x3490u);
+}
+
+// TraceContext 1: the same records, each with its writer's context.
+class ContextRoundTrip : public CallRoundTrip {
+ protected:
+  void SetUp() override {
+    ContextByte() = 1;
+    CallRoundTrip::SetUp();
+  }
+  void TearDown() override {
+    CallRoundTrip::TearDown();
+    ContextByte() = 0;
+  }
+  static char& ContextByte() {
+    return interposer::OptionTraceContext[capi::kOptions[capi::kTraceContext].ValueIndex()];
+  }
+};
+
+TEST_F(ContextRoundTrip, EveryRecordWithTheCallersContext) {
+  const std::string before = entry::LocalTimeNow();
+  script_->DelayMs[capi::Entry::CAPI_RELEASE] = 30;
+  CAPI_RELEASE(1);
+  Message listen = Message(1, capi::kListen, capi::kReq, 1)
+                       .Dword(1)
+                       .Dword(0)
+                       .Dword(0x1FFF03FF)
+                       .Dword(0)
+                       .Empty()
+                       .Empty();
+  CAPI_PUT_MESSAGE(1, listen.get());
+  uint32_t otherThread = 0;
+  std::thread([&] {
+    otherThread = entry::CallerThreadId();
+    CAPI_INSTALLED();
+  }).join();
+  const std::string after = entry::LocalTimeNow();
+
+  const test::Parsed p = Parsed();
+  ASSERT_EQ(p.Records.size(), 4u);
+  ExpectCall(p.Records[0], "CAPI_RELEASE", 0, {{"ApplID", "1"}});
+  ExpectCall(p.Records[3], "CAPI_INSTALLED", 0, {{"Installed", "TRUE"}});
+  const uint32_t threads[] = {entry::CallerThreadId(), entry::CallerThreadId(),
+                              entry::CallerThreadId(), otherThread};
+  for (std::size_t i = 0; i < p.Records.size(); ++i) {
+    const Record& r = p.Records[i];
+    SCOPED_TRACE(r.Line);
+    ASSERT_TRUE(r.Context.has_value());
+    EXPECT_EQ(r.Context->Process, entry::CallerProcessId());
+    EXPECT_EQ(r.Context->Thread, threads[i]);
+    EXPECT_EQ(r.Context->Timed(), r.Call() != nullptr);
+    if (!r.Context->Timed()) continue;
+    EXPECT_GE(std::string(r.Context->At), before);
+    EXPECT_LE(std::string(r.Context->At), after);
+  }
+  EXPECT_GE(p.Records[0].Context->TookUs, 30'000u);
+  EXPECT_LT(p.Records[1].Context->TookUs, 30'000u);
+}
+
+// ---- a protocol written by the module under Wine ------------------------------------
+
+// tests/report/context.prt (make_context_protocol.sh): two runs of the demo
+// application, one process after the other, with TraceContext 1.
+TEST(ModuleSample, TheContextOfTwoProcessesIsReadWhole) {
+  std::string text = ReadAll(CAPI_CONTEXT_SAMPLE);
+  ASSERT_FALSE(text.empty()) << CAPI_CONTEXT_SAMPLE;
+  ASSERT_NE(text.find("\r\n"), std::string::npos);
+  std::erase(text, '\r');  // Build reads it with LF and with CR LF line ends
+  const test::Built built = test::Build(text);
+  const test::Parsed& p = built.Protocol;
+  EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
+  ASSERT_FALSE(p.Records.empty());
+  std::map<uint32_t, std::set<uint32_t>> threads;  // by process
+  uint32_t calls = 0;
+  for (const Record& r : p.Records) {
+    SCOPED_TRACE(r.Line);
+    EXPECT_FALSE(r.Incomplete);
+    ASSERT_TRUE(r.Context.has_value());
+    EXPECT_EQ(r.Context->Timed(), r.Call() != nullptr);
+    threads[r.Context->Process].insert(r.Context->Thread);
+    calls += r.Call() != nullptr ? 1 : 0;
+  }
+  ASSERT_EQ(threads.size(), 2u);
+  for (const auto& [process, ids] : threads) EXPECT_EQ(ids.size(), 1u) << process;
+  // A run each, their threads and every call's duration.
+  ASSERT_EQ(built.Model.Runs.size(), 2u);
+  EXPECT_NE(built.Model.Runs[0].Process, built.Model.Runs[1].Process);
+  EXPECT_EQ(built.Model.Threads.size(), 2u);
+  uint32_t timed = 0;
+  for (const auto& [name, durations] : built.Model.Durations) timed += durations.Calls;
+  EXPECT_EQ(timed, calls);
+  EXPECT_TRUE(built.Model.Problems.empty());
 }
 
 }  // namespace

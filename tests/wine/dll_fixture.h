@@ -52,11 +52,12 @@ inline bool WriteFile(const std::string& path, const std::string& bytes) {
   return std::fclose(f) == 0 && written;
 }
 
-// The value bytes of the three option records, as a byte editor would change them.
+// The value bytes of the option records, as a byte editor would change them.
 struct Options {
   uint8_t traceAll = 1;
   uint8_t traceData = 1;
   uint8_t closeProt = 1;
+  uint8_t traceContext = 0;
 };
 
 // Sets the value byte behind the one occurrence of `marker`.
@@ -90,7 +91,7 @@ class DllTest : public testing::Test {
     std::string module = ReadFile(tracerFile);
     ASSERT_FALSE(module.empty()) << tracerFile;
     const uint8_t values[capi::kOptionCount] = {options.traceAll, options.traceData,
-                                                options.closeProt};
+                                                options.closeProt, options.traceContext};
     for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
       Patch(module, std::string(capi::kOptions[i].Marker), values[i]);
     }

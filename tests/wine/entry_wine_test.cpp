@@ -100,14 +100,15 @@ struct LastErrorCase {
   uint8_t closeProt;
   bool fileThere;  // the protocol file exists before each call
   bool bare;       // the library lacks all eleven names
+  uint8_t traceContext = 0;
 };
 
 class LastErrorTest : public DllTest, public testing::WithParamInterface<LastErrorCase> {};
 
 TEST_P(LastErrorTest, IsWhatTheLibraryLeft) {
   const LastErrorCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(
-      Load({.closeProt = c.closeProt}, c.bare ? wine::bareFile : wine::simFile));
+  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = c.closeProt, .traceContext = c.traceContext},
+                               c.bare ? wine::bareFile : wine::simFile));
   const capi::TargetEntryPoints& dll = world_.capi;
   capi::Message message = ConnectReq();
   struct Call {
@@ -153,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LastErrorCase{"CloseProt0FileThere", 0, true, false},
                     LastErrorCase{"CloseProt0FileMadeAnew", 0, false, false},
                     LastErrorCase{"CloseProt1LibraryLacksTheNames", 1, true, true},
-                    LastErrorCase{"CloseProt0LibraryLacksTheNames", 0, false, true}),
+                    LastErrorCase{"CloseProt0LibraryLacksTheNames", 0, false, true},
+                    LastErrorCase{"CloseProt1WithContext", 1, false, false, 1},
+                    LastErrorCase{"CloseProt0WithContext", 0, true, false, 1},
+                    LastErrorCase{"LibraryLacksTheNamesWithContext", 1, true, true, 1}),
     CaseName<LastErrorCase>);
 
 // CloseProt 1: each record is in the file when its call returns. CloseProt 0: the

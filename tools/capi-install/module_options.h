@@ -10,7 +10,7 @@
 // True when the file carries each of the trace module's option records once.
 bool IsTraceModule(const Bytes& contents);
 
-// "TraceAll=1 TraceData=1 CloseProt=1": the values the module makes of its stored bytes.
+// "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0": the values the module makes of its stored bytes.
 std::string OptionValues(const Bytes& module);
 
 // Empty when every argument is a valid NAME=VALUE setting, else why not.

@@ -1,4 +1,4 @@
-// The three option records of a CAPI2032.dll module file (capi/options.h): where
+// The option records of a CAPI2032.dll module file (capi/options.h): where
 // their value bytes are and what the module makes of them.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace capi_options {
 
-// Offsets of the three value bytes in the file, in the order of capi::kOptions.
+// Offsets of the value bytes in the file, in the order of capi::kOptions.
 using OptionOffsets = std::array<std::size_t, capi::kOptionCount>;
 
 struct LocatedOptions {

@@ -15,10 +15,12 @@ namespace {
 constexpr std::string_view Usage =
     "usage: capi-options FILE [NAME=VALUE...]\n"
     "Shows the options stored in the CAPI2032.dll module FILE, or sets them and shows them.\n"
-    "  TraceAll=0|1     1: a record after every polling call; 0: only after notable results\n"
-    "  TraceData=0|1|2  0: DATA_B3 messages left out; 1: shown with the data address;\n"
-    "                   2: shown with the data bytes\n"
-    "  CloseProt=0|1    1: protocol file closed after every record; 0: kept open\n"
+    "  TraceAll=0|1      1: a record after every polling call; 0: only after notable results\n"
+    "  TraceData=0|1|2   0: DATA_B3 messages left out; 1: shown with the data address;\n"
+    "                    2: shown with the data bytes\n"
+    "  CloseProt=0|1     1: protocol file closed after every record; 0: kept open\n"
+    "  TraceContext=0|1  1: every record names its process and thread, a call record\n"
+    "                    also when the call began and how long it took; 0: not\n"
     "Names are matched without regard to case. Only the value bytes of FILE change.\n"
     "Exit status 0 on success, 2 on bad input (FILE is then unchanged).\n";
 
