@@ -23,8 +23,6 @@ using protocol::LineValue;
 struct CallTiming {
   explicit CallTiming(bool on) : On(on) {}
 
-  uint64_t TookUs() const { return platform::Microseconds(Start, End); }
-
   const bool On;
   uint64_t Start;
   uint64_t End;
@@ -57,7 +55,7 @@ template <Entry E>
 void Record(CapiTracer& tracer, const CallTiming& timing, capi::Result result,
             std::initializer_list<LineValue> values) {
   if (!timing.On) return protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values);
-  const protocol::CallContext context = protocol::JustReturned(timing.TookUs());
+  const protocol::CallContext context = protocol::JustReturned(timing.Start, timing.End);
   protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values, &context);
 }
 
@@ -71,7 +69,7 @@ void WriteExchange(CapiTracer& tracer, const CallTiming& timing, bool record, ca
   // The clock is read for a call record only; a block alone names its thread.
   protocol::CallContext context{};
   if (timing.On && record) {
-    context = protocol::JustReturned(timing.TookUs());
+    context = protocol::JustReturned(timing.Start, timing.End);
   } else if (timing.On) {
     context.Who = protocol::ThisThread();
   }

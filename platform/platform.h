@@ -28,8 +28,9 @@ struct LocalTime {
   uint8_t Second;  // 60 for a leap second where the system shows one
   uint16_t Millisecond;
 };
-// The local time `microseconds` before now, from one reading of the clock.
-LocalTime LocalTimeBefore(uint64_t microseconds);
+// The local time at which the counter read `reading`, given `now`, a reading of this
+// thread's made just before: at most one reading of the clock.
+LocalTime LocalTimeOf(uint64_t reading, uint64_t now);
 
 // The ids of the calling process and thread, as the system shows them.
 uint32_t ProcessId();

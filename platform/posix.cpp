@@ -66,18 +66,30 @@ uint64_t Microseconds(uint64_t from, uint64_t to) {
 
 namespace {
 
-// localtime_r takes the time zone's lock: each thread keeps the local time of the
-// second it last asked for.
+// Reading the clock costs as much as reading the counter: each thread keeps a reading
+// of both, made again once a second (so that a change of the clock shows within one),
+// and tells the time from the counter. localtime_r takes the time zone's lock: each
+// thread also keeps the local time of the second it last asked for.
+constexpr uint64_t kClockBaseNs = 1000000000u;
+thread_local bool haveBase = false;
+thread_local uint64_t baseCounter = 0;  // ns
+thread_local int64_t baseClockUs = 0;   // since the epoch
 thread_local time_t lastSecond = -1;
 thread_local tm lastLocal{};
 
 }  // namespace
 
-LocalTime LocalTimeBefore(uint64_t microseconds) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const uint64_t at = static_cast<uint64_t>(now.tv_sec) * 1000000u +
-                      static_cast<uint64_t>(now.tv_nsec) / 1000u - microseconds;
+LocalTime LocalTimeOf(uint64_t reading, uint64_t now) {
+  if (!haveBase || now - baseCounter >= kClockBaseNs) {
+    timespec clock{};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    baseClockUs = static_cast<int64_t>(clock.tv_sec) * 1000000 + clock.tv_nsec / 1000;
+    baseCounter = now;
+    haveBase = true;
+  }
+  // A reading before the base (the call began before the clock was read) is before it.
+  const uint64_t at =
+      static_cast<uint64_t>(baseClockUs + static_cast<int64_t>(reading - baseCounter) / 1000);
   const time_t seconds = static_cast<time_t>(at / 1000000u);
   if (seconds != lastSecond) {
     localtime_r(&seconds, &lastLocal);

@@ -55,13 +55,15 @@ uint64_t Microseconds(uint64_t from, uint64_t to) {
   return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
 }
 
-LocalTime LocalTimeBefore(uint64_t microseconds) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+// The system time is read from memory that the system keeps: cheaper than keeping a
+// base of our own per thread.
+LocalTime LocalTimeOf(uint64_t reading, uint64_t now) {
+  FILETIME clock;
+  GetSystemTimeAsFileTime(&clock);
   ULARGE_INTEGER at;
-  at.LowPart = now.dwLowDateTime;
-  at.HighPart = now.dwHighDateTime;
-  at.QuadPart -= microseconds * 10u;  // FILETIME counts 100 ns
+  at.LowPart = clock.dwLowDateTime;
+  at.HighPart = clock.dwHighDateTime;
+  at.QuadPart -= Microseconds(reading, now) * 10u;  // FILETIME counts 100 ns
   const FILETIME began{at.LowPart, at.HighPart};
   FILETIME local;
   SYSTEMTIME shown{};

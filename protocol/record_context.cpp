@@ -72,8 +72,8 @@ ThreadContext ThisThread() {
   return {platform::ProcessId(), platform::ThreadId()};
 }
 
-CallContext JustReturned(uint64_t tookUs) {
-  return {ThisThread(), platform::LocalTimeBefore(tookUs), tookUs};
+CallContext JustReturned(uint64_t start, uint64_t end) {
+  return {ThisThread(), platform::LocalTimeOf(start, end), platform::Microseconds(start, end)};
 }
 
 void PutContext(TextBuilder& out, const ThreadContext& who) {

@@ -22,8 +22,9 @@ struct CallContext {
 
 // The calling thread's.
 ThreadContext ThisThread();
-// The calling thread's, for a call that took `tookUs` and has just returned.
-CallContext JustReturned(uint64_t tookUs);
+// The calling thread's, for a call between the counter's readings `start` and `end`
+// that has just returned.
+CallContext JustReturned(uint64_t start, uint64_t end);
 
 // "  [pid P tid T]"
 void PutContext(TextBuilder& out, const ThreadContext& who);

@@ -21,7 +21,6 @@
 namespace {
 
 using entry::LocalTimeNow;
-using entry::MsOfDay;
 
 TEST(ContextText, AgainstItsFormat) {
   const struct {
@@ -99,17 +98,23 @@ std::string Shown(const platform::LocalTime& t) {
   return text;
 }
 
-TEST(ContextServices, LocalTimeIsTheSystemsLessWhatTheCallTook) {
-  const std::string before = LocalTimeNow();
-  const std::string now = Shown(platform::LocalTimeBefore(0));
-  const std::string earlier = Shown(platform::LocalTimeBefore(90'000'000));
-  const std::string after = LocalTimeNow();
-  EXPECT_GE(now, before);
-  EXPECT_LE(now, after);
-  if (before.substr(0, 10) == after.substr(0, 10) && MsOfDay(before) >= 90'000) {
-    EXPECT_GE(MsOfDay(earlier), MsOfDay(before) - 90'000);
-    EXPECT_LE(MsOfDay(earlier), MsOfDay(after) - 90'000);
-  }
+// The time at an earlier reading of the counter, within what the system's clock showed
+// around that reading: in a thread of its own, whose first question reads the clock
+// after the reading, then again with what it kept.
+TEST(ContextServices, LocalTimeIsTheSystemsAtTheCountersReading) {
+  std::thread([] {
+    for (int round = 0; round < 2; ++round) {
+      const std::string before = LocalTimeNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const uint64_t reading = platform::Counter();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const std::string after = LocalTimeNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const std::string shown = Shown(platform::LocalTimeOf(reading, platform::Counter()));
+      EXPECT_GE(shown, before) << round;
+      EXPECT_LE(shown, after) << round;
+    }
+  }).join();
 }
 
 TEST(ContextServices, TheCounterMeasuresWholeMicroseconds) {
