@@ -17,6 +17,7 @@
 #include "capi/results.h"
 #include "interposer/entry_points.h"
 #include "interposer/module_entry.h"
+#include "platform/platform.h"
 #include "protocol/call_record.h"
 
 namespace {
@@ -140,11 +141,20 @@ void ContextGetProfile(benchmark::State& state) {
               [&] { benchmark::DoNotOptimize(CAPI_GET_PROFILE(profile, 1)); });
 }
 
+// Where TraceContext's time goes: the two readings of the counter around a call.
+void CounterReadings(benchmark::State& state) {
+  for (auto _ : state) {
+    const uint64_t start = platform::Counter();
+    benchmark::DoNotOptimize(platform::Microseconds(start, platform::Counter()));
+  }
+}
+
 BENCHMARK(CallRecordPutMessage)->Name("CallRecords/CAPI_PUT_MESSAGE_0x1103");
 BENCHMARK(CallRecordGetProfile)->Name("CallRecords/CAPI_GET_PROFILE");
 BENCHMARK(CloseProtRelease)->Name("CloseProt1/CAPI_RELEASE");
 BENCHMARK(ContextPutMessage)->Name("TraceContext1/CAPI_PUT_MESSAGE_0x1103");
 BENCHMARK(ContextGetProfile)->Name("TraceContext1/CAPI_GET_PROFILE");
 BENCHMARK(ContextPutMessageBlocks)->Name("TraceContext1/CAPI_PUT_MESSAGE_and_block_mix_of_8");
+BENCHMARK(CounterReadings)->Name("Breakdown/TraceContext_two_counter_readings");
 
 }  // namespace
