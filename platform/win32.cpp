@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "capi/module.h"
 #include "platform/platform.h"
@@ -55,11 +56,34 @@ uint64_t Microseconds(uint64_t from, uint64_t to) {
   return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
 }
 
-// The system time is read from memory that the system keeps: cheaper than keeping a
-// base of our own per thread.
+namespace {
+
+using SystemClock = void(WINAPI*)(FILETIME*);
+
+// GetSystemTimeAsFileTime advances only every 1 to 16 ms: the precise clock where the
+// system has one (from Windows 8 on). Looked up once, without the lock of a guarded
+// static (any thread that looks first stores the same value).
+SystemClock PreciseClock() {
+  static std::atomic<SystemClock> found{nullptr};
+  SystemClock clock = found.load(std::memory_order_relaxed);
+  if (clock == nullptr) {
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const FARPROC precise =
+        kernel != nullptr ? GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime") : nullptr;
+    clock = &GetSystemTimeAsFileTime;
+    static_assert(sizeof clock == sizeof precise);
+    if (precise != nullptr) std::memcpy(&clock, &precise, sizeof clock);
+    found.store(clock, std::memory_order_relaxed);
+  }
+  return clock;
+}
+
+}  // namespace
+
+// The system's clock is read once: cheaper than keeping a base of our own per thread.
 LocalTime LocalTimeOf(uint64_t reading, uint64_t now) {
   FILETIME clock;
-  GetSystemTimeAsFileTime(&clock);
+  PreciseClock()(&clock);
   ULARGE_INTEGER at;
   at.LowPart = clock.dwLowDateTime;
   at.HighPart = clock.dwHighDateTime;
