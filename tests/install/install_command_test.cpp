@@ -68,6 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"On32BitWindows", false, {}, false, {&Kind32}}),
     CaseName());
 
+// The way from a module of an earlier release, installed by hand, to this one.
+TEST(InstallTest, UninstallThenInstallReplacesAnEarlierModule) {
+  InstallWorld world;
+  world.InstallVendor(Kind32);
+  world.System.Put(world.Original(Kind32), world.Vendor32);
+  world.System.Put(world.Library(Kind32), EarlierTraceModuleFile());
+  world.Ship();
+  world.WatchCapi();
+  const CommandRun uninstalled = world.Run({"uninstall"});
+  ASSERT_EQ(uninstalled.Status, 0) << uninstalled.Err;
+  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), world.Vendor32);
+  EXPECT_FALSE(world.System.Exists(world.Original(Kind32)));
+  const CommandRun installed = world.Run({"install"});
+  ASSERT_EQ(installed.Status, 0) << installed.Err;
+  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), world.Module32);
+  EXPECT_EQ(world.System.Contents(world.Original(Kind32)), world.Vendor32);
+  EXPECT_EQ(world.Broken, std::vector<std::string>{});
+}
+
 TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
   InstallWorld world;
   world.InstallVendor(Kind32);
@@ -168,6 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
                 Installed,
                 {"install", "TraceAll=0"},
                 {std::string(Library32) + ": the trace module is already installed"}},
+        Refusal{"InstallOverAnEarlierModule",
+                [](InstallWorld& w) {
+                  w.System.Put(Original32, w.Vendor32);
+                  w.System.Put(Library32, EarlierTraceModuleFile());
+                },
+                {"install"},
+                {std::string(Library32) + ": a trace module is already installed (TraceContext "
+                                          "record not found); capi-install uninstall, then"}},
         Refusal{"AnOriginalNameAlreadyTaken",
                 [](InstallWorld& w) { w.System.Put(Original32, VendorLibrary("old")); },
                 {"install"},
@@ -217,7 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AShippedModuleThatIsNoTraceModule",
                 [](InstallWorld& w) { w.System.Put("C:\\dist\\win32\\CAPI2032.dll", w.Vendor32); },
                 {"install"},
-                {"C:\\dist\\win32\\CAPI2032.dll: is not the trace module"}}),
+                {"C:\\dist\\win32\\CAPI2032.dll: is not the trace module"}},
+        Refusal{"AShippedModuleOfAnEarlierRelease",
+                [](InstallWorld& w) {
+                  w.System.Put("C:\\dist\\win32\\CAPI2032.dll", EarlierTraceModuleFile());
+                },
+                {"install"},
+                {"C:\\dist\\win32\\CAPI2032.dll: its options cannot be read (TraceContext "
+                 "record not found)"}}),
     CaseName());
 
 TEST(RefusalOn32BitWindowsTest, The64BitModuleHasNoFolder) {

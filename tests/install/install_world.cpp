@@ -32,6 +32,15 @@ Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll, uint8_t traceDat
   return bytes;
 }
 
+Bytes EarlierTraceModuleFile() {
+  Bytes bytes;
+  Append(bytes, "MZ trace module earlier {version 1.0.0.0 Halvyn} ");
+  AppendRecord(bytes, "[TraceAll=", 1);
+  AppendRecord(bytes, "[TraceData=", 1);
+  AppendRecord(bytes, "[CloseProt=", 1);
+  return bytes;
+}
+
 Bytes VendorLibrary(const std::string& tag, const std::string& version) {
   Bytes bytes;
   Append(bytes, "MZ vendor CAPI library " + tag);

@@ -7,9 +7,11 @@
 
 #include "tests/install/fake_system.h"
 
-// A trace module: a file with the three option records, value bytes as given.
+// A trace module: a file with the four option records, value bytes as given.
 Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll = 1, uint8_t traceData = 1,
                       uint8_t closeProt = 1);
+// A trace module of an earlier release: the first three option records only.
+Bytes EarlierTraceModuleFile();
 // A vendor's CAPI library, with a version resource when VERSION is given.
 Bytes VendorLibrary(const std::string& tag, const std::string& version = "");
 

@@ -45,6 +45,20 @@ TEST(StatusTest, On32BitWindowsThereIsOneModule) {
             "  c:\\capi2032.prt  none\n");
 }
 
+// A module of an earlier release, with fewer options, installed by hand: still the trace
+// module in front of the vendor's library, whose options this capi-install cannot read.
+TEST(StatusTest, AnEarlierTraceModuleIsTheTraceModule) {
+  InstallWorld world(false);
+  world.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", EarlierTraceModuleFile());
+  world.System.Put("C:\\Windows\\System32\\C2032ORG.DLL", VendorLibrary("32", "2.0.3.32"));
+  EXPECT_EQ(Status(world),
+            "32-bit CAPI in C:\\Windows\\System32: traced\n"
+            "  CAPI2032.DLL     trace module 1.0.0.0, Halvyn: its options cannot be read "
+            "(TraceContext record not found)\n"
+            "  C2032ORG.DLL     CAPI library 2.0.3.32, Vendor GmbH\n"
+            "  c:\\capi2032.prt  none\n");
+}
+
 struct Combination {
   const char* Name;
   std::function<void(InstallWorld&)> Arrange;

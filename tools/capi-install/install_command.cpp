@@ -138,6 +138,10 @@ std::string InstallRefusal(const CapiSlot& slot) {
   if (!slot.Error.empty()) return slot.Error;
   if (slot.State() == SlotState::Untraced) return {};
   if (slot.State() == SlotState::Traced) {
+    if (const std::string error = OptionsError(library.Contents); !error.empty()) {
+      return library.Shown + ": a trace module is already installed (" + error +
+             "); capi-install uninstall, then install, puts this one in its place";
+    }
     return library.Shown +
            ": the trace module is already installed (capi-options changes its options)";
   }

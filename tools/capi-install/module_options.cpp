@@ -8,12 +8,16 @@
 using namespace capi_options;
 
 bool IsTraceModule(const Bytes& contents) {
-  return LocateOptions(contents).Error.empty();
+  return LocateOptions(contents).AnyFound;
+}
+
+std::string OptionsError(const Bytes& contents) {
+  return LocateOptions(contents).Error;
 }
 
 std::string OptionValues(const Bytes& module) {
   const LocatedOptions located = LocateOptions(module);
-  if (!located.Error.empty()) return located.Error;
+  if (!located.Error.empty()) return "its options cannot be read (" + located.Error + ")";
   std::string values;
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     const capi::OptionLayout& option = capi::kOptions[i];

@@ -7,10 +7,15 @@
 
 #include "tools/capi-install/install_system.h"
 
-// True when the file carries each of the trace module's option records once.
+// True when the file carries any of the trace module's option records: this module, or an
+// earlier one with fewer options. The module itself tells a copy of itself the same way.
 bool IsTraceModule(const Bytes& contents);
 
-// "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0": the values the module makes of its stored bytes.
+// Empty when the file carries each option record once, as capi-options needs, else why not.
+std::string OptionsError(const Bytes& contents);
+
+// "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0": the values the module makes of its
+// stored bytes, or why they cannot be read.
 std::string OptionValues(const Bytes& module);
 
 // Empty when every argument is a valid NAME=VALUE setting, else why not.

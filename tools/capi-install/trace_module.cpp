@@ -27,6 +27,8 @@ TraceModule FindTraceModule(InstallSystem& system, const ModuleKind& kind) {
       module.Error = path + ": cannot read it: " + read.Reason;
     } else if (!IsTraceModule(module.Contents)) {
       module.Error = path + ": is not the trace module (it has no option records)";
+    } else if (const std::string error = OptionsError(module.Contents); !error.empty()) {
+      module.Error = path + ": its options cannot be read (" + error + ")";
     }
     return module;
   }

@@ -30,13 +30,12 @@ RecordSearch FindRecord(std::span<const uint8_t> contents, const capi::OptionLay
 LocatedOptions LocateOptions(std::span<const uint8_t> contents) {
   LocatedOptions located;
   std::array<RecordSearch, capi::kOptionCount> searches;
-  bool anyFound = false;
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     searches[i] = FindRecord(contents, capi::kOptions[i]);
-    anyFound = anyFound || searches[i].Count > 0;
+    located.AnyFound = located.AnyFound || searches[i].Count > 0;
     located.Offsets[i] = searches[i].ValueOffset;
   }
-  if (!anyFound) {
+  if (!located.AnyFound) {
     located.Error = "no option block";
     return located;
   }

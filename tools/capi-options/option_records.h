@@ -17,7 +17,8 @@ using OptionOffsets = std::array<std::size_t, capi::kOptionCount>;
 
 struct LocatedOptions {
   OptionOffsets Offsets{};
-  std::string Error;  // empty when each record was found exactly once
+  std::string Error;      // empty when each record was found exactly once
+  bool AnyFound = false;  // some record: a trace module, if perhaps one with fewer options
 };
 // A record is its marker, exactly one value byte, "]" and NUL.
 LocatedOptions LocateOptions(std::span<const uint8_t> contents);
