@@ -109,7 +109,7 @@ std::string LocalSecondText(int64_t secondsFromNow) {
 #else
   localtime_r(&at, &local);
 #endif
-  char text[32];
+  char text[80];  // room for any int the fields may hold
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
