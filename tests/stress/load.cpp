@@ -10,6 +10,7 @@
 #include "protocol/protocol_writer.h"
 #include "testing/stress_library/stress_double.h"
 #include "tests/stress/block_renderer.h"
+#include "tests/stress/context_suffix.h"
 #include "tests/stress/low_pages.h"
 #include "tests/stress/messages.h"
 #include "tests/stress/protocol_reader.h"
@@ -284,6 +285,33 @@ LoadExpectation AllWriters(uint32_t writers, uint32_t count) {
   return expected;
 }
 
+namespace {
+
+// What is wrong with a record's context, "" when nothing is. `writer` 0: CAPI_INSTALLED,
+// whose writer the record does not name.
+std::string ContextProblem(ContextForm form, const SeenContext& seen, bool timed, uint32_t writer,
+                           const LoadExpectation& expected) {
+  if (form == ContextForm::kNone) return "record without its context";
+  if (form == ContextForm::kBad) return "malformed context";
+  if (seen.Timed != timed)
+    return timed ? "call record's context without its time" : "message block's context with a time";
+  if (seen.Process != expected.Process) return "context names another process";
+  const std::vector<uint32_t>& threads = expected.Threads;
+  if (writer == 0 ? std::find(threads.begin(), threads.end(), seen.Thread) == threads.end()
+                  : writer > threads.size() || seen.Thread != threads[writer - 1]) {
+    return writer == 0
+               ? "context names no writer's thread"
+               : "context names another thread than writer " + std::to_string(writer) + "'s";
+  }
+  const std::string_view second = std::string_view(seen.Began).substr(0, 19);
+  if (timed && (second < expected.TimeFrom || second > expected.TimeTo)) {
+    return "context's time outside the run (" + expected.TimeFrom + " to " + expected.TimeTo + ")";
+  }
+  return "";
+}
+
+}  // namespace
+
 LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& expected) {
   LoadFigures figures;
   ProtocolReader reader(protocolPath, expected.From, expected.To);
@@ -323,12 +351,25 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
 
   uint64_t installed = 0, starts = 0, ends = 0;
   uint32_t lastCallOf = 0;  // writer of the record before, if it was a call record
+  std::string bare;
+  SeenContext seen;
   while (!reader.AtEnd()) {
-    const std::string_view record = reader.Next();
+    const std::string_view raw = reader.Next();
+    const ContextForm form = expected.Context ? TakeContext(raw, bare, seen) : ContextForm::kNoLine;
+    const std::string_view record = form == ContextForm::kFound ? std::string_view(bare) : raw;
     const bool last = reader.Final();
     const uint32_t callBefore = lastCallOf;
     lastCallOf = 0;
+    auto checkContext = [&](bool timed, uint32_t writer) {
+      if (form == ContextForm::kNoLine) return;
+      figures.Contexts += 1;
+      const std::string wrong = ContextProblem(form, seen, timed, writer, expected);
+      if (wrong.empty()) return;
+      figures.WrongContexts += 1;
+      problem(wrong, raw);
+    };
     if (record == kInstalled || record == kInstalledStart || record == kInstalledEnd) {
+      checkContext(true, 0);
       installed += record == kInstalled ? 1 : 0;
       starts += record == kInstalledStart ? 1 : 0;
       ends += record == kInstalledEnd ? 1 : 0;
@@ -367,6 +408,7 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
       figures.Apart += 1;
       problem("message block apart from its call record", record);
     }
+    checkContext(!item->Block, writer);
     if (IsCallRecord(record)) lastCallOf = writer;
     figures.Records += 1;
     figures.PerWriter[writer - 1] += 1;
@@ -411,4 +453,11 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
   }
   if (!reader.Opened() && figures.FirstProblem.empty()) figures.FirstProblem = "no protocol file";
   return figures;
+}
+
+std::string CheckedContexts(const LoadFigures& check) {
+  return ", " + std::to_string(check.Contexts) +
+         " contexts taken off and checked (the process, the writer's thread, a time within the "
+         "run, whole microseconds), " +
+         std::to_string(check.WrongContexts) + " wrong";
 }

@@ -64,6 +64,15 @@ struct LoadExpectation {
   // CAPI_INSTALLED's two records apart: they are two writes, and another process may
   // append between them.
   bool InstalledMaySplit = false;
+  // TraceContext 1: the context that ends each record's first line is taken off before
+  // the comparison and must name Process, the thread of the record's writer (at [w - 1]
+  // that of writer w; CAPI_INSTALLED: any of them), and for a call record a time in
+  // [TimeFrom, TimeTo] ("YYYY-MM-DD HH:MM:SS", local) and a whole number of microseconds.
+  bool Context = false;
+  uint32_t Process = 0;
+  std::vector<uint32_t> Threads;
+  std::string TimeFrom;
+  std::string TimeTo;
 };
 LoadExpectation AllWriters(uint32_t writers, uint32_t count);
 
@@ -76,14 +85,20 @@ struct LoadFigures {
   uint64_t Bytes = 0;
   uint64_t Lost = 0;
   uint64_t Torn = 0;
-  uint64_t Dropped = 0;     // records missing between others, of writers that may lose them
-  uint64_t Unreached = 0;   // the same, missing after a writer's last record in the part
-  uint64_t OfFinished = 0;  // records of calls that had returned (LoadExpectation::Finished)
-  uint64_t Apart = 0;       // blocks not right after their call record, where they must be
-  uint64_t Split = 0;       // CAPI_INSTALLED lines with another record inside
-  bool Cut = false;         // the part ends inside a record
+  uint64_t Dropped = 0;        // records missing between others, of writers that may lose them
+  uint64_t Unreached = 0;      // the same, missing after a writer's last record in the part
+  uint64_t OfFinished = 0;     // records of calls that had returned (LoadExpectation::Finished)
+  uint64_t Apart = 0;          // blocks not right after their call record, where they must be
+  uint64_t Contexts = 0;       // contexts checked (LoadExpectation::Context)
+  uint64_t WrongContexts = 0;  // missing, malformed or naming another process, thread or time
+  uint64_t Split = 0;          // CAPI_INSTALLED lines with another record inside
+  bool Cut = false;            // the part ends inside a record
   std::string FirstProblem;
   // A split CAPI_INSTALLED pair is a problem unless the expectation allows it.
-  bool Whole() const { return Lost == 0 && Torn == 0 && Apart == 0 && FirstProblem.empty(); }
+  bool Whole() const {
+    return Lost == 0 && Torn == 0 && Apart == 0 && WrongContexts == 0 && FirstProblem.empty();
+  }
 };
 LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& expected);
+// For a report line: what the check of the contexts found.
+std::string CheckedContexts(const LoadFigures& check);

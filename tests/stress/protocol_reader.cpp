@@ -5,9 +5,26 @@
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+// The longest answer line of CAPI_INSTALLED: FALSE and the context of a call record.
+constexpr std::size_t kAnswerMost = 128;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
+}
+
+// Length of the answer line of CAPI_INSTALLED at the start of `text`, "TRUE" or "FALSE",
+// with or without a context (TraceContext 1), and its line end; 0 if there is none.
+std::size_t AnswerLength(std::string_view text) {
+  for (std::string_view word : {"TRUE", "FALSE"}) {
+    if (!StartsWith(text, word)) continue;
+    const std::string_view rest = text.substr(word.size());
+    if (StartsWith(rest, "\r\n")) return word.size() + 2;
+    const std::size_t end = rest.find("\r\n");
+    if (StartsWith(rest, "  [pid ") && end != std::string_view::npos && rest[end - 1] == ']') {
+      return word.size() + end + 2;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -52,18 +69,15 @@ bool ProtocolReader::AtEnd() {
 }
 
 uint64_t ProtocolReader::RecordEnd(uint64_t from) {
-  while (Size() < from + 25 && Fill()) {
+  while (Size() < from + 18 + kAnswerMost && Fill()) {
   }
   // CAPI_INSTALLED writes its line as two records, the first without a line end.
   if (StartsWith(At(from, 18), "\r\nCAPI_INSTALLED: ")) {
-    const std::string_view answer = At(from + 18, 7);
-    return from + 18 +
-           (StartsWith(answer, "TRUE\r\n")    ? 6
-            : StartsWith(answer, "FALSE\r\n") ? 7
-                                              : 0);
+    return from + 18 + AnswerLength(At(from + 18, kAnswerMost));
   }
-  if (StartsWith(At(from, 6), "TRUE\r\n")) return from + 6;
-  if (StartsWith(At(from, 7), "FALSE\r\n")) return from + 7;
+  if (const std::size_t answer = AnswerLength(At(from, kAnswerMost)); answer != 0) {
+    return from + answer;
+  }
   // The profile record ends with an empty line of its own.
   const bool profile = StartsWith(At(from, 20), "\r\nCAPI_GET_PROFILE: ");
   const uint64_t tail = profile ? 4 : 2;
@@ -84,9 +98,9 @@ uint64_t ProtocolReader::RecordEnd(uint64_t from) {
 // process wrote between the two.
 uint64_t ProtocolReader::BeforeAnswer(uint64_t from, uint64_t end) const {
   const std::string_view record = At(from, static_cast<std::size_t>(end - from));
-  for (std::string_view answer : {"\r\nTRUE\r\n", "\r\nFALSE\r\n"}) {
-    const std::size_t at = record.find(answer, 2);
-    if (at != std::string_view::npos && from + at + 2 < end) end = from + at + 2;
+  for (std::size_t at = record.find("\r\n", 2); at != std::string_view::npos;
+       at = record.find("\r\n", at + 2)) {
+    if (AnswerLength(record.substr(at + 2)) != 0) return from + at + 2;
   }
   return end;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capi/module.h"
+#include "tests/stress/context_suffix.h"
 #include "tests/stress/fault_files.h"
 #include "tests/stress/load.h"
 #include "tests/stress/report.h"
@@ -131,24 +132,29 @@ int GateHeapOf(HMODULE module) {
 }
 
 // The calls of each writer that have returned, as the application ends: their records
-// must all be in the protocol.
+// must all be in the protocol. And the thread of each writer, which its records name
+// with TraceContext 1.
 std::atomic<uint32_t> finished[kWriters];
+std::atomic<uint32_t> writerThreads[kWriters];
 
-// Writes them to the file that CAPI_STRESS_FINISHED names, without the heap.
+// Writes them, the counts first, to the file that CAPI_STRESS_FINISHED names, without
+// the heap.
 void TellFinished() {
   char path[MAX_PATH];
   if (GetEnvironmentVariableA("CAPI_STRESS_FINISHED", path, sizeof path) == 0) return;
-  char text[kWriters * 12];
+  char text[2 * kWriters * 12];
   std::size_t length = 0;
-  for (const std::atomic<uint32_t>& calls : finished) {
-    char digits[10];
-    std::size_t n = 0;
-    for (uint32_t value = calls.load(std::memory_order_acquire); n == 0 || value != 0;
-         value /= 10) {
-      digits[n++] = static_cast<char>('0' + value % 10);
+  for (const std::atomic<uint32_t>* told : {finished, writerThreads}) {
+    for (uint32_t w = 0; w < kWriters; ++w) {
+      char digits[10];
+      std::size_t n = 0;
+      for (uint32_t value = told[w].load(std::memory_order_acquire); n == 0 || value != 0;
+           value /= 10) {
+        digits[n++] = static_cast<char>('0' + value % 10);
+      }
+      while (n > 0) text[length++] = digits[--n];
+      text[length++] = ' ';
     }
-    while (n > 0) text[length++] = digits[--n];
-    text[length++] = ' ';
   }
   HANDLE file =
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -158,10 +164,15 @@ void TellFinished() {
   CloseHandle(file);
 }
 
-std::vector<uint32_t> ReadFinished(const std::string& path) {
+// The counts that TellFinished wrote, and in `threads` the writers' threads; no counts
+// when the file is not whole.
+std::vector<uint32_t> ReadFinished(const std::string& path, std::vector<uint32_t>& threads) {
   std::vector<uint32_t> counts;
   std::ifstream in(path);
-  for (uint32_t calls = 0; in >> calls;) counts.push_back(calls);
+  for (uint32_t value = 0; in >> value;) counts.push_back(value);
+  if (counts.size() != 2 * kWriters) return {};
+  threads.assign(counts.begin() + kWriters, counts.end());
+  counts.resize(kWriters);
   return counts;
 }
 
@@ -183,23 +194,31 @@ Ending AwaitEnd(HANDLE process, const std::string& marker) {
 
 }  // namespace
 
-int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
+int RunExitChild(uint8_t closeProt, uint8_t traceContext, uint32_t waitMs, ExitKind kind) {
   if (LoadLibraryA((LibraryFolder() + "\\ExitMarker.dll").c_str()) == nullptr) return 2;
   capi::TargetEntryPoints capi{};
-  if (!LoadTracer(TracerOptions{1, 2, closeProt}, TargetLibrary::kFull, capi)) return 2;
+  if (!LoadTracer(TracerOptions{1, 2, closeProt, traceContext}, TargetLibrary::kFull, capi)) {
+    return 2;
+  }
   if (kind == ExitKind::kHeapHeld &&
       GateHeapOf(GetModuleHandleA(capi::kThisModule.ModuleName.data())) == 0)
     return 2;
   std::vector<std::unique_ptr<PreparedWriter>> writers;
   for (uint32_t w = 1; w <= kWriters; ++w) {
     if (kind == ExitKind::kAllocating) {
-      std::thread([capi, w] { RunWriter(capi, w, kCalls, &finished[w - 1]); }).detach();
+      std::thread([capi, w] {
+        writerThreads[w - 1] = GetCurrentThreadId();
+        RunWriter(capi, w, kCalls, &finished[w - 1]);
+      }).detach();
     } else {
       writers.push_back(std::make_unique<PreparedWriter>(w, kCalls));
     }
   }
   for (uint32_t w = 0; w < writers.size(); ++w) {
-    std::thread([capi, &writer = writers[w], w] { writer->Run(capi, &finished[w]); }).detach();
+    std::thread([capi, &writer = writers[w], w] {
+      writerThreads[w] = GetCurrentThreadId();
+      writer->Run(capi, &finished[w]);
+    }).detach();
   }
   Sleep(waitMs);
   TellFinished();
@@ -208,7 +227,7 @@ int RunExitChild(uint8_t closeProt, uint32_t waitMs, ExitKind kind) {
   ExitProcess(0);
 }
 
-bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
+bool RunExitWhileBusy(uint32_t rounds, bool withHeap, const std::vector<uint8_t>& traceContexts) {
   bool passed = true;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
@@ -218,84 +237,96 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap) {
   SetEnvironmentVariableA("CAPI_STRESS_FINISHED", told.c_str());
   // Threads that allocate as they go may be stopped inside the C runtime's heap; the
   // held heap makes that certain.
-  for (const ExitKind kind : {ExitKind::kPrepared, ExitKind::kHeapHeld, ExitKind::kAllocating})
-    for (uint8_t closeProt : {0, 1}) {
-      if (kind == ExitKind::kAllocating && !withHeap) continue;
-      const Stopwatch watch;
-      uint64_t records = 0, torn = 0, heldAfter = 0, ofFinished = 0;
-      std::string problem;
-      for (uint32_t round = 0; round < rounds; ++round) {
+  for (const uint8_t traceContext : traceContexts)
+    for (const ExitKind kind : {ExitKind::kPrepared, ExitKind::kHeapHeld, ExitKind::kAllocating})
+      for (uint8_t closeProt : {0, 1}) {
+        if (kind == ExitKind::kAllocating && !withHeap) continue;
+        const Stopwatch watch;
+        uint64_t records = 0, torn = 0, heldAfter = 0, ofFinished = 0;
+        LoadFigures contexts;  // the contexts' figures of all rounds
+        std::string problem;
+        for (uint32_t round = 0; round < rounds; ++round) {
+          RemoveProtocol();
+          DeleteFileA(marker.c_str());
+          DeleteFileA(told.c_str());
+          std::string command = std::string("\"") + self + "\" exit-child " +
+                                std::to_string(closeProt) + " " + std::to_string(traceContext) +
+                                " " + std::to_string(150 + 37 * round) + " " +
+                                std::to_string(static_cast<int>(kind)) + " " + BuildPathArguments();
+          const std::string timeFrom = LocalSecondText(-2);
+          STARTUPINFOA startup{};
+          startup.cb = sizeof startup;
+          PROCESS_INFORMATION process{};
+          if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process)) {
+            problem = "the application did not start";
+            break;
+          }
+          const Ending ending = AwaitEnd(process.hProcess, marker);
+          DWORD exitCode = 0;
+          GetExitCodeProcess(process.hProcess, &exitCode);
+          CloseHandle(process.hProcess);
+          CloseHandle(process.hThread);
+          if (ending == Ending::kHung) {
+            problem = "round " + std::to_string(round + 1) +
+                      ": the application hung before the tracer's detachment returned";
+            break;
+          }
+          if (ending == Ending::kEnded && exitCode != 0) {
+            problem = "round " + std::to_string(round + 1) + ": the application ended with " +
+                      std::to_string(exitCode);
+            break;
+          }
+          if (ending == Ending::kHeldAfterTracer) heldAfter += 1;
+          LoadExpectation expected = AllWriters(kWriters, kCalls);
+          expected.MayLose.assign(kWriters, true);
+          expected.BlocksFollowCalls = true;
+          expected.InstalledMaySplit = true;  // the end may come between its two writes
+          expected.Finished = ReadFinished(told, expected.Threads);
+          if (expected.Finished.size() != kWriters) {
+            problem = "round " + std::to_string(round + 1) + ": the application told no counts";
+            break;
+          }
+          expected.Context = traceContext != 0;
+          expected.Process = process.dwProcessId;
+          expected.TimeFrom = timeFrom;
+          expected.TimeTo = LocalSecondText(2);
+          const LoadFigures check = CheckLoad(ProtocolPath(), expected);
+          records += check.Records;
+          torn += check.Torn;
+          ofFinished += check.OfFinished;
+          contexts.Contexts += check.Contexts;
+          contexts.WrongContexts += check.WrongContexts;
+          if (!check.Whole() || check.Dropped != 0) {
+            // The protocol stays for a look at it.
+            const std::string kept = ScratchFolder("exit") + "\\failed-" +
+                                     std::to_string(closeProt) + std::to_string(traceContext) +
+                                     ".prt";
+            CopyFileA(ProtocolPath().c_str(), kept.c_str(), FALSE);
+            problem = "round " + std::to_string(round + 1) + " (" + kept + "): " +
+                      (check.FirstProblem.empty() ? "records missing before a writer's last one"
+                                                  : check.FirstProblem);
+            break;
+          }
+        }
         RemoveProtocol();
-        DeleteFileA(marker.c_str());
-        DeleteFileA(told.c_str());
-        std::string command = std::string("\"") + self + "\" exit-child " +
-                              std::to_string(closeProt) + " " + std::to_string(150 + 37 * round) +
-                              " " + std::to_string(static_cast<int>(kind)) + " " +
-                              BuildPathArguments();
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process)) {
-          problem = "the application did not start";
-          break;
+        std::string checked =
+            std::to_string(records) + " records whole and in order (" + std::to_string(ofFinished) +
+            " of calls that had returned: every one present), " + std::to_string(torn) +
+            " torn, every detachment of the tracer returned";
+        if (traceContext != 0) checked += CheckedContexts(contexts);
+        if (heldAfter != 0) {
+          checked += " (" + std::to_string(heldAfter) +
+                     " applications then held in a later DLL's exit code)";
         }
-        const Ending ending = AwaitEnd(process.hProcess, marker);
-        DWORD exitCode = 0;
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-        if (ending == Ending::kHung) {
-          problem = "round " + std::to_string(round + 1) +
-                    ": the application hung before the tracer's detachment returned";
-          break;
-        }
-        if (ending == Ending::kEnded && exitCode != 0) {
-          problem = "round " + std::to_string(round + 1) + ": the application ended with " +
-                    std::to_string(exitCode);
-          break;
-        }
-        if (ending == Ending::kHeldAfterTracer) heldAfter += 1;
-        LoadExpectation expected = AllWriters(kWriters, kCalls);
-        expected.MayLose.assign(kWriters, true);
-        expected.BlocksFollowCalls = true;
-        expected.InstalledMaySplit = true;  // the end may come between its two writes
-        expected.Finished = ReadFinished(told);
-        if (expected.Finished.size() != kWriters) {
-          problem = "round " + std::to_string(round + 1) + ": the application told no counts";
-          break;
-        }
-        const LoadFigures check = CheckLoad(ProtocolPath(), expected);
-        records += check.Records;
-        torn += check.Torn;
-        ofFinished += check.OfFinished;
-        if (!check.Whole() || check.Dropped != 0) {
-          // The protocol stays for a look at it.
-          const std::string kept =
-              ScratchFolder("exit") + "\\failed-" + std::to_string(closeProt) + ".prt";
-          CopyFileA(ProtocolPath().c_str(), kept.c_str(), FALSE);
-          problem = "round " + std::to_string(round + 1) + " (" + kept + "): " +
-                    (check.FirstProblem.empty() ? "records missing before a writer's last one"
-                                                : check.FirstProblem);
-          break;
-        }
+        passed = Report(ScenarioResult{
+                     "exit while busy CloseProt=" + std::to_string(closeProt) +
+                         " TraceContext=" + std::to_string(traceContext),
+                     std::to_string(rounds) + " applications ending with ExitProcess while " +
+                         std::to_string(kWriters) + " threads call the tracer" + KindText(kind),
+                     checked, 0, problem, watch.Seconds()}) &&
+                 passed;
       }
-      RemoveProtocol();
-      std::string checked = std::to_string(records) + " records whole and in order (" +
-                            std::to_string(ofFinished) +
-                            " of calls that had returned: every one present), " +
-                            std::to_string(torn) + " torn, every detachment of the tracer returned";
-      if (heldAfter != 0) {
-        checked += " (" + std::to_string(heldAfter) +
-                   " applications then held in a later DLL's exit code)";
-      }
-      passed = Report(ScenarioResult{
-                   "exit while busy CloseProt=" + std::to_string(closeProt),
-                   std::to_string(rounds) + " applications ending with ExitProcess while " +
-                       std::to_string(kWriters) + " threads call the tracer" + KindText(kind),
-                   checked, 0, problem, watch.Seconds()}) &&
-               passed;
-    }
   SetEnvironmentVariableA("CAPI_STRESS_DETACHED", nullptr);
   SetEnvironmentVariableA("CAPI_STRESS_FINISHED", nullptr);
   DeleteFileA(marker.c_str());
@@ -348,7 +379,7 @@ bool RunCrashAfterWaiting(uint32_t rounds) {
     expected.TraceAll = false;  // so that a wait leaves no record of its own
     expected.MayLose.assign(2, true);
     expected.BlocksFollowCalls = true;
-    expected.Finished = ReadFinished(told);
+    expected.Finished = ReadFinished(told, expected.Threads);
     if (expected.Finished.size() < 2 || expected.Finished[1] == 0) {
       problem = "round " + std::to_string(round + 1) + ": the application had not waited yet";
       break;

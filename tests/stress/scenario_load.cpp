@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "protocol/protocol_writer.h"
+#include "tests/stress/context_suffix.h"
 #include "tests/stress/load.h"
 #include "tests/stress/process.h"
 #include "tests/stress/report.h"
@@ -54,29 +55,40 @@ std::string ProbeAppendsAgain() {
   return "";
 }
 
-std::string Name(const char* what, uint8_t closeProt, uint8_t traceAll) {
+std::string Name(const char* what, uint8_t closeProt, uint8_t traceAll, uint8_t traceContext) {
   return std::string(what) + " CloseProt=" + std::to_string(closeProt) +
-         " TraceAll=" + std::to_string(traceAll);
+         " TraceAll=" + std::to_string(traceAll) + " TraceContext=" + std::to_string(traceContext);
 }
 
 }  // namespace
 
-bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
+bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t traceAll,
+                uint8_t traceContext) {
   const Stopwatch watch;
-  const std::string name = Name("threads", closeProt, traceAll);
+  const std::string name = Name("threads", closeProt, traceAll, traceContext);
   SetProtocolPath(ScratchFolder("threads") + "/capi2032.prt");
   RemoveProtocol();
   capi::TargetEntryPoints capi{};
-  if (!LoadTracer(TracerOptions{traceAll, 2, closeProt}, TargetLibrary::kFull, capi)) {
+  LoadExpectation expected = AllWriters(threads, calls);
+  expected.Context = traceContext != 0;
+  expected.Process = ThisProcessId();
+  expected.Threads.assign(threads, 0);
+  expected.TimeFrom = LocalSecondText(-2);
+  if (!LoadTracer(TracerOptions{traceAll, 2, closeProt, traceContext}, TargetLibrary::kFull,
+                  capi)) {
     return Report(ScenarioResult{name, "", "", 0, "the tracer did not load"});
   }
   std::vector<WriterFigures> figures(threads);
   std::vector<std::thread> running;
   for (uint32_t t = 0; t < threads; ++t) {
-    running.emplace_back([&, t] { figures[t] = RunWriter(capi, t + 1, calls); });
+    running.emplace_back([&, t] {
+      expected.Threads[t] = ThisThreadId();
+      figures[t] = RunWriter(capi, t + 1, calls);
+    });
   }
   for (std::thread& t : running) t.join();
   UnloadTracer();
+  expected.TimeTo = LocalSecondText(2);
 
   uint64_t made = 0, wrong = 0, wrongLastErrors = 0;
   for (const WriterFigures& f : figures) {
@@ -84,19 +96,20 @@ bool RunThreads(uint32_t threads, uint32_t calls, uint8_t closeProt, uint8_t tra
     wrong += f.WrongResults;
     wrongLastErrors += f.WrongLastErrors;
   }
-  LoadExpectation expected = AllWriters(threads, calls);
   expected.TraceAll = traceAll != 0;
   expected.BlocksFollowCalls = true;
   const LoadFigures check = CheckLoad(ProtocolPath(), expected);
   RemoveProtocol();
   const std::string done = Count(threads) + " threads x " + Count(calls) + " CAPI_PUT_MESSAGE (" +
                            Count(made) + " calls in all, each one's result and last error checked)";
-  return Report(LoadResult(name, done, wrong, check, watch, wrongLastErrors));
+  ScenarioResult result = LoadResult(name, done, wrong, check, watch, wrongLastErrors);
+  if (expected.Context) result.Checked += CheckedContexts(check);
+  return Report(result);
 }
 
 bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t traceAll) {
   const Stopwatch watch;
-  const std::string name = Name("processes", closeProt, traceAll);
+  const std::string name = Name("processes", closeProt, traceAll, 0);
   const std::string limit = ProbeAppends();
   if (!limit.empty()) {
     return Report(ScenarioResult{name, "skipped", "nothing: " + limit, 0, "", watch.Seconds()});

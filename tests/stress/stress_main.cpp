@@ -16,12 +16,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: capi-stress [--tracer DLL --libraries DIR] SCENARIO [OPTIONS]\n"
     "  threads   [--threads N] [--calls N] [--close-prot 0|1|both] [--trace-all 0|1|both]\n"
+    "            [--trace-context 0|1|both]\n"
     "  processes [--processes N] [--calls N] [--close-prot 0|1|both] [--trace-all 0|1|both]\n"
     "  faults    [--calls N]\n"
     "  full-device [--calls N]\n"
     "  bad-input [--full]\n"
-    "  exit-while-busy [--calls ROUNDS]   (Windows; exit-while-busy-no-heap: without allocating "
-    "threads)\n"
+    "  exit-while-busy [--calls ROUNDS] [--trace-context 0|1|both]   (Windows; "
+    "exit-while-busy-no-heap: without allocating threads)\n"
     "  crash-after-wait [--calls ROUNDS]  (Windows)\n"
     "  decode-fuzz --decoder PATH [--lines N] [--jobs N] [--seed N]\n"
     "  check FILE [--threads N] [--calls N]   (a protocol kept with CAPI_STRESS_KEEP)\n";
@@ -33,6 +34,7 @@ struct Arguments {
   uint32_t Calls = 0;  // 0: the scenario's own default
   std::vector<uint8_t> CloseProt{0, 1};
   std::vector<uint8_t> TraceAll{1, 0};
+  std::vector<uint8_t> TraceContext{0};
   bool Full = false;
   std::string Decoder;
   uint64_t Lines = 100000;
@@ -77,9 +79,12 @@ bool Parse(int argc, char** argv, Arguments& args) {
       if (!number(256, args.Jobs) || args.Jobs == 0) return false;
     } else if (arg == "--seed") {
       if (!number(UINT32_MAX, args.Seed)) return false;
-    } else if ((arg == "--close-prot" || arg == "--trace-all") && hasValue) {
+    } else if ((arg == "--close-prot" || arg == "--trace-all" || arg == "--trace-context") &&
+               hasValue) {
       const std::string which = argv[++i];
-      std::vector<uint8_t>& values = arg == "--close-prot" ? args.CloseProt : args.TraceAll;
+      std::vector<uint8_t>& values = arg == "--close-prot"  ? args.CloseProt
+                                     : arg == "--trace-all" ? args.TraceAll
+                                                            : args.TraceContext;
       if (which == "both") {
         values = {0, 1};
       } else if (which == "0" || which == "1") {
@@ -115,9 +120,13 @@ int main(int argc, char** argv) {
   }
   bool passed = true;
   if (args.Scenario == "threads") {
-    for (uint8_t traceAll : args.TraceAll) {
-      for (uint8_t closeProt : args.CloseProt) {
-        passed = RunThreads(args.Threads, Or(args.Calls, 2000), closeProt, traceAll) && passed;
+    for (uint8_t traceContext : args.TraceContext) {
+      for (uint8_t traceAll : args.TraceAll) {
+        for (uint8_t closeProt : args.CloseProt) {
+          passed =
+              RunThreads(args.Threads, Or(args.Calls, 2000), closeProt, traceAll, traceContext) &&
+              passed;
+        }
       }
     }
   } else if (args.Scenario == "processes") {
@@ -134,23 +143,24 @@ int main(int argc, char** argv) {
     passed = RunBadInput(args.Full);
 #if defined(_WIN32)
   } else if (args.Scenario == "exit-while-busy") {
-    passed = RunExitWhileBusy(Or(args.Calls, 3), true);
+    passed = RunExitWhileBusy(Or(args.Calls, 3), true, args.TraceContext);
   } else if (args.Scenario == "exit-while-busy-no-heap") {
-    passed = RunExitWhileBusy(Or(args.Calls, 3), false);
+    passed = RunExitWhileBusy(Or(args.Calls, 3), false, args.TraceContext);
   } else if (args.Scenario == "crash-after-wait") {
     passed = RunCrashAfterWaiting(Or(args.Calls, 3));
   } else if (args.Scenario == "crash-child" && args.Rest.size() == 1) {
     uint64_t waitMs = 0;
     if (!Number(args.Rest[0].c_str(), 60000, waitMs)) return 2;
     return RunCrashChild(static_cast<uint32_t>(waitMs));
-  } else if (args.Scenario == "exit-child" && args.Rest.size() == 3) {
-    uint64_t closeProt = 0, waitMs = 0, kind = 0;
+  } else if (args.Scenario == "exit-child" && args.Rest.size() == 4) {
+    uint64_t closeProt = 0, traceContext = 0, waitMs = 0, kind = 0;
     if (!Number(args.Rest[0].c_str(), 1, closeProt) ||
-        !Number(args.Rest[1].c_str(), 60000, waitMs) || !Number(args.Rest[2].c_str(), 2, kind)) {
+        !Number(args.Rest[1].c_str(), 1, traceContext) ||
+        !Number(args.Rest[2].c_str(), 60000, waitMs) || !Number(args.Rest[3].c_str(), 2, kind)) {
       return 2;
     }
-    return RunExitChild(static_cast<uint8_t>(closeProt), static_cast<uint32_t>(waitMs),
-                        static_cast<ExitKind>(kind));
+    return RunExitChild(static_cast<uint8_t>(closeProt), static_cast<uint8_t>(traceContext),
+                        static_cast<uint32_t>(waitMs), static_cast<ExitKind>(kind));
 #else
   } else if (args.Scenario == "decode-fuzz" && !args.Decoder.empty()) {
     passed = RunDecodeFuzz(args.Decoder, args.Lines, args.Jobs, args.Seed);

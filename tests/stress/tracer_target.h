@@ -12,6 +12,7 @@ struct TracerOptions {
   uint8_t TraceAll = 1;
   uint8_t TraceData = 2;
   uint8_t CloseProt = 1;
+  uint8_t TraceContext = 0;
 };
 
 // Which C2032ORG.DLL stands beside the tracer.
@@ -38,6 +39,10 @@ void UnloadTracer();
 // Whether the calling thread's last error is what the stress library's call of
 // `entry` left (Windows); natively there is none and this is always true.
 bool LastErrorKept(capi::Entry entry);
+
+// The ids of the calling process and thread, as the system shows them.
+uint32_t ThisProcessId();
+uint32_t ThisThreadId();
 
 // The protocol file the tracer writes. Natively it can be pointed elsewhere before
 // a load; on Windows it is always c:\capi2032.prt.

@@ -41,6 +41,12 @@ void SetBuildPaths(const std::string&, const std::string&) {}
 bool LastErrorKept(capi::Entry) {
   return true;
 }
+uint32_t ThisProcessId() {
+  return static_cast<uint32_t>(getpid());
+}
+uint32_t ThisThreadId() {
+  return static_cast<uint32_t>(gettid());
+}
 std::string BuildPathArguments() {
   return "";
 }
@@ -50,8 +56,8 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
   fake::Reset();
   fake::RefuseLoad(library == TargetLibrary::kAbsent);
   SetExports(library);
-  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData,
-                                             options.CloseProt};
+  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData, options.CloseProt,
+                                             options.TraceContext};
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
   }

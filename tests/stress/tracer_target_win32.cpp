@@ -71,7 +71,8 @@ bool SetOption(std::vector<char>& module, std::string_view marker, uint8_t value
 std::string Stage(const TracerOptions& options, TargetLibrary library) {
   const std::string folder = std::string(kRoot) + "\\stage-" + VariantName(library) + "-" +
                              std::to_string(options.TraceAll) + std::to_string(options.TraceData) +
-                             std::to_string(options.CloseProt);
+                             std::to_string(options.CloseProt) +
+                             std::to_string(options.TraceContext);
   CreateDirectoryA(kRoot, nullptr);
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string module = folder + "\\" + std::string(capi::kThisModule.ModuleName);
@@ -81,7 +82,7 @@ std::string Stage(const TracerOptions& options, TargetLibrary library) {
 
   std::vector<char> bytes = ReadFile(tracerDll);
   const uint8_t values[capi::kOptionCount] = {options.TraceAll, options.TraceData,
-                                              options.CloseProt};
+                                              options.CloseProt, options.TraceContext};
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     if (bytes.empty() || !SetOption(bytes, capi::kOptions[i].Marker, values[i])) return "";
   }
@@ -139,6 +140,14 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
 
 bool LastErrorKept(capi::Entry entry) {
   return GetLastError() == stress::LastErrorOf(entry, GetCurrentThreadId());
+}
+
+uint32_t ThisProcessId() {
+  return GetCurrentProcessId();
+}
+
+uint32_t ThisThreadId() {
+  return GetCurrentThreadId();
 }
 
 void UnloadTracer() {
