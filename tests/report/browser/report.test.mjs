@@ -304,21 +304,21 @@ describe("the demo's protocol, written by the module", () => {
   });
 });
 
-describe('a call with 100,000 data messages, then a run of its own', () => {
+describe('a call with 200,000 data messages, then a run of its own', () => {
   let page;
-  before(async () => { page = await open('data.prt', { text: dataProtocol(50000) }); });
+  before(async () => { page = await open('data.prt', { text: dataProtocol(100000) }); });
   after(() => page.close());
 
   test('the fold opens at once and draws only the rows in view', async () => {
     await page.locator('#call-list .call', { hasText: '0301234567' }).click();
     const fold = page.locator('#flow-list .step.fold');
     assert.match(await fold.textContent(),
-      /DATA_B3 \u00d7 100,000.*12,500 KiB sent \u00b7 0 bytes received \u00b7 12,800 bytes\/s/);
+      /DATA_B3 \u00d7 200,000.*25,000 KiB sent \u00b7 0 bytes received \u00b7 12,800 bytes\/s/);
     await fold.click();
     await page.waitForSelector('#flow-list .step.fold.open');
     await painted(page);
     assert.ok(await page.locator('#flow-list .step').count() < 60, 'only the rows in view are drawn');
-    assert.equal(await page.evaluate(() => flow.rows.length), 6 + 1 + 50000 + 1 + 2,
+    assert.equal(await page.evaluate(() => flow.rows.length), 6 + 1 + 100000 + 1 + 2,
       'the call\'s six messages, the fold, its REQs with their CONF beside, a silence, the clearing');
     // A row: its time, the time since the one before, DataHandle, its CONF beside.
     const row = page.locator('#flow-list .step', { hasText: 'DATA_B3_REQ' }).nth(2);
@@ -334,7 +334,7 @@ describe('a call with 100,000 data messages, then a run of its own', () => {
     await page.evaluate(() => flow.list.setActive([...flow.rows].findIndex((r) => r < 0 && flow.specials[-1 - r].silence)));
     await painted(page);
     assert.match(await page.locator('#flow-list .step.silence').textContent(), /12\.34 s without a message/);
-    assert.match(await page.locator('#flow-facts').textContent(), /^100,008 messages/);
+    assert.match(await page.locator('#flow-facts').textContent(), /^200,008 messages/);
   });
 
   test('a new run when the time stamps go back; nothing is paired across it', async () => {
