@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "capi/results.h"
 #include "testing/sim_capi/capi_message.h"
 
 namespace {
@@ -199,7 +200,7 @@ int Run(const Capi& capi) {
     capi.WaitForSignal(applId);
     void* message = nullptr;
     const DWORD result = capi.GetMessage(applId, &message);
-    if (result == 0x1104) {
+    if (result == capi::kQueueEmpty) {
       ++idle;
       continue;
     }

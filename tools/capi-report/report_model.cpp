@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "capi/results.h"
 #include "tools/capi-report/capi_values.h"
 #include "tools/capi-report/dump_text.h"
 #include "tools/capi-report/number_text.h"
@@ -485,9 +486,9 @@ class ReportBuilder::Impl {
       }
     } else if (call.Result) {
       const uint32_t result = *call.Result;
-      if (result == 0x1103) {
+      if (result == capi::kQueueFull) {
         model_.QueueFull += 1;
-      } else if (result == 0x1104) {
+      } else if (result == capi::kQueueEmpty) {
         model_.QueueEmpty += 1;
       } else if (result != 0) {
         problem = true;
