@@ -29,7 +29,8 @@ struct LocalTime {
   uint16_t Millisecond;
 };
 // The local time at which the counter read `reading`, given `now`, a reading of this
-// thread's made just before: at most one reading of the clock.
+// thread's made just before (natively it tells when the thread's base is due): at most
+// one reading of the clock, never a time ahead of it.
 LocalTime LocalTimeOf(uint64_t reading, uint64_t now);
 
 // The ids of the calling process and thread, as the system shows them.

@@ -84,7 +84,9 @@ LocalTime LocalTimeOf(uint64_t reading, uint64_t now) {
     timespec clock{};
     clock_gettime(CLOCK_REALTIME, &clock);
     baseClockUs = static_cast<int64_t>(clock.tv_sec) * 1000000 + clock.tv_nsec / 1000;
-    baseCounter = now;
+    // The counter read after the clock, not `now` from before it: a time told from the base
+    // may be behind the clock by the moment between the two readings, never ahead of it.
+    baseCounter = Counter();
     haveBase = true;
   }
   // A reading before the base (the call began before the clock was read) is before it.

@@ -80,14 +80,17 @@ SystemClock PreciseClock() {
 
 }  // namespace
 
-// The system's clock is read once: cheaper than keeping a base of our own per thread.
-LocalTime LocalTimeOf(uint64_t reading, uint64_t now) {
+// The system's clock is read once: cheaper than keeping a base of our own per thread. The
+// counter is read again right after it, so that a thread stopped since `now` still gets
+// the time of its reading.
+LocalTime LocalTimeOf(uint64_t reading, uint64_t /*now*/) {
   FILETIME clock;
   PreciseClock()(&clock);
+  const uint64_t clockReading = Counter();
   ULARGE_INTEGER at;
   at.LowPart = clock.dwLowDateTime;
   at.HighPart = clock.dwHighDateTime;
-  at.QuadPart -= Microseconds(reading, now) * 10u;  // FILETIME counts 100 ns
+  at.QuadPart -= Microseconds(reading, clockReading) * 10u;  // FILETIME counts 100 ns
   const FILETIME began{at.LowPart, at.HighPart};
   FILETIME local;
   SYSTEMTIME shown{};

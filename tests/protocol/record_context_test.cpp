@@ -117,6 +117,23 @@ TEST(ContextServices, LocalTimeIsTheSystemsAtTheCountersReading) {
   }).join();
 }
 
+// A thread stopped between its last reading of the counter and the module's reading of the
+// clock (here for 30 ms) still gets the time of its reading, not one that much later.
+TEST(ContextServices, LocalTimeIsNotAheadWhenTheClockIsReadLate) {
+  std::thread([] {
+    const std::string before = LocalTimeNow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const uint64_t reading = platform::Counter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string after = LocalTimeNow();
+    const uint64_t now = platform::Counter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::string shown = Shown(platform::LocalTimeOf(reading, now));
+    EXPECT_GE(shown, before);
+    EXPECT_LE(shown, after);
+  }).join();
+}
+
 TEST(ContextServices, TheCounterMeasuresWholeMicroseconds) {
   const auto start = std::chrono::steady_clock::now();
   const uint64_t from = platform::Counter();
