@@ -6,7 +6,7 @@
 
 #include "tests/install/case_name.h"
 #include "tests/install/install_world.h"
-#include "tools/capi-install/pe_machine.h"
+#include "tools/common/pe_header.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/exit_status.h"
 #include "tools/capi-install/module_options.h"
-#include "tools/capi-install/pe_machine.h"
+#include "tools/common/pe_header.h"
 #include "tools/capi-install/trace_module.h"
 
 namespace {
