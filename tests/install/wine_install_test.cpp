@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "capi/version.h"
 #include "tests/install/wine_system.h"
 
 namespace wine_install {
@@ -94,12 +95,13 @@ TEST_F(WineInstallTest, InstallTraceUninstallLeavesTheSystemFoldersAsTheyWere) {
 
   const Ran status = Install("status");
   EXPECT_EQ(status.Status, 0u);
-  EXPECT_NE(status.Out.find(": traced\n  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: "
-                            "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0\n"
-                            "  C2032ORG.DLL     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
-                            "  c:\\capi2032.prt  " +
-                            std::to_string(protocol.size()) + " bytes\n"),
-            std::string::npos)
+  EXPECT_NE(
+      status.Out.find(": traced\n  CAPI2032.DLL     trace module " CAPI_VERSION_TEXT ", Halvyn: "
+                      "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0\n"
+                      "  C2032ORG.DLL     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
+                      "  c:\\capi2032.prt  " +
+                      std::to_string(protocol.size()) + " bytes\n"),
+      std::string::npos)
       << status.Out;
 
   const Ran uninstalled = Install("uninstall");

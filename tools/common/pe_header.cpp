@@ -27,7 +27,8 @@ std::optional<uint16_t> PeMachine(std::span<const uint8_t> start) {
 std::string MachineName(uint16_t machine) {
   if (machine == MachineX86) return "32-bit (x86)";
   if (machine == MachineX64) return "64-bit (x64)";
+  if (machine == 0xAA64) return "ARM64";
   char name[32];
-  std::snprintf(name, sizeof name, "for machine 0x%04X", static_cast<unsigned>(machine));
+  std::snprintf(name, sizeof name, "machine 0x%04X", static_cast<unsigned>(machine));
   return name;
 }

@@ -16,5 +16,5 @@ inline constexpr uint16_t MachineX64 = 0x8664;
 // The Machine field of the PE file header; none when the bytes do not start a PE file.
 std::optional<uint16_t> PeMachine(std::span<const uint8_t> start);
 
-// "32-bit (x86)", "64-bit (x64)", else "for machine 0x01C4".
+// "32-bit (x86)", "64-bit (x64)", "ARM64", else "machine 0x01C4".
 std::string MachineName(uint16_t machine);
