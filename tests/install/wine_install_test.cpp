@@ -324,15 +324,15 @@ TEST_F(WineInstallTest, NamesOutsideTheCodePageAreNeverTakenForOthers) {
   const std::string app = App + "\\Faxger\u00e4t \u03a9";
   MakeFolder(app);
   Copy(Built.Demo, app + "\\capi_demo.exe");
-  const Ran copied =
-      RunProgram("\"" + omega + "\\capi-install.exe\" app \"" + app + "\"", Root);
+  const Ran copied = RunProgram("\"" + omega + "\\capi-install.exe\" app \"" + app + "\"", Root);
   EXPECT_EQ(copied.Status, 0u) << copied.Err;
   EXPECT_EQ(ReadFile(app + "\\CAPI2032.dll"), ReadFile(Built.Module32));
   EXPECT_NE(copied.Out.find("32-bit: " + app + "\\CAPI2032.dll is the trace module"),
             std::string::npos)
       << copied.Out;
 
-  const Ran set = RunProgram("\"" + Built.Options + "\" \"" + omega + "\\CAPI2032.dll\" TraceAll=0");
+  const Ran set =
+      RunProgram("\"" + Built.Options + "\" \"" + omega + "\\CAPI2032.dll\" TraceAll=0");
   EXPECT_EQ(set.Status, 0u) << set.Err;
   EXPECT_NE(set.Out.find("TraceAll=0 (byte 0x00)"), std::string::npos) << set.Out;
   EXPECT_NE(ReadFile(omega + "\\CAPI2032.dll"), ReadFile(Built.Module32));

@@ -148,11 +148,11 @@ Ran RunProgram(const std::string& command, const std::string& folder, Rights rig
   std::wstring line = Wide(command);
   const std::wstring in = Wide(folder);
   HANDLE token = TokenFor(rights);
-  const BOOL started =
-      token == nullptr ? CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        in.c_str(), &startup, &process)
-                       : CreateProcessAsUserW(token, nullptr, line.data(), nullptr, nullptr, TRUE,
-                                              0, nullptr, in.c_str(), &startup, &process);
+  const BOOL started = token == nullptr
+                           ? CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, in.c_str(), &startup, &process)
+                           : CreateProcessAsUserW(token, nullptr, line.data(), nullptr, nullptr,
+                                                  TRUE, 0, nullptr, in.c_str(), &startup, &process);
   if (token != nullptr) CloseHandle(token);
   CloseHandle(out);
   CloseHandle(err);

@@ -60,7 +60,8 @@ TEST_P(ToolVersionTest, CarriesTheReleasesVersionAndSaysWhatItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolVersionTest, testing::ValuesIn(tools),
                          [](const testing::TestParamInfo<std::string>& tested) {
-                           std::string name = tested.param.substr(tested.param.find_last_of('\\') + 1);
+                           std::string name =
+                               tested.param.substr(tested.param.find_last_of('\\') + 1);
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
