@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,8 +17,13 @@ inline constexpr uint64_t kLargestModule = uint64_t{1} << 31;
 // larger than a DLL can be, or the system's reason.
 std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& contents);
 
-// Empty when a file of SIZE bytes that starts with START may be a module, else why not.
-std::string CheckModuleStart(std::span<const uint8_t> start, uint64_t size);
+// Reads bytes into BYTES from AT on, up to its size, then shortens it to what came; empty
+// on success, else why not.
+using ReadInto = std::function<std::string(std::vector<uint8_t>& bytes, std::size_t at)>;
+// The contents of a file of SIZE bytes, READ_INTO it: its start first, which must be a PE
+// header, then the rest, if SIZE is no larger than a DLL can be. Empty on success.
+std::string ReadModuleContents(uint64_t size, const ReadInto& readInto,
+                               std::vector<uint8_t>& contents);
 
 // How many names (hard links) the file has; 1 when that cannot be told.
 unsigned NameCount(const std::string& path);

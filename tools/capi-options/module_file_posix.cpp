@@ -6,10 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "tools/capi-options/module_file.h"
-#include "tools/common/pe_header.h"
 
 namespace capi_options {
 
@@ -32,37 +30,22 @@ int WriteAll(int fd, std::span<const uint8_t> contents) {
   return 0;
 }
 
-// Bytes from FD into BYTES from AT on, up to its size, then shortened to what the file
-// held; 0 or the error.
-int ReadInto(int fd, std::vector<uint8_t>& bytes, std::size_t at) {
-  while (at < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + at, bytes.size() - at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  bytes.resize(at);
-  return 0;
-}
-
 std::string Read(int fd, std::vector<uint8_t>& contents) {
   struct stat facts;
   if (fstat(fd, &facts) != 0) return Failure("cannot read", errno);
   if (S_ISDIR(facts.st_mode)) return "a folder, not a DLL";
-  const uint64_t size = static_cast<uint64_t>(facts.st_size);
-  contents.assign(PeHeaderReach, 0);
-  if (const int error = ReadInto(fd, contents, 0)) return Failure("cannot read", error);
-  if (std::string why = CheckModuleStart(contents, size); !why.empty()) return why;
-  const std::size_t start = contents.size();
-  try {
-    contents.resize(static_cast<std::size_t>(size) + 1);  // one more: a file that grew
-  } catch (const std::bad_alloc&) {
-    return "cannot read: no memory for its " + std::to_string(size) + " bytes";
-  }
-  if (const int error = ReadInto(fd, contents, start)) return Failure("cannot read", error);
-  if (contents.size() > size) return "cannot read: it grows while it is read";
-  return {};
+  auto readInto = [fd](std::vector<uint8_t>& bytes, std::size_t at) -> std::string {
+    while (at < bytes.size()) {
+      const ssize_t got = read(fd, bytes.data() + at, bytes.size() - at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Failure("cannot read", errno);
+      if (got == 0) break;
+      at += static_cast<std::size_t>(got);
+    }
+    bytes.resize(at);
+    return {};
+  };
+  return ReadModuleContents(static_cast<uint64_t>(facts.st_size), readInto, contents);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "tools/capi-options/module_file.h"
-#include "tools/common/pe_header.h"
 #include "tools/common/system_words.h"
 #include "tools/common/utf8.h"
 
@@ -23,36 +21,23 @@ std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, slash + 1);
 }
 
-// Bytes from FILE into BYTES from AT on, up to its size, then shortened to what the file
-// held; 0 or the error.
-DWORD ReadInto(HANDLE file, std::vector<uint8_t>& bytes, std::size_t at) {
-  while (at < bytes.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1 << 20));
-    if (!ReadFile(file, bytes.data() + at, want, &got, nullptr)) return GetLastError();
-    if (got == 0) break;
-    at += got;
-  }
-  bytes.resize(at);
-  return 0;
-}
-
 std::string Read(HANDLE file, std::vector<uint8_t>& contents) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) return Failure("cannot read", GetLastError());
-  const auto bytes = static_cast<uint64_t>(size.QuadPart);
-  contents.assign(PeHeaderReach, 0);
-  if (const DWORD error = ReadInto(file, contents, 0)) return Failure("cannot read", error);
-  if (std::string why = CheckModuleStart(contents, bytes); !why.empty()) return why;
-  const std::size_t start = contents.size();
-  try {
-    contents.resize(static_cast<std::size_t>(bytes) + 1);  // one more: a file that grew
-  } catch (const std::bad_alloc&) {
-    return "cannot read: no memory for its " + std::to_string(bytes) + " bytes";
-  }
-  if (const DWORD error = ReadInto(file, contents, start)) return Failure("cannot read", error);
-  if (contents.size() > bytes) return "cannot read: it grows while it is read";
-  return {};
+  auto readInto = [file](std::vector<uint8_t>& bytes, std::size_t at) -> std::string {
+    while (at < bytes.size()) {
+      DWORD got = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1 << 20));
+      if (!ReadFile(file, bytes.data() + at, want, &got, nullptr)) {
+        return Failure("cannot read", GetLastError());
+      }
+      if (got == 0) break;
+      at += got;
+    }
+    bytes.resize(at);
+    return {};
+  };
+  return ReadModuleContents(static_cast<uint64_t>(size.QuadPart), readInto, contents);
 }
 
 // 0, or the error that stopped the writing.
