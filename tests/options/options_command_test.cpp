@@ -146,6 +146,26 @@ INSTANTIATE_TEST_SUITE_P(Modules, OptionsCommandTest,
                                                                 : "Built64BitDll";
                          });
 
+// A file of two names: the name given gets the new options, and the tool says that the
+// other keeps the old ones.
+TEST(HardLinkTest, AFileOfTwoNamesIsSaidToKeepItsOtherName) {
+  namespace fs = std::filesystem;
+  TestFolder folder;
+  const fs::path file = folder.File("CAPI2032.dll");
+  const fs::path other = folder.File("other.dll");
+  const Bytes before = MakeFixtureModule().Contents;
+  WriteBytes(file, before);
+  fs::create_hard_link(file, other);
+  const ToolRun run = RunTool(file, {"TraceAll=0"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "capi-options: " + file.string() +
+                         ": was one file under 2 names (hard links); the other names keep the old "
+                         "options\n");
+  EXPECT_EQ(ReadBytes(other), before);
+  EXPECT_NE(ReadBytes(file), before);
+  EXPECT_EQ(RunTool(file, {"TraceAll=0"}).Err, "");
+}
+
 TEST(OptionsUsageTest, HelpPrintsTheUsageAndTouchesNothing) {
   TestFolder folder;
   const Bytes fixture = MakeFixtureModule().Contents;

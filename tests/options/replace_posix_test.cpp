@@ -58,25 +58,6 @@ TEST(ReplacePosixTest, AFolderThatTakesNoNewFileIsReported) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
 }
 
-// A file of two names: the name given gets the new options, and the tool says that the
-// other keeps the old ones.
-TEST(ReplacePosixTest, AHardLinkedFileIsSaidToKeepItsOtherName) {
-  TestFolder folder;
-  const fs::path file = folder.File("CAPI2032.dll");
-  const fs::path other = folder.File("other.dll");
-  const Bytes before = MakeFixtureModule().Contents;
-  WriteBytes(file, before);
-  fs::create_hard_link(file, other);
-  const ToolRun run = RunTool(file, {"TraceAll=0"});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, "capi-options: " + file.string() +
-                         ": was one file under 2 names (hard links); the other names keep the old "
-                         "options\n");
-  EXPECT_EQ(ReadBytes(other), before);
-  EXPECT_NE(ReadBytes(file), before);
-  EXPECT_EQ(RunTool(file, {"TraceAll=0"}).Err, "");
-}
-
 // The replacement is a new file: a process that has the old one open keeps reading it.
 TEST(ReplacePosixTest, AnOpenReaderKeepsTheOldContents) {
   TestFolder folder;
