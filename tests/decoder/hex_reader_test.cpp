@@ -95,11 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
              "\t0x0000:  2b00 0100 0280 0100 0100 0000 0200 0580  +...............\n"
              "\t0x0010:  3132 3334 0600 8135 3637 3800 0009 0000  1234...5678.....\n"
              "\t0x0020:  0100 0000 0000 0000 0000 00             ...........\n"},
-        // A text column that reads as hex, and one that begins with a blank (0x20).
+        // Text columns that read as hex, or hold a bar.
         Form{"XxdTextThatLooksLikeHex",
              "00000000: 2b00 0100 0280 0100 0100 0000 0200 0580  +...............\n"
              "00000010: 3132 3334 0600 8135 3637 3800 0009 0000  1234...5678.....\n"
              "00000020: 0100 0000 0000 0000 0000 00              abcdef00000\n"},
+        Form{"XxdTextWithBars",
+             "00000000: 2b00 0100 0280 0100 0100 0000 0200 0580  +.|............|\n"
+             "00000010: 3132 3334 0600 8135 3637 3800 0009 0000  1234...|5678....\n"
+             "00000020: 0100 0000 0000 0000 0000 00              ...........\n"},
         Form{"BytesPastTheLengthLeftOut", std::string(kConnectReq) + " ff ee dd"}),
     [](const testing::TestParamInfo<Form>& form) { return std::string(form.param.Name); });
 

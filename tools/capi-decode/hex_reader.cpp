@@ -1,5 +1,6 @@
 #include "tools/capi-decode/hex_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "capi/message.h"
@@ -123,17 +124,24 @@ std::optional<uint64_t> OffsetOf(std::string_view first, const std::string_view*
   return value;
 }
 
+// After the bytes of a dump with offsets, two blanks or more and then one character per
+// byte to the line's end (xxd, Wireshark, tcpdump -X), or those in bars (hexdump -C).
+bool TextColumnFollows(std::string_view line, std::size_t bytesEnd, std::size_t bytes) {
+  auto blanksUpTo = [&](std::size_t textStart) {
+    return textStart >= bytesEnd + 2 &&
+           line.substr(bytesEnd, textStart - bytesEnd).find_first_not_of(" \t") ==
+               std::string_view::npos;
+  };
+  if (line.size() >= bytes && blanksUpTo(line.size() - bytes)) return true;
+  const std::size_t last = line.find_last_not_of(" \t");
+  return last != std::string_view::npos && line[last] == '|' && last >= bytes + 1 &&
+         line[last - bytes - 1] == '|' && blanksUpTo(last - bytes - 1);
+}
+
 ParsedLine ParseLine(std::string_view line, unsigned number, bool inDump) {
   ParsedLine parsed;
-  // hexdump -C ends a line with its text column in bars; otherwise a bar starts the data.
-  std::size_t hexEnd = line.size();
   const std::size_t bar = line.find('|');
-  const std::size_t last = line.find_last_not_of(" \t");
-  if (bar != std::string_view::npos) {
-    hexEnd = bar;
-    parsed.HasData = !(line[last] == '|' && last > bar);
-  }
-  const std::vector<Token> tokens = Tokens(line, 0, hexEnd);
+  std::vector<Token> tokens = Tokens(line, 0, std::min(bar, line.size()));
   auto text = [&](std::size_t i) {
     return line.substr(tokens[i].Begin, tokens[i].End - tokens[i].Begin);
   };
@@ -143,11 +151,18 @@ ParsedLine ParseLine(std::string_view line, unsigned number, bool inDump) {
     parsed.Offset = OffsetOf(text(0), tokens.size() > 1 ? &second : nullptr);
     if (parsed.Offset) {
       first = 1;
-    } else if (inDump && tokens.size() == 1 && !parsed.HasData && AllHex(text(0)) &&
+    } else if (inDump && tokens.size() == 1 && bar == std::string_view::npos && AllHex(text(0)) &&
                text(0).size() >= 4 && text(0).size() <= 8) {
       parsed.OffsetOnly = true;
       return parsed;
     }
+  }
+  // After a message's bytes a bar starts its data block; a dump's line has none, and its
+  // text column may hold bars.
+  if (parsed.Offset) {
+    tokens = Tokens(line, 0, line.size());
+  } else {
+    parsed.HasData = bar != std::string_view::npos;
   }
   auto fail = [&](std::size_t column, const char* reason) {
     parsed.Error = HexError{number, static_cast<unsigned>(column + 1), reason};
@@ -155,13 +170,9 @@ ParsedLine ParseLine(std::string_view line, unsigned number, bool inDump) {
   };
   if (first < tokens.size()) parsed.Column = static_cast<unsigned>(tokens[first].Begin + 1);
   for (std::size_t i = first; i < tokens.size(); ++i) {
-    // After the bytes of a dump with offsets, two blanks or more and one character per
-    // byte to the line's end are its text column (xxd, Wireshark, tcpdump -X).
-    const std::size_t n = parsed.Bytes.size();
-    if (parsed.Offset && !parsed.HasData && i > first && hexEnd >= n + tokens[i - 1].End + 2) {
-      const std::size_t textStart = hexEnd - n;
-      const std::string_view gap = line.substr(tokens[i - 1].End, textStart - tokens[i - 1].End);
-      if (gap.find_first_not_of(" \t") == std::string_view::npos) break;
+    if (parsed.Offset && i > first &&
+        TextColumnFollows(line, tokens[i - 1].End, parsed.Bytes.size())) {
+      break;
     }
     if (const auto bad = TakeBytes(line, tokens[i], parsed.Bytes))
       return fail(bad->first, bad->second);
