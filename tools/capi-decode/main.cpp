@@ -158,15 +158,10 @@ std::string Open(const std::string& file, std::ifstream& in) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args) {
-  switch (tool::AskedFor(args)) {
-    case tool::Asked::Help:
-      tool::WriteText(stdout, std::string(kUsage) + "\n" + kHelp + kHexForms + kExitStatus);
-      return 0;
-    case tool::Asked::Version:
-      tool::WriteText(stdout, tool::VersionLine("capi-decode"));
-      return 0;
-    case tool::Asked::Nothing:
-      break;
+  const std::string help = std::string(kUsage) + "\n" + kHelp + kHexForms + kExitStatus;
+  if (const auto answer = tool::HelpOrVersion(args, "capi-decode", help)) {
+    tool::WriteText(stdout, *answer);
+    return 0;
   }
   Options options;
   const std::string error = ParseOptions(args, options);

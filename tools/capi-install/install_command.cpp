@@ -272,15 +272,9 @@ int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments
 
 int RunInstallCommand(std::span<const std::string_view> arguments, InstallSystem& system,
                       std::ostream& out, std::ostream& err) {
-  switch (tool::AskedFor(std::vector<std::string>(arguments.begin(), arguments.end()))) {
-    case tool::Asked::Help:
-      out << Usage;
-      return ExitDone;
-    case tool::Asked::Version:
-      out << tool::VersionLine("capi-install");
-      return ExitDone;
-    case tool::Asked::Nothing:
-      break;
+  if (const auto answer = tool::HelpOrVersion(arguments, "capi-install", Usage)) {
+    out << *answer;
+    return ExitDone;
   }
   if (arguments.empty()) {
     err << Usage;

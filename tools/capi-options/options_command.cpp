@@ -34,16 +34,9 @@ int Fail(std::ostream& err, std::string_view file, const std::string& message) {
 
 int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream& out,
                       std::ostream& err) {
-  const std::vector<std::string> given(arguments.begin(), arguments.end());
-  switch (tool::AskedFor(given)) {
-    case tool::Asked::Help:
-      out << Usage;
-      return 0;
-    case tool::Asked::Version:
-      out << tool::VersionLine("capi-options");
-      return 0;
-    case tool::Asked::Nothing:
-      break;
+  if (const auto answer = tool::HelpOrVersion(arguments, "capi-options", Usage)) {
+    out << *answer;
+    return 0;
   }
   if (arguments.empty()) {
     err << Usage;

@@ -110,15 +110,9 @@ std::string Plural(uint64_t count, std::string_view one, std::string_view many) 
 }  // namespace
 
 int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  switch (tool::AskedFor(args)) {
-    case tool::Asked::Help:
-      std::fputs(kUsage, out);
-      return 0;
-    case tool::Asked::Version:
-      std::fputs(tool::VersionLine("capi-report").c_str(), out);
-      return 0;
-    case tool::Asked::Nothing:
-      break;
+  if (const auto answer = tool::HelpOrVersion(args, "capi-report", kUsage)) {
+    std::fputs(answer->c_str(), out);
+    return 0;
   }
   const std::optional<Options> options = ReadOptions(args, err);
   if (!options) return 2;

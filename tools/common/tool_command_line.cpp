@@ -4,24 +4,28 @@
 
 namespace tool {
 
-bool AsksForHelp(std::string_view argument) {
-  return argument == "--help" || argument == "-h" || argument == "/?";
-}
+namespace {
 
-bool AsksForVersion(std::string_view argument) {
-  return argument == "--version";
-}
-
-Asked AskedFor(std::span<const std::string> arguments) {
-  for (const std::string& argument : arguments) {
-    if (AsksForHelp(argument)) return Asked::Help;
-    if (AsksForVersion(argument)) return Asked::Version;
+template <typename Text>
+std::optional<std::string> Answer(std::span<const Text> arguments, std::string_view tool,
+                                  std::string_view help) {
+  for (std::string_view argument : arguments) {
+    if (argument == "--help" || argument == "-h" || argument == "/?") return std::string(help);
+    if (argument == "--version") return std::string(tool) + " " CAPI_VERSION_TEXT "\n";
   }
-  return Asked::Nothing;
+  return std::nullopt;
 }
 
-std::string VersionLine(std::string_view tool) {
-  return std::string(tool) + " " CAPI_VERSION_TEXT "\n";
+}  // namespace
+
+std::optional<std::string> HelpOrVersion(std::span<const std::string> arguments,
+                                         std::string_view tool, std::string_view help) {
+  return Answer(arguments, tool, help);
+}
+
+std::optional<std::string> HelpOrVersion(std::span<const std::string_view> arguments,
+                                         std::string_view tool, std::string_view help) {
+  return Answer(arguments, tool, help);
 }
 
 }  // namespace tool
