@@ -42,20 +42,20 @@ struct ElementTreatment {
   Treatment How;
 };
 constexpr ElementTreatment kElements[] = {
-    {0x1C, {Treatment::DigitRuns}},   // facility
-    {0x28, {Treatment::Mask}},        // display
-    {0x2C, {Treatment::Keys}},        // keypad facility
-    {0x4C, {Treatment::Number, 2}},   // connected number
-    {0x4D, {Treatment::Number, 1}},   // connected subaddress
-    {0x6C, {Treatment::Number, 2}},   // calling party number
-    {0x6D, {Treatment::Number, 1}},   // calling party subaddress
-    {0x70, {Treatment::Number, 1}},   // called party number
-    {0x71, {Treatment::Number, 1}},   // called party subaddress
-    {0x74, {Treatment::Number, 3}},   // redirecting number
-    {0x76, {Treatment::Number, 2}},   // redirection number
-    {0x7E, {Treatment::Mask}},        // user-user
-    {0x4000, {Treatment::Keep}},      // charge units
-    {0x4001, {Treatment::Keep}},      // charge in national currency
+    {0x1C, {Treatment::DigitRuns}},  // facility
+    {0x28, {Treatment::Mask}},       // display
+    {0x2C, {Treatment::Keys}},       // keypad facility
+    {0x4C, {Treatment::Number, 2}},  // connected number
+    {0x4D, {Treatment::Number, 1}},  // connected subaddress
+    {0x6C, {Treatment::Number, 2}},  // calling party number
+    {0x6D, {Treatment::Number, 1}},  // calling party subaddress
+    {0x70, {Treatment::Number, 1}},  // called party number
+    {0x71, {Treatment::Number, 1}},  // called party subaddress
+    {0x74, {Treatment::Number, 3}},  // redirecting number
+    {0x76, {Treatment::Number, 2}},  // redirection number
+    {0x7E, {Treatment::Mask}},       // user-user
+    {0x4000, {Treatment::Keep}},     // charge units
+    {0x4001, {Treatment::Keep}},     // charge in national currency
 };
 constexpr uint32_t kMessageType = 0x8000;
 constexpr uint32_t kDtmf = 1;  // FacilitySelector
@@ -102,7 +102,8 @@ bool FacilityParameter(std::string_view label) {
 }  // namespace
 
 void ProtocolRedaction::Line(std::string_view line, std::string& out) {
-  const std::string_view body = line.substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
+  const std::string_view body =
+      line.substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
   const std::size_t indent = body.find_first_not_of(' ');
   // A parameter line is indented by two blanks or more; any other line ends a message block.
   if (indent == std::string_view::npos || indent < 2) {

@@ -34,7 +34,7 @@ class ProtocolRedaction {
   void Line(std::string_view line, std::string& out);
 
   StandIns& standIns_;
-  std::string pending_;  // the start of a line that has not ended yet
+  std::string pending_;    // the start of a line that has not ended yet
   bool overlong_ = false;  // the line going on is longer than kLongestLine
   // What the lines before told of the message block going on.
   std::optional<uint32_t> selector_;

@@ -18,10 +18,10 @@ struct Treatment {
     // screening, reason; each but the last without the extension bit 8, at most Header of
     // them) kept, the rest replaced by its stand-in, "*" and "#" kept where they stand.
     Number,
-    Keys,       // keypad or DTMF digits: every byte but "*" and "#" becomes "x"
-    Mask,       // every byte becomes "x": text and data of the users
-    DigitRuns,  // content of its own layout: each run of three digits or more, with blanks,
-                // "+", "-", "/" and brackets between them, gets the stand-in of its digits
+    Keys,         // keypad or DTMF digits: every byte but "*" and "#" becomes "x"
+    Mask,         // every byte becomes "x": text and data of the users
+    DigitRuns,    // content of its own layout: each run of three digits or more, with blanks,
+                  // "+", "-", "/" and brackets between them, gets the stand-in of its digits
     DtmfRequest,  // FACILITY_REQ's DTMF parameter: function, tone and gap kept, the digits Keys
     DataBlock,    // Data or Data64: a dump is masked, an address ("0x1f3a") kept
   };
