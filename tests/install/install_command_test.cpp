@@ -55,6 +55,12 @@ TEST_P(RoundTripTest, InstallThenUninstallLeavesEveryFileAsItWas) {
   EXPECT_EQ(uninstalled.Status, 0) << uninstalled.Err;
   EXPECT_EQ(uninstalled.Err, "");
   EXPECT_EQ(Lines(uninstalled.Out).size(), trip.Installed.size()) << uninstalled.Out;
+  // The protocol files that install made stay, with what the module wrote into them.
+  for (const ModuleKind* kind : trip.Installed) {
+    const std::string protocol(kind->ProtocolPath);
+    EXPECT_TRUE(world.System.Exists(protocol)) << protocol;
+    world.System.Remove(protocol);
+  }
   EXPECT_EQ(world.System.Snapshot(), before);
   EXPECT_EQ(world.Broken, std::vector<std::string>{});
 }
@@ -92,6 +98,7 @@ TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
   world.InstallVendor(Kind32);
   world.InstallVendor(Kind64);
   world.Ship();
+  for (const ModuleKind& kind : ModuleKinds) world.System.Put(std::string(kind.ProtocolPath), {});
   const CommandRun run = world.Run({"install", "traceall=0", "TraceData=2"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(world.System.Contents(world.Library(Kind32)), TraceModuleFile("32", 0, 2, 1));
