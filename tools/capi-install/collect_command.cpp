@@ -122,10 +122,12 @@ int Collect(InstallSystem& system, const std::string& zip, bool raw, std::ostrea
            AddText(writer, "system.txt", SystemText(system, protocols, raw, now), now) &&
            writer.Finish();
   });
-  if (!failure.empty() || !written.Ok()) {
-    err << "capi-install: "
-        << (failure.empty() ? zip + ": cannot write it: " + written.Reason : failure) << "; " << zip
-        << " is not written\n";
+  if (!failure.empty()) {
+    err << "capi-install: " << failure << "; " << zip << " is not written\n";
+    return ExitRefused;
+  }
+  if (!written.Ok()) {
+    err << "capi-install: " << zip << ": cannot write it: " << written.Reason << "\n";
     return ExitRefused;
   }
   std::string files;
