@@ -23,10 +23,7 @@ std::string Block(const std::string& called) {
 class CollectTest : public testing::Test {
  protected:
   void SetUp() override {
-    world.InstallVendor(Kind32);
-    world.InstallVendor(Kind64);
-    world.Ship();
-    ASSERT_EQ(world.Run({"install"}).Status, 0);
+    world.InstallBoth();
     // The older file first: the numbers get their stand-ins in the order of time.
     world.System.Put("c:\\capi2032.1.prt", Text(Block("5550100")));
     world.System.Put("c:\\capi2032.prt", Text(Block("5550199") + Block("5550100")));

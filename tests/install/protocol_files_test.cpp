@@ -175,10 +175,7 @@ class FreshTest : public testing::Test {
   // Both modules installed; the 32-bit protocol with records and its rotated file, as Windows
   // leaves a file made in C:\, the 64-bit one missing.
   void SetUp() override {
-    world.InstallVendor(Kind32);
-    world.InstallVendor(Kind64);
-    world.Ship();
-    ASSERT_EQ(world.Run({"install"}).Status, 0);
+    world.InstallBoth();
     world.System.Remove(Protocol64);
     world.System.Put(Protocol32, Bytes(12, 'x'));
     world.System.Put(Rotated32, Bytes(34, 'y'));

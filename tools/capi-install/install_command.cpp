@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,14 +176,24 @@ std::string InstallRefusal(const CapiSlot& slot) {
   return original.Shown + ": is there already; capi-install replaces no such file";
 }
 
+// The command line's selection and the slots this Windows has; the exit status when the
+// command cannot go on.
+std::optional<int> Examine(InstallSystem& system, std::span<const std::string_view> arguments,
+                           bool settingsAllowed, Selection& selection, std::vector<CapiSlot>& slots,
+                           std::ostream& err) {
+  if (std::string error = ParseSelection(arguments, settingsAllowed, selection); !error.empty()) {
+    return BadUsage(err, error);
+  }
+  slots = ExamineSlots(system);
+  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  return std::nullopt;
+}
+
 int Install(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
             std::ostream& err) {
   Selection selection;
-  if (std::string error = ParseSelection(arguments, true, selection); !error.empty()) {
-    return BadUsage(err, error);
-  }
-  const std::vector<CapiSlot> slots = ExamineSlots(system);
-  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<CapiSlot> slots;
+  if (const auto status = Examine(system, arguments, true, selection, slots, err)) return *status;
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
       slots, selection, [](const CapiSlot& s) { return s.State() != SlotState::NoLibrary; },
@@ -255,11 +266,8 @@ std::string UninstallRefusal(const CapiSlot& slot) {
 int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
               std::ostream& err) {
   Selection selection;
-  if (std::string error = ParseSelection(arguments, false, selection); !error.empty()) {
-    return BadUsage(err, error);
-  }
-  const std::vector<CapiSlot> slots = ExamineSlots(system);
-  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<CapiSlot> slots;
+  if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
       slots, selection, [](const CapiSlot& s) { return s.Library.Ours || s.Original.Present; },
@@ -284,11 +292,8 @@ int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments
 int Freshen(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
             std::ostream& err) {
   Selection selection;
-  if (std::string error = ParseSelection(arguments, false, selection); !error.empty()) {
-    return BadUsage(err, error);
-  }
-  const std::vector<CapiSlot> slots = ExamineSlots(system);
-  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<CapiSlot> slots;
+  if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
   std::vector<std::string> refusals;
   std::vector<const ModuleKind*> kinds;
   for (const CapiSlot& slot : Choose(
