@@ -25,8 +25,16 @@ bool Lock::TryEnter() {
          holder_.compare_exchange_strong(none, ThreadId(), std::memory_order_seq_cst);
 }
 
+// A thread that the system shows ended may still be on its way out for a moment (Wine
+// ends the threads of a process that ends by a signal each): it must still show ended
+// after one more look.
 bool Lock::TakeFromEnded(uint32_t holder) {
-  return holder != 0 && ThreadEnded(holder) &&
+  if (holder == 0 || !ThreadEnded(holder)) return false;
+  const uint32_t start = TickCount();
+  for (uint32_t waited = 0; waited < kLookMs; waited = TickCount() - start) {
+    Sleep(wakes_.load(std::memory_order_seq_cst), kLookMs - waited);
+  }
+  return holder_.load(std::memory_order_seq_cst) == holder &&
          holder_.compare_exchange_strong(holder, ThreadId(), std::memory_order_seq_cst);
 }
 

@@ -45,6 +45,8 @@ const char* ProtocolPath();
 File* OpenAppend(const char* path);
 // One write of the whole range; false when not all of it was written.
 bool Write(File* file, const char* data, std::size_t length);
+// The file's size in bytes; 0 when it cannot be told.
+uint64_t SizeOf(File* file);
 void Close(File* file);
 // Standard output as a protocol file, for the offline tools.
 File* StandardOutput();

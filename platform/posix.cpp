@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -110,6 +111,11 @@ bool Write(File* file, const char* data, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+uint64_t SizeOf(File* file) {
+  struct stat facts {};
+  return fstat(FileDescriptor(file), &facts) == 0 ? static_cast<uint64_t>(facts.st_size) : 0;
 }
 
 void Close(File* file) {

@@ -126,9 +126,10 @@ File* OpenAppend(const char* path) {
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  BY_HANDLE_FILE_INFORMATION facts;
-  if (!GetFileInformationByHandle(file, &facts) ||
-      (facts.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+  // The basic facts only: the attributes, as the file system keeps them.
+  FILE_BASIC_INFO facts;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &facts, sizeof facts) ||
+      (facts.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     CloseHandle(file);
     return nullptr;
   }
@@ -146,6 +147,11 @@ bool Write(File* file, const char* data, std::size_t length) {
     length -= written;
   }
   return true;
+}
+
+uint64_t SizeOf(File* file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(Handle(file), &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
 void Close(File* file) {

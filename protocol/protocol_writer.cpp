@@ -102,11 +102,15 @@ void ProtocolWriter::NoteLost() {
 void ProtocolWriter::WriteFinished() {
   const uint32_t finished = Finished.load(std::memory_order_relaxed);
   if (finished == 0) return;
-  // Handed over before the write: a thread stopped inside it leaves these records
-  // to the system, never to a second write at the end of the process.
+  // In flight, no longer finished: the end of the process decides from the file's size
+  // whether a thread stopped inside the write left them there.
+  InFlightRecords = FinishedRecords + FinishedLost;
+  SizeBeforeWrite = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
+  InFlight.store(finished, std::memory_order_seq_cst);
   Finished.store(0, std::memory_order_seq_cst);
   const bool written =
       ProtocolStream != nullptr && platform::Write(ProtocolStream, WriteBuffer, finished);
+  InFlight.store(0, std::memory_order_seq_cst);
   if (!written) CountLost(FinishedRecords + FinishedLost);
   FinishedRecords = 0;
   FinishedLost = 0;
@@ -230,8 +234,10 @@ void ProtocolWriter::WriteWaiting() {
 // copying a record or writing, and Finished tells what is whole and not yet written.
 // The records handed over and not yet taken are whole as well.
 void ProtocolWriter::Abandon() {
+  // No file is opened now: that takes the heap, which a stopped thread may hold. With
+  // CloseProt the records handed over are dropped.
   const bool entered = RecordLock.EnterWithin(100);
-  OpenProtocolForWrite();
+  SettleInFlight();
   const uint32_t finished = Finished.load(std::memory_order_acquire);
   if (ProtocolStream != nullptr && finished != 0) {
     platform::Write(ProtocolStream, WriteBuffer, finished);
@@ -271,7 +277,23 @@ bool ProtocolWriter::EnterLock() {
   return false;
 }
 
+// A write that a stopped thread was making: not begun when the file is as it was before
+// it (then it is made now), made when the file has grown by it; otherwise it cannot be
+// told, and its records count as lost.
+void ProtocolWriter::SettleInFlight() {
+  const uint32_t inFlight = InFlight.load(std::memory_order_acquire);
+  if (inFlight == 0) return;
+  const uint64_t size = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
+  if (ProtocolStream != nullptr && size == SizeBeforeWrite) {
+    if (!platform::Write(ProtocolStream, WriteBuffer, inFlight)) CountLost(InFlightRecords);
+  } else if (ProtocolStream == nullptr || size < SizeBeforeWrite + inFlight) {
+    CountLost(InFlightRecords);
+  }
+  InFlight.store(0, std::memory_order_relaxed);
+}
+
 void ProtocolWriter::RecoverFromEndedHolder() {
+  SettleInFlight();
   WriteUsed = Finished.load(std::memory_order_relaxed);
   if (WriteUsed == 0) FinishedRecords = FinishedLost = 0;
   RecordBroken = false;

@@ -78,6 +78,8 @@ class ProtocolWriter {
   // The lock was taken from a holder that ended inside it: what it was copying is
   // dropped, and the records handed over to it are written by the next holder.
   void RecoverFromEndedHolder();
+  // The write of whole records that a stopped holder was making, made or counted lost.
+  void SettleInFlight();
   // A record composed whole on its own: copied and written by this thread, or, while
   // another thread holds the lock, handed over to that one to copy and write.
   void Commit(Record& record);
@@ -107,6 +109,12 @@ class ProtocolWriter {
   // holder of the lock was doing when it was stopped.
   std::atomic<uint32_t> Finished{0};
   uint32_t WriteUsed = 0;
+  // While whole records are being written: how many bytes (at the front of the buffer),
+  // the records they stand for and the file's size before, so that the end of the
+  // process can tell whether a thread stopped inside that write left them in the file.
+  std::atomic<uint32_t> InFlight{0};
+  uint32_t InFlightRecords = 0;
+  uint64_t SizeBeforeWrite = 0;
   // What [0, Finished) stands for: the records in it, and the records that the counts
   // of lost records in it report; lost too when its write fails.
   uint32_t FinishedRecords = 0;

@@ -447,4 +447,23 @@ TEST_F(UnwritablePath, LostRecordsAreCountedUntilTheFileTakesThem) {
   EXPECT_EQ(Protocol(), "\r\n[4 records lost]\r\n\r\nkept\r\n\r\nkept too\r\n");
 }
 
+// A symbolic link at the protocol's path is refused, not followed: the protocol of a
+// privileged process would otherwise go where whoever made the link chose.
+TEST_F(ProtocolWriterTest, ALinkAtThePathIsRefused) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    const std::string target = folder_ + "/elsewhere";
+    { std::ofstream(target) << "kept"; }
+    std::filesystem::create_symlink(target, path_);
+    auto writer = Open(closeProt);
+    Write(*writer, "\nrecord\n");
+    writer->WriteWaiting();
+    writer->CloseProtocol();
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    std::filesystem::remove(path_);
+    std::filesystem::remove(target);
+  }
+}
+
 }  // namespace
