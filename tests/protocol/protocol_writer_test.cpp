@@ -348,6 +348,14 @@ TEST_F(UnwritablePath, WithoutCloseProtNothingIsWrittenUntilTheApplicationWaits)
 // records that waited for it. Whatever is dropped is counted in the protocol.
 using LockHolderTest = ProtocolWriterTest;
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // Storage for a record that is never destroyed: its thread ends inside it.
 alignas(ProtocolWriter::Record) unsigned char abandonedRecord[sizeof(ProtocolWriter::Record)];
 
@@ -405,9 +413,7 @@ TEST_F(LockHolderTest, AHolderThatStaysCostsOnlyTheRecordsThatWaitedForIt) {
 // waiting thread's stack may be gone (a thread terminated while it waits) or reused
 // before the holder writes it.
 TEST_F(LockHolderTest, HandedOverRecordsAreCopiesOfTheWritersOwn) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "overwrites a waiting thread's record without telling it";
-#endif
+  if (kThreadSanitizer) GTEST_SKIP() << "overwrites a waiting thread's record without telling it";
   auto writer = Open(false);
   std::atomic<bool> holding{false}, release{false};
   const std::string held = "\nheld " + std::string(5000, 'h') + "\n";
