@@ -42,7 +42,15 @@ uint32_t ThreadId();
 // also after another process wrote), shared for reading and writing, created if
 // missing, never truncated. Null when it cannot be opened.
 const char* ProtocolPath();
-File* OpenAppend(const char* path);
+// Where the protocol before the present one is kept under a limit ("c:\capi2032.1.prt").
+const char* RotatedProtocolPath();
+// `renamable`: with the right to rename the file too, where the system grants it.
+File* OpenAppend(const char* path, bool renamable = false);
+// Whether the file at `path` is the open file; false when there is none there.
+bool IsFileAt(File* file, const char* path);
+// Renames the open file, found at `path`, to `to` (replacing a file there); false when it
+// is no longer at `path` (another process renamed it) or the system refuses.
+bool RenameOpen(File* file, const char* path, const char* to);
 // One write of the whole range; false when not all of it was written.
 bool Write(File* file, const char* data, std::size_t length);
 // The file's size in bytes; 0 when it cannot be told.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -10,9 +11,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -95,8 +99,26 @@ const char* ProtocolPath() {
   return path != nullptr && *path != '\0' ? path : "capi2032.prt";
 }
 
-// A symbolic link at the path is refused, not followed.
-File* OpenAppend(const char* path) {
+// The protocol's path with ".1" before its extension.
+const char* RotatedProtocolPath() {
+  static char rotated[4096];
+  const std::string_view path = ProtocolPath();
+  const std::size_t slash = path.find_last_of('/');
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    dot = path.size();
+  }
+  if (path.size() + 3 > sizeof rotated) return "";
+  std::memcpy(rotated, path.data(), dot);
+  std::memcpy(rotated + dot, ".1", 2);
+  std::memcpy(rotated + dot + 2, path.data() + dot, path.size() - dot);
+  rotated[path.size() + 2] = '\0';
+  return rotated;
+}
+
+// A symbolic link at the path is refused, not followed. Renaming needs no right of the
+// file's own here.
+File* OpenAppend(const char* path, bool /*renamable*/) {
   const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   return fd < 0 ? nullptr : FromDescriptor(fd);
 }
@@ -111,6 +133,23 @@ bool Write(File* file, const char* data, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool IsFileAt(File* file, const char* path) {
+  struct stat open {
+  }, named{};
+  return fstat(FileDescriptor(file), &open) == 0 && lstat(path, &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Processes that rename the same file take turns by its lock, so that only the first
+// renames it and the others find it gone from the path.
+bool RenameOpen(File* file, const char* path, const char* to) {
+  const int fd = FileDescriptor(file);
+  if (flock(fd, LOCK_EX) != 0) return false;
+  const bool renamed = IsFileAt(file, path) && rename(path, to) == 0;
+  flock(fd, LOCK_UN);
+  return renamed;
 }
 
 uint64_t SizeOf(File* file) {

@@ -115,16 +115,31 @@ const char* ProtocolPath() {
   return capi::kThisModule.ProtocolPath.data();
 }
 
+const char* RotatedProtocolPath() {
+  return capi::kThisModule.RotatedPath.data();
+}
+
+namespace {
+
+HANDLE OpenProtocolFile(const char* path, DWORD access, DWORD disposition) {
+  return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
 // Append-only access: the system puts every write at the current end of the file,
 // whoever else appends to it. A reparse point at the path (a symbolic link, a junction,
 // a mount point) is opened as itself, not followed, and refused: anyone who may create
 // files in the folder could otherwise send the protocol of a more privileged process
 // into a file of their choice.
-File* OpenAppend(const char* path) {
+// `renamable`: the right to rename (DELETE) is asked for first, and done without where
+// the file's access list does not grant it to this account.
+File* OpenAppend(const char* path, bool renamable) {
+  constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
   HANDLE file =
-      CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      renamable ? OpenProtocolFile(path, kAppend | DELETE, OPEN_ALWAYS) : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) file = OpenProtocolFile(path, kAppend, OPEN_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   // The basic facts only: the attributes, as the file system keeps them.
   FILE_BASIC_INFO facts;
@@ -147,6 +162,44 @@ bool Write(File* file, const char* data, std::size_t length) {
     length -= written;
   }
   return true;
+}
+
+namespace {
+
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION one, other;
+  return GetFileInformationByHandle(a, &one) && GetFileInformationByHandle(b, &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+}  // namespace
+
+bool IsFileAt(File* file, const char* path) {
+  HANDLE named = OpenProtocolFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool same = SameFile(Handle(file), named);
+  CloseHandle(named);
+  return same;
+}
+
+// By the handle: only the open file is renamed, whatever another process renamed
+// meanwhile. The new name in the system's own form ("\\??\\c:\\...").
+bool RenameOpen(File* file, const char* path, const char* to) {
+  if (!IsFileAt(file, path)) return false;
+  constexpr int kMostName = MAX_PATH;
+  constexpr wchar_t kPrefix[] = L"\\??\\";
+  constexpr int kPrefixLength = 4;
+  alignas(FILE_RENAME_INFO) unsigned char
+      space[sizeof(FILE_RENAME_INFO) + (kPrefixLength + kMostName) * sizeof(wchar_t)] = {};
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(space);
+  rename->ReplaceIfExists = TRUE;
+  std::memcpy(rename->FileName, kPrefix, kPrefixLength * sizeof(wchar_t));
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, to, -1, rename->FileName + kPrefixLength, kMostName);
+  if (length <= 1) return false;
+  rename->FileNameLength = static_cast<DWORD>((kPrefixLength + length - 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(Handle(file), FileRenameInfo, rename, sizeof space) != 0;
 }
 
 uint64_t SizeOf(File* file) {

@@ -52,6 +52,8 @@ ProtocolWriter::ProtocolWriter(const char* path, const WriterSettings& settings)
       CloseProt(settings.CloseProt),
       TranslateLineEnds(true),
       NameWriters(settings.NameWriters),
+      LimitBytes(settings.RotatedPath != nullptr ? settings.LimitBytes : 0),
+      RotatedPath(settings.RotatedPath),
       RecordLock(settings.LockBoundMs),
       ProtocolStream(nullptr) {}
 
@@ -60,6 +62,8 @@ ProtocolWriter::ProtocolWriter(platform::File* file, bool translateLineEnds)
       CloseProt(false),
       TranslateLineEnds(translateLineEnds),
       NameWriters(false),
+      LimitBytes(0),
+      RotatedPath(nullptr),
       RecordLock(kLockBoundMs),
       ProtocolStream(file) {}
 
@@ -104,6 +108,7 @@ void ProtocolWriter::WriteFinished() {
   if (finished == 0) return;
   // In flight, no longer finished: the end of the process decides from the file's size
   // whether a thread stopped inside the write left them there.
+  KeepUnderLimit(finished);
   InFlightRecords = FinishedRecords + FinishedLost;
   SizeBeforeWrite = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
   InFlight.store(finished, std::memory_order_seq_cst);
@@ -127,10 +132,30 @@ void ProtocolWriter::MakeRoom(std::size_t need) {
   // ... unless this record alone outgrows the buffer: then its start is a part. A
   // part that does not reach the file takes the rest of the record with it.
   if (!RecordBroken) {
+    KeepUnderLimit(WriteUsed);
     RecordBroken =
         ProtocolStream == nullptr || !platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
+    WritingParts = true;
   }
   WriteUsed = 0;
+}
+
+void ProtocolWriter::KeepUnderLimit(std::size_t length) {
+  if (LimitBytes == 0 || WritingParts || ProtocolStream == nullptr) return;
+  if (!CloseProt && !platform::IsFileAt(ProtocolStream, ProtocolFileName)) Reopen();
+  if (ProtocolStream == nullptr) return;
+  const uint64_t size = platform::SizeOf(ProtocolStream);
+  if (size == 0 || size + length <= LimitBytes) return;
+  // Refused, the file grows on, unless another process renamed it first.
+  if (platform::RenameOpen(ProtocolStream, ProtocolFileName, RotatedPath) ||
+      !platform::IsFileAt(ProtocolStream, ProtocolFileName)) {
+    Reopen();
+  }
+}
+
+void ProtocolWriter::Reopen() {
+  platform::Close(ProtocolStream);
+  ProtocolStream = platform::OpenAppend(ProtocolFileName, true);
 }
 
 void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
@@ -163,6 +188,7 @@ void ProtocolWriter::FlushRecord() {
   if (CloseProt) {
     OpenProtocolForWrite();
     // With the count of lost records before it, if one waits.
+    if (!RecordBroken) KeepUnderLimit(WriteUsed);
     const bool written = !RecordBroken && ProtocolStream != nullptr &&
                          platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
     if (!written) CountLost(1 + FinishedLost);
@@ -176,18 +202,20 @@ void ProtocolWriter::FlushRecord() {
   } else {
     FinishedRecords += 1;
     Finished.store(WriteUsed, std::memory_order_release);
+    if (WritingParts) WriteFinished();  // the tail goes where the parts went
   }
   RecordBroken = false;
+  WritingParts = false;
 }
 
 void ProtocolWriter::OpenProtocol() {
   if (ProtocolStream != nullptr) return;
-  ProtocolStream = platform::OpenAppend(ProtocolFileName);
+  ProtocolStream = platform::OpenAppend(ProtocolFileName, LimitBytes != 0);
 }
 
 void ProtocolWriter::OpenProtocolForWrite() {
   if (ProtocolStream != nullptr || !CloseProt) return;
-  ProtocolStream = platform::OpenAppend(ProtocolFileName);
+  ProtocolStream = platform::OpenAppend(ProtocolFileName, LimitBytes != 0);
 }
 
 void ProtocolWriter::CloseProtocolAfterWrite() {

@@ -27,6 +27,12 @@ struct WriterSettings {
   // The writer's own records (the count of lost records) name their process and thread.
   bool NameWriters = false;
   uint32_t LockBoundMs = kLockBoundMs;
+  // 0: the file only grows. Otherwise a write of records that would take the file past
+  // this size first renames it to RotatedPath (replacing the one there) and begins a new
+  // file; a record is never split between the two, and a file that cannot be renamed
+  // grows on.
+  uint64_t LimitBytes = 0;
+  const char* RotatedPath = nullptr;
 };
 
 class ProtocolWriter {
@@ -73,6 +79,11 @@ class ProtocolWriter {
   void WriteFinished();
   // Room for `need` more bytes of the record being copied.
   void MakeRoom(std::size_t need);
+  // Before a write of `length` bytes of whole records (or the first part of a long one):
+  // under a limit, the file that another process renamed left for the new one, and the
+  // file renamed when the write would take it past the limit.
+  void KeepUnderLimit(std::size_t length);
+  void Reopen();
   // Takes the record lock within its bound; false when the record is to be dropped.
   bool EnterLock();
   // The lock was taken from a holder that ended inside it: what it was copying is
@@ -95,6 +106,8 @@ class ProtocolWriter {
   bool CloseProt;
   bool TranslateLineEnds;
   bool NameWriters;
+  uint64_t LimitBytes;
+  const char* RotatedPath;
   // Threads waiting for the record lock watch it: what every call reads and what
   // the holder writes for each record stay off its cache lines.
   [[maybe_unused]] char BeforeLock[kCacheLine];
@@ -121,6 +134,8 @@ class ProtocolWriter {
   uint32_t FinishedLost = 0;
   // A part of the record being copied did not reach the file: the rest is dropped.
   bool RecordBroken = false;
+  // Parts of the record being copied are in the file: the rest goes to the same file.
+  bool WritingParts = false;
   // Records dropped and not yet reported in the file.
   std::atomic<uint32_t> Lost{0};
   uint32_t LastOpenTry = 0;  // tick of the last try to open a file that would not open

@@ -101,7 +101,7 @@ TEST_P(AppForwardingTest, SaysWhatTheCopyForwardsTo) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
             "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
-            "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0); the protocol goes to "
+            "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0); the protocol goes to "
             "c:\\capi2032.prt\n"
             "  " +
                 GetParam().ForwardsTo +
