@@ -288,9 +288,73 @@ TEST_F(DllTest, AThreadKilledInsideTheModuleBlocksNoLaterCall) {
   }
 }
 
+// FACILITY_REQs of about 180 KB each in the protocol (every byte shown as hex), with
+// their call records.
+void PutLargeRecords(const capi::TargetEntryPoints& capi, uint64_t bytes) {
+  capi::Message message = capi::Message(1, capi::kFacility, capi::kReq, 1)
+                              .Dword(1)
+                              .Word(1)
+                              .Struct(std::string(60000, '\x01'));
+  for (uint64_t written = 0; written < bytes; written += 180000) {
+    capi.CAPI_PUT_MESSAGE(1, message.get());
+  }
+}
+
+// With ProtLimit 1 the file is kept under 64 MiB. Another process, with the same file
+// open, passes the limit and renames it: the records this process writes after that go to
+// the file that the other began, not to the one before.
+TEST_F(DllTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
+  DeleteFileA(capi::kThisModule.RotatedPath.data());
+  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0, .protLimit = 1}));
+  constexpr uint64_t kLimit = uint64_t{64} << 20;
+  PutLargeRecords(world_.capi, 40 << 20);
+  world_.capi.CAPI_WAIT_FOR_SIGNAL(1);  // the file has it all now
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string command = std::string("\"") + self + "\" limit-child \"" + folder_ + "\\" +
+                        wine::kModuleName + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &child));
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  ASSERT_EQ(status, 0u);
+  world_.capi.CAPI_RELEASE(7);  // written when the application is done with CAPI
+  Unload();
+  const std::string before = wine::ReadFile(capi::kThisModule.RotatedPath.data());
+  const std::string now = Protocol();
+  EXPECT_GT(before.size(), uint64_t{40} << 20);
+  EXPECT_LE(before.size(), kLimit);
+  EXPECT_EQ(before.find("ApplID 7"), std::string::npos);
+  const std::string last = "\r\nCAPI_RELEASE: 0x0000\r\nApplID 7\r\n";
+  ASSERT_GE(now.size(), last.size());
+  EXPECT_EQ(now.substr(now.size() - last.size()), last);
+  EXPECT_EQ(now.substr(0, 2), "\r\n");
+  DeleteFileA(capi::kThisModule.RotatedPath.data());
+}
+
 }  // namespace
 
+// The other process of the limit test: the module of the given path, 30 MiB of records.
+int LimitChild(const char* module) {
+  HMODULE tracer = LoadLibraryA(module);
+  if (tracer == nullptr) return 2;
+  capi::TargetEntryPoints capi{};
+  capi.CAPI_PUT_MESSAGE = reinterpret_cast<capi::fn::CAPI_PUT_MESSAGE>(
+      reinterpret_cast<void*>(GetProcAddress(tracer, "CAPI_PUT_MESSAGE")));
+  if (capi.CAPI_PUT_MESSAGE == nullptr) return 2;
+  PutLargeRecords(capi, 30 << 20);
+  FreeLibrary(tracer);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "limit-child") return LimitChild(argv[2]);
   testing::InitGoogleTest(&argc, argv);
   if (argc != 4) {
     std::fprintf(stderr, "usage: wine_entry_tests MODULE LIBRARY BARE_LIBRARY\n");
