@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
+#include <cstdio>
+
+#include "tools/capi-report/value_table.h"
 
 namespace capi_report {
 namespace {
 
-struct Entry {
-  uint32_t Value;
-  std::string_view Text;
-};
-
 // Each table is sorted by value.
-constexpr Entry kInfo[] = {
+constexpr Named kInfo[] = {
     {0x0000, "Request accepted"},
     {0x0001, "NCPI not supported by the current protocol, NCPI ignored"},
     {0x0002, "Flags not supported by the current protocol, flags ignored"},
@@ -60,10 +57,13 @@ constexpr Entry kInfo[] = {
     {0x300B, "Facility not supported"},
     {0x300C, "Data length not supported by the current protocol"},
     {0x300D, "Reset procedure not supported by the current protocol"},
+    {0x300E, "Supplementary service not supported"},
+    {0x300F, "Request not allowed in this state"},
+    {0x3010, "Facility specific function not supported"},
 };
 
 // Reasons of the protocol layers.
-constexpr Entry kLayerErrors[] = {
+constexpr Named kLayerErrors[] = {
     {0x3301, "Protocol error layer 1 (broken line or B channel removed by signalling)"},
     {0x3302, "Protocol error layer 2"},
     {0x3303, "Protocol error layer 3"},
@@ -71,7 +71,7 @@ constexpr Entry kLayerErrors[] = {
 };
 
 // Reason_B3 of the T.30 fax protocol.
-constexpr Entry kFaxErrors[] = {
+constexpr Named kFaxErrors[] = {
     {0x3311, "Connecting not successful (remote station is no fax G3 machine)"},
     {0x3312, "Connecting not successful (training error)"},
     {0x3313, "Disconnected before transfer (remote station does not support transfer mode)"},
@@ -83,8 +83,40 @@ constexpr Entry kFaxErrors[] = {
     {0x3319, "Illegal parameter coding (e.g. SFF coding error)"},
 };
 
+// Reason_B3 of the modem protocols.
+constexpr Named kModemErrors[] = {
+    {0x3500, "Normal end of connection"},
+    {0x3501, "Carrier lost"},
+    {0x3502, "Error on negotiation, i.e. no modem with error correction at the other end"},
+    {0x3503, "No answer to protocol request"},
+    {0x3504, "Remote modem only works in synchronous mode"},
+    {0x3505, "Framing fails"},
+    {0x3506, "Protocol negotiation fails"},
+    {0x3507, "Other modem sends wrong protocol request"},
+    {0x3508, "Sync information (data or flags) missing"},
+    {0x3509, "Normal end of connection from the other modem"},
+    {0x350A, "No answer from the other modem"},
+    {0x350B, "Protocol error"},
+    {0x350C, "Error on compression"},
+    {0x350D, "No connect (timeout or wrong modulation)"},
+    {0x350E, "No protocol fall-back allowed"},
+    {0x350F, "No modem or fax at the requested number"},
+    {0x3510, "Handshake error"},
+};
+
+// The classes of Info values, for a value that its class does not define.
+constexpr Named kInfoClasses[] = {
+    {0x00, "informative, the request was processed"},
+    {0x10, "an error concerning CAPI_REGISTER"},
+    {0x11, "an error concerning the message exchange"},
+    {0x20, "an error concerning resources or coding"},
+    {0x30, "an error concerning the requested services"},
+    {0x33, "an error of the protocol layers"},
+    {0x35, "an error of the modem protocols"},
+};
+
 // ISDN cause values (ETS 300 102-1, Q.850), without the extension bit.
-constexpr Entry kCauses[] = {
+constexpr Named kCauses[] = {
     {1, "Unallocated (unassigned) number"},
     {2, "No route to specified transit network"},
     {3, "No route to destination"},
@@ -140,7 +172,7 @@ constexpr Entry kCauses[] = {
     {127, "Interworking, unspecified"},
 };
 
-constexpr Entry kCip[] = {
+constexpr Named kCip[] = {
     {0, "No predefined profile"},
     {1, "Speech"},
     {2, "Unrestricted digital information"},
@@ -166,7 +198,7 @@ constexpr Entry kCip[] = {
     {28, "Video telephony, second connection"},
 };
 
-constexpr Entry kB1[] = {
+constexpr Named kB1[] = {
     {0, "64 kbit/s with HDLC framing"},
     {1, "64 kbit/s bit-transparent operation with byte framing from the network"},
     {2, "V.110 asynchronous operation with start/stop byte framing"},
@@ -179,7 +211,7 @@ constexpr Entry kB1[] = {
     {9, "Modem synchronous operation with HDLC framing"},
 };
 
-constexpr Entry kB2[] = {
+constexpr Named kB2[] = {
     {0, "ISO 7776 (X.75 SLP)"},
     {1, "Transparent"},
     {2, "SDLC"},
@@ -195,7 +227,7 @@ constexpr Entry kB2[] = {
     {12, "LAPD according to Q.921 with free SAPI selection"},
 };
 
-constexpr Entry kB3[] = {
+constexpr Named kB3[] = {
     {0, "Transparent"},
     {1, "T.90NL with compatibility to T.70NL"},
     {2, "ISO 8208 (X.25 DTE-DTE)"},
@@ -206,7 +238,7 @@ constexpr Entry kB3[] = {
 };
 
 // CONNECT_RESP and CONNECT_B3_RESP: how the application answered the call.
-constexpr Entry kReject[] = {
+constexpr Named kReject[] = {
     {0, "Accept the call"},
     {1, "Ignore the call"},
     {2, "Reject the call, normal call clearing"},
@@ -218,23 +250,10 @@ constexpr Entry kReject[] = {
     {8, "Reject the call, destination out of order"},
 };
 
-template <std::size_t N>
-constexpr bool Ascending(const Entry (&table)[N]) {
-  for (std::size_t i = 1; i < N; ++i) {
-    if (table[i - 1].Value >= table[i].Value) return false;
-  }
-  return true;
-}
 static_assert(Ascending(kInfo) && Ascending(kLayerErrors) && Ascending(kFaxErrors) &&
-              Ascending(kCauses) && Ascending(kCip) && Ascending(kB1) && Ascending(kB2) &&
-              Ascending(kB3) && Ascending(kReject));
-
-template <std::size_t N>
-std::string_view Find(const Entry (&table)[N], uint32_t value) {
-  const auto* it = std::lower_bound(std::begin(table), std::end(table), value,
-                                    [](const Entry& e, uint32_t v) { return e.Value < v; });
-  return it != std::end(table) && it->Value == value ? it->Text : std::string_view();
-}
+              Ascending(kModemErrors) && Ascending(kInfoClasses) && Ascending(kCauses) &&
+              Ascending(kCip) && Ascending(kB1) && Ascending(kB2) && Ascending(kB3) &&
+              Ascending(kReject));
 
 constexpr std::string_view kNoCause = "Normal clearing, no cause available";
 
@@ -256,7 +275,13 @@ std::string InfoText(uint32_t info) {
   std::string_view text = Find(kInfo, info);
   if (text.empty()) text = Find(kLayerErrors, info);
   if (text.empty()) text = Find(kFaxErrors, info);
-  return std::string(text);
+  if (text.empty()) text = Find(kModemErrors, info);
+  if (!text.empty()) return std::string(text);
+  const std::string_view kind = info <= 0xFFFF ? Find(kInfoClasses, info >> 8) : "";
+  if (kind.empty()) return {};
+  char klass[8];
+  std::snprintf(klass, sizeof klass, "%02Xxx", static_cast<unsigned>(info >> 8));
+  return "undefined value of class 0x" + std::string(klass) + ": " + std::string(kind);
 }
 
 std::string ReasonText(uint32_t reason) {

@@ -8,10 +8,12 @@
 
 namespace capi_report {
 
-// Info parameters and the results of the CAPI calls: classes 0x00xx to 0x34xx.
+// Info parameters and the results of the CAPI calls: classes 0x00xx to 0x35xx. A
+// value that its class leaves undefined is named by its class.
 std::string InfoText(uint32_t info);
 // Reason of DISCONNECT_IND and Reason_B3 of DISCONNECT_B3_IND: 0 is a clearing
-// without cause; the others are Info values (layer errors 0x33xx, ISDN causes 0x34xx).
+// without cause; the others are Info values (layer errors 0x33xx, ISDN causes 0x34xx,
+// modem errors 0x35xx).
 std::string ReasonText(uint32_t reason);
 // The name of an ISDN cause value (the low seven bits of 0x34xx).
 std::string_view CauseText(uint32_t cause);

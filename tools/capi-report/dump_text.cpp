@@ -1,6 +1,9 @@
 #include "tools/capi-report/dump_text.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "decoder/value_renderings.h"
 
 namespace capi_report {
 namespace {
@@ -11,7 +14,43 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Collects what a text builder hands on.
+class StringSink : public protocol::TextSink {
+ public:
+  void Take(const char* text, std::size_t length) override { text_.append(text, length); }
+  std::string& Text() { return text_; }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace
+
+std::string Rendering(std::string_view bytes) {
+  StringSink sink;
+  {
+    protocol::TextBuilder out(sink);
+    decoder::DumpBytes(out, reinterpret_cast<const uint8_t*>(bytes.data()),
+                       static_cast<uint32_t>(bytes.size()));
+    out.Flush();
+  }
+  return std::move(sink.Text());
+}
+
+std::string PrintableText(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= 0x20 && c < 0x7F) {
+      text += byte;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02x>", c);
+      text += hex;
+    }
+  }
+  return text;
+}
 
 std::optional<std::string> BytesOf(std::string_view rendering) {
   std::string bytes;
@@ -47,18 +86,7 @@ std::string PartyDigits(std::string_view rendering, bool calling) {
   std::size_t start = 1;
   // Octet 3 without its extension bit is followed by octet 3a.
   if (calling && (static_cast<unsigned char>((*bytes)[0]) & 0x80) == 0) start = 2;
-  std::string digits;
-  for (std::size_t i = start; i < bytes->size(); ++i) {
-    const auto c = static_cast<unsigned char>((*bytes)[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      digits += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02x>", c);
-      digits += hex;
-    }
-  }
-  return digits;
+  return PrintableText(std::string_view(*bytes).substr(std::min(start, bytes->size())));
 }
 
 }  // namespace capi_report

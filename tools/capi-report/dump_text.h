@@ -11,6 +11,12 @@ namespace capi_report {
 // The bytes that the rendering shows, or none when it is no such rendering.
 std::optional<std::string> BytesOf(std::string_view rendering);
 
+// Bytes rendered as message blocks show them: "<81>5550100".
+std::string Rendering(std::string_view bytes);
+
+// Bytes as text: printable ASCII as it is, every other byte as "<xx>".
+std::string PrintableText(std::string_view bytes);
+
 // The digits of a CalledPartyNumber or CallingPartyNumber value: the number
 // without its leading type octet (and the calling number's presentation octet);
 // other bytes than printable ASCII as "<xx>". Empty for "default".
