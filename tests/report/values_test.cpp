@@ -74,7 +74,7 @@ TEST(ReasonTable, NormalClearings) {
   for (uint32_t reason : {0x3491u, 0x34A2u, 0x3301u, 0x3304u, 0x3410u, 0x1104u}) {
     EXPECT_FALSE(NormalClearing(reason)) << reason;
   }
-  EXPECT_TRUE(NormalClearingB3(0));
+  for (uint32_t reason : {0x0000u, 0x3500u, 0x3509u}) EXPECT_TRUE(NormalClearingB3(reason));
   for (uint32_t reason : {0x3301u, 0x3311u, 0x3490u}) EXPECT_FALSE(NormalClearingB3(reason));
 }
 

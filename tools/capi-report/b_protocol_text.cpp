@@ -5,6 +5,7 @@
 
 #include "tools/capi-report/byte_reader.h"
 #include "tools/capi-report/dump_text.h"
+#include "tools/capi-report/number_text.h"
 #include "tools/capi-report/value_table.h"
 
 namespace capi_report {
@@ -19,12 +20,6 @@ constexpr Named kFaxFormats[] = {
     {6, "extended ANSI"}, {7, "binary file transfer"},
 };
 static_assert(Ascending(kParities) && Ascending(kStopBits) && Ascending(kFaxFormats));
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-  return text;
-}
 
 // The parts read out of a configuration, joined; a layout that ends early, or
 // bytes after it, are shown as bytes.
@@ -124,8 +119,8 @@ std::string B1ConfigurationText(uint32_t protocol, std::string_view content) {
       if (!ReadCharacterFormat(parts)) return parts.Short();
       const auto options = bytes.Word(), negotiation = bytes.Word();
       if (!negotiation) return parts.Short();
-      parts.Add("options " + Hex(*options));
-      parts.Add("speed negotiation " + Hex(*negotiation));
+      parts.Add("options " + HexNumber(*options));
+      parts.Add("speed negotiation " + HexNumber(*negotiation));
       break;
     }
     default:
@@ -146,8 +141,8 @@ std::string B2ConfigurationText(uint32_t protocol, std::string_view content) {
       const auto a = bytes.Byte(), b = bytes.Byte(), modulo = bytes.Byte(), window = bytes.Byte();
       const auto xid = bytes.Struct();
       if (!xid) return parts.Short();
-      parts.Add("address A " + Hex(*a));
-      parts.Add("address B " + Hex(*b));
+      parts.Add("address A " + HexNumber(*a));
+      parts.Add("address B " + HexNumber(*b));
       parts.Add("modulo " + std::to_string(*modulo));
       parts.Add("window " + std::to_string(*window));
       if (!xid->empty()) parts.Add("XID " + Rendering(*xid));
@@ -156,7 +151,7 @@ std::string B2ConfigurationText(uint32_t protocol, std::string_view content) {
     case 7: {  // modem error correction and compression
       const auto options = bytes.Word(), codeWords = bytes.Word(), longest = bytes.Word();
       if (!longest) return parts.Short();
-      parts.Add("options " + Hex(*options));
+      parts.Add("options " + HexNumber(*options));
       parts.Add(std::to_string(*codeWords) + " V.42 bis code words");
       parts.Add("strings up to " + std::to_string(*longest));
       break;
@@ -193,14 +188,14 @@ std::string B3ConfigurationText(uint32_t protocol, std::string_view content) {
       if (!format) return parts.Short();
       parts.Add(*resolution == 0   ? "standard resolution"
                 : *resolution == 1 ? "high resolution"
-                                   : "resolution " + Hex(*resolution));
+                                   : "resolution " + HexNumber(*resolution));
       if (!ReadFaxStation(parts, *format)) return parts.Short();
       break;
     }
     case 5: {  // T.30 with extensions: its options word in place of the resolution
       const auto options = bytes.Word(), format = bytes.Word();
       if (!format) return parts.Short();
-      parts.Add("options " + Hex(*options));
+      parts.Add("options " + HexNumber(*options));
       if (!ReadFaxStation(parts, *format)) return parts.Short();
       break;
     }
@@ -233,7 +228,7 @@ std::string NcpiText(uint32_t b3Protocol, std::string_view content) {
       parts.Add("channel group " + std::to_string(*group));
       parts.Add("channel " + std::to_string(*channel));
       if (*flags & 1) parts.Add("delivery confirmation");
-      if (*flags & ~1u) parts.Add("flags " + Hex(*flags));
+      if (*flags & ~1u) parts.Add("flags " + HexNumber(*flags));
       break;
     }
     case 4:
@@ -243,7 +238,7 @@ std::string NcpiText(uint32_t b3Protocol, std::string_view content) {
       if (!fax) return parts.Short();
       parts.Add(Rate(fax->Rate));
       parts.Add(fax->HighResolution ? "high resolution" : "standard resolution");
-      if (options & ~1u) parts.Add("options " + Hex(options));
+      if (options & ~1u) parts.Add("options " + HexNumber(options));
       parts.Add(NameOr(kFaxFormats, fax->Format, "format"));
       parts.Add(std::to_string(fax->Pages) + (fax->Pages == 1 ? " page" : " pages"));
       if (!fax->RemoteId.empty()) parts.Add("remote station \"" + fax->RemoteId + "\"");
@@ -253,7 +248,7 @@ std::string NcpiText(uint32_t b3Protocol, std::string_view content) {
       const auto rate = bytes.Word(), protocol = bytes.Word();
       if (!protocol) return parts.Short();
       parts.Add(Rate(*rate));
-      parts.Add("protocol " + Hex(*protocol));
+      parts.Add("protocol " + HexNumber(*protocol));
       break;
     }
     default:

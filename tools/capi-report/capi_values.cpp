@@ -315,7 +315,8 @@ bool NormalClearing(uint32_t reason) {
 }
 
 bool NormalClearingB3(uint32_t reasonB3) {
-  return reasonB3 == 0;
+  // The modems' normal ends, by this side or by the other modem.
+  return reasonB3 == 0 || reasonB3 == 0x3500 || reasonB3 == 0x3509;
 }
 
 std::string Explain(std::string_view parameter, uint32_t value) {

@@ -6,6 +6,7 @@
 #include "tools/capi-report/capi_values.h"
 #include "tools/capi-report/dump_text.h"
 #include "tools/capi-report/element_text.h"
+#include "tools/capi-report/number_text.h"
 #include "tools/capi-report/value_table.h"
 
 namespace capi_report {
@@ -57,12 +58,6 @@ static_assert(Ascending(kSelectors) && Ascending(kDtmfFunctions) && Ascending(kD
               Ascending(kServiceFunctions) && Ascending(kCharges));
 
 constexpr uint32_t kMessageType = 0x8000;  // InfoNumber bit 15: a message type
-
-std::string Hex4(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-  return text;
-}
 
 std::string ServiceFunction(uint32_t function) {
   const std::string_view name = Find(kServiceFunctions, function);

@@ -109,13 +109,15 @@ class JsonReport::Impl {
     }
     records_ += 1;
     JsonWriter& json = *json_;
-    const CallRecord* call = record.Call();
-    json.BeginObject().Key("type").String(call != nullptr ? "call" : "message");
+    static constexpr std::string_view kTypes[] = {"call", "message", "lost"};
+    json.BeginObject().Key("type").String(kTypes[static_cast<int>(record.Type)]);
     json.Key("line").Number(record.Line);
-    if (call != nullptr) {
+    if (const CallRecord* call = record.Call()) {
       WriteCall(*call, json);
+    } else if (const MessageRecord* message = record.Message()) {
+      WriteMessage(*message, json);
     } else {
-      WriteMessage(*record.Message(), json);
+      json.Key("lost").Number(record.LostRecords);
     }
     if (record.Context) WriteContext(*record.Context, json);
     if (record.Incomplete) json.Key("incomplete").Bool(true);

@@ -78,7 +78,8 @@ struct WriterContext {
 };
 
 struct Record {
-  enum class Kind : uint8_t { Call, Message };
+  // Lost: the module's note that it could not write records, "[N records lost]".
+  enum class Kind : uint8_t { Call, Message, Lost };
 
   uint32_t Line = 0;      // the record's first line
   uint32_t LastLine = 0;  // its last line
@@ -89,6 +90,7 @@ struct Record {
   // The one that Type names; the other is left empty.
   CallRecord CallPart;
   MessageRecord MessagePart;
+  uint64_t LostRecords = 0;  // of a Lost record
 
   const CallRecord* Call() const { return Type == Kind::Call ? &CallPart : nullptr; }
   const MessageRecord* Message() const { return Type == Kind::Message ? &MessagePart : nullptr; }

@@ -231,11 +231,19 @@ std::optional<WriterContext> ContextOf(std::string_view line) {
   return ReadContext(line.substr(text.size() + 2));
 }
 
+// "[N records lost]" (or "record" for one): how many records the module dropped.
+std::optional<uint64_t> ReadLost(std::string_view text) {
+  uint64_t lost = 0;
+  if (!Take(text, "[") || !TakeNumber(text, lost)) return std::nullopt;
+  if (text != " records lost]" && text != " record lost]") return std::nullopt;
+  return lost;
+}
+
 // Whether a line opens a record of its own, whatever the parser is reading.
 bool StartsRecord(std::string_view line) {
   const std::string_view text = WithoutContext(line);
   return (text.starts_with("CAPI_") && text.find(':') != std::string_view::npos) ||
-         ReadMessageHeader(text).has_value();
+         ReadMessageHeader(text).has_value() || ReadLost(text).has_value();
 }
 
 }  // namespace
@@ -310,6 +318,7 @@ void ProtocolParser::Reset() {
   current_.CallPart.Result.reset();
   current_.CallPart.Values.clear();
   current_.MessagePart.Params.clear();
+  current_.LostRecords = 0;
 }
 
 void ProtocolParser::ReleaseFront() {
@@ -338,6 +347,12 @@ bool ProtocolParser::StartRecord(std::string_view line) {
   const std::string_view text = WithoutContext(line);
   const std::optional<WriterContext> context = ContextOf(line);
   if (text.starts_with("CAPI_")) return StartCall(text, context);
+  if (const auto lost = ReadLost(text)) {
+    Begin(Record::Kind::Lost, context);
+    current_.LostRecords = *lost;
+    Emit(false);
+    return true;
+  }
   auto message = ReadMessageHeader(text);
   if (!message) return false;
   Begin(Record::Kind::Message, context);

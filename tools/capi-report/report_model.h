@@ -11,8 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/capi-report/b_protocol_text.h"
+#include "tools/capi-report/call_outcome.h"
 #include "tools/capi-report/page_layout.h"
 #include "tools/capi-report/protocol_model.h"
+#include "tools/capi-report/readouts.h"
 
 namespace capi_report {
 
@@ -30,6 +33,10 @@ enum class ProblemKind : uint8_t {
   Unreadable,   // a data block the module could not read
   Incomplete,   // a record that ends before all its lines
   Unparsed,     // a line of no record
+  State,        // a message that the state of its PLCI or NCCI does not allow
+  Data,         // a DATA_B3_REQ beyond what the registration allows, or with a handle in use
+  Ended,        // a process that wrote no more with calls up or ApplIDs registered
+  Lost,         // records the module could not write
 };
 
 // The kind's name in the JSON and on the page.
@@ -42,6 +49,18 @@ struct Problem {
   Severity Level = Severity::Error;
   ProblemKind Kind = ProblemKind::Result;
   std::string Text;
+  uint32_t Name = 0;   // the entry's name, as EntryFacts::Name
+  uint32_t Group = 0;  // index into ReportModel::ProblemGroups
+};
+
+// The problems of one kind, severity and text shape (the text with its decimal
+// numbers left out: lines, times, counts).
+struct ProblemGroup {
+  ProblemKind Kind = ProblemKind::Result;
+  Severity Level = Severity::Error;
+  std::string Text;  // of the first
+  uint32_t Count = 0;
+  uint32_t FirstEntry = 0, FirstLine = 0, LastLine = 0;
 };
 
 // What the report knows of an entry (a record or an unparsed line) as it comes;
@@ -77,16 +96,8 @@ struct DataFold {
   uint64_t BytesSent = 0;      // DataLength of the DATA_B3_REQ
   uint64_t BytesReceived = 0;  // DataLength of the DATA_B3_IND
   uint32_t Problems = 0;
+  uint32_t Refused = 0;  // CAPI_PUT_MESSAGE calls refused with 0x1103 (queue full)
 };
-
-enum class Outcome : uint8_t {
-  Open,      // not cleared in its run
-  Cleared,   // a normal clearing
-  Rejected,  // the application rejected the call
-  Failed,    // no PLCI, or not cleared normally
-};
-
-std::string_view OutcomeName(Outcome outcome);
 
 enum class Direction : uint8_t {
   Unknown,   // its CONNECT_REQ or CONNECT_IND is not in the protocol
@@ -105,13 +116,14 @@ struct Connection {
   uint32_t Plci = 0;  // 0: the controller's own messages, or a call that got no PLCI
   bool ControllerLevel = false;
   Direction Way = Direction::Unknown;
-  std::string Calling;  // the party numbers' digits
+  // The party numbers' digits, or "restricted" or "not available" where there are none.
+  std::string Calling;
   std::string Called;
   std::optional<uint32_t> Cip;
   uint32_t FirstEntry = 0, LastEntry = 0;
   uint32_t FirstLine = 0, LastLine = 0;
-  uint32_t StartTime = 0, EndTime = 0;  // hundredths
-  uint32_t StartClock = 0;              // its first entry's EntryFacts::Clock
+  uint32_t StartTime = 0, EndTime = 0;    // hundredths
+  uint32_t StartClock = 0, EndClock = 0;  // its first and last entry's EntryFacts::Clock
   std::vector<uint32_t> Nccis;
   Outcome Result = Outcome::Open;
   std::string OutcomeText;         // "failed: Info 0x2003 (No PLCI available)", ...
@@ -124,6 +136,9 @@ struct Connection {
   uint32_t MostUnansweredData = 0;
   std::optional<uint32_t> MaxBDataBlocks;
   std::vector<DataFold> Folds;
+  uint32_t Refused = 0;         // CAPI_PUT_MESSAGE calls refused with 0x1103 in its transfers
+  std::optional<uint32_t> B3;   // the B3 protocol it chose
+  std::optional<FaxFacts> Fax;  // from its last T.30 NCPI
 };
 
 // One application's registration within a run.
@@ -133,6 +148,7 @@ struct Application {
   std::optional<uint32_t> Registered;  // the line of its CAPI_REGISTER
   std::optional<uint32_t> Released;    // the line of its CAPI_RELEASE
   std::optional<uint32_t> MaxBDataBlocks;
+  std::optional<uint32_t> MaxBDataLen;
   uint32_t Messages = 0;
 };
 
@@ -192,8 +208,9 @@ struct ReportModel {
   std::vector<Application> Applications;  // by run, then ApplID
   std::map<std::string, NameCount> CallCounts;
   std::map<std::string, NameCount> MessageCounts;
-  std::vector<Problem> Problems;        // in the order of their entries
-  std::vector<Connection> Connections;  // by their first entry
+  std::vector<Problem> Problems;            // in the order of their entries
+  std::vector<ProblemGroup> ProblemGroups;  // in the order of their first problem
+  std::vector<Connection> Connections;      // by their first entry
   std::vector<Patch> Patches;
   // Parameter name -> value -> meaning; also "Result" for the call results.
   std::map<std::string, std::map<uint32_t, ExplainedValue>> Explained;
@@ -213,6 +230,8 @@ class ReportBuilder {
 
   EntryFacts AddRecord(const Record& record);
   EntryFacts AddUnparsed(const UnparsedLine& line);
+  // What the parameters of the record last added say, read out.
+  const std::vector<Readout>& Readouts() const;
   // Closes what is still open: requests without their answers, connections.
   ReportModel& Finish();
 
