@@ -416,6 +416,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      .Put(DataConf(12, kNcci, 1), 205)),
                  {},
                  "cleared: " + kNormal},
+        FlowCase{"ListeningWhileAnotherProcessWrites",
+                 Flow()
+                     .As(40)
+                     .Register(kAppl)
+                     .Put(ListenReq(1), 100)
+                     .Put(WithInfo(capi::kListen, 1, 1), 101)
+                     .As(50)
+                     .Register(2)
+                     .Release(2),
+                 {},
+                 ""},
         FlowCase{"TwoFacilityRequestsAtOnce",
                  Flow()
                      .Register(kAppl)
@@ -550,6 +561,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "last: ended error: process 40 ended here with 1 call up (ApplID 1 PLCI 0x101) "
                   "and ApplID 1 not released, while the protocol goes on"},
                  "not cleared: process 40 ended at line 55"},
+        FlowCase{"ProcessEndedWhileListening",
+                 Flow()
+                     .As(40)
+                     .Register(kAppl)
+                     .Put(ListenReq(1), 100)
+                     .Put(WithInfo(capi::kListen, 1, 1), 101, "last")
+                     .As(50)
+                     .Register(kAppl)
+                     .Release(kAppl),
+                 {"last: ended error: process 40 ended here with ApplID 1 not released, while the "
+                  "protocol goes on"},
+                 ""},
         FlowCase{"RecordsLost",
                  Flow().Register(kAppl).Put(ListenReq(1), 100, "last").As(7).Lost(3, "fault"),
                  {"last: unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its "

@@ -547,9 +547,7 @@ TEST(Context, EachProcessHasRunsOfItsOwn) {
             (std::vector<std::string>{
                 "unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
                 "follows",
-                "state error: CONNECT_RESP not allowed: ApplID 2 has no PLCI 0x101",
-                "ended error: process 200 ended here with ApplID 2 not released, while the "
-                "protocol goes on"}));
+                "state error: CONNECT_RESP not allowed: ApplID 2 has no PLCI 0x101"}));
   ASSERT_EQ(b.Model.Applications.size(), 3u);
   EXPECT_EQ(b.Model.Applications[1].ApplId, 2u);
   EXPECT_EQ(b.Model.Applications[1].Run, 1u);

@@ -557,7 +557,9 @@ class ReportBuilder::Impl {
   }
 
   // The last record of a process that wrote no more, while the protocol went on:
-  // its calls still up and its ApplIDs still registered are a fault there.
+  // its calls still up there, and its ApplIDs that another process registered
+  // after it without their release, tell that it ended there. A process that
+  // only listens writes nothing while it waits: its ApplIDs alone tell nothing.
   void Ended(const RunState& state) {
     const uint32_t process = static_cast<uint32_t>(state.Stream - 1);
     std::vector<uint32_t> up;
@@ -568,7 +570,14 @@ class ReportBuilder::Impl {
     std::vector<uint32_t> registered;
     for (const auto& [applId, index] : state.Apps) {
       const Application& app = model_.Applications[index];
-      if (app.Registered && !app.Released) registered.push_back(applId);
+      if (!app.Registered || app.Released) continue;
+      const auto later = registrations_.find(applId);
+      const bool takenOver =
+          later != registrations_.end() &&
+          std::any_of(later->second.begin(), later->second.end(), [&](const auto& r) {
+            return r.first > state.LastEntry && r.second != state.Stream;
+          });
+      if (takenOver || !up.empty()) registered.push_back(applId);
     }
     if (up.empty() && registered.empty()) return;
     std::sort(registered.begin(), registered.end());
@@ -655,6 +664,7 @@ class ReportBuilder::Impl {
     facts.Time = run_->Time;
     Count(facts.Name, record.Line);
     if (registered) {
+      registrations_[applId].emplace_back(entry, run_->Stream);
       Application& app = App(applId);
       app.Registered = app.Registered.value_or(record.Line);
       if (const auto blocks = call.Value("maxBDataBlocks"))
@@ -1262,6 +1272,8 @@ class ReportBuilder::Impl {
   RunState* run_ = nullptr;                      // of the record being added
   uint32_t lastRecord_ = 0;                      // the entry of the last record
   std::vector<Readout> readouts_;                // of the record last added
+  // The successful registrations of each ApplID: their entry and stream.
+  std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, uint64_t>>> registrations_;
   // Times of day: the end of the call record a thread wrote last, by process
   // and thread; the clock less the tick count of each process.
   std::unordered_map<uint64_t, uint32_t> callEnded_;

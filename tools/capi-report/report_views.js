@@ -202,6 +202,10 @@ function save(name, content, type) {
 // ---- problems ---------------------------------------------------------------------
 
 const KIND_TITLES = {
+  lost: 'Records the module could not write',
+  ended: 'Processes that ended with calls up',
+  state: 'Messages that the state of their call does not allow',
+  data: 'Data blocks beyond what the registration allows',
   unanswered: 'Indications without their response',
   unconfirmed: 'Requests without their confirmation',
   result: 'Call results other than 0',

@@ -105,11 +105,11 @@ describe('a protocol with faults, written by the module', () => {
     assert.deepEqual(await row(0), ['1', '1', '1', 'none', 'out', '', '0301234567',
       '16 Telephony', '01:19:04:24', '0.00 s', 'failed: Info 0x2003 (No PLCI available)', '1']);
     assert.deepEqual((await row(1)).slice(3, 7), ['0x101', 'in', '0307654321', '5550100']);
-    assert.equal((await row(1))[10], 'rejected: Reject 0x3 (Reject the call, user busy)');
+    assert.equal((await row(1))[10], 'rejected by the application: Reject 0x3 (Reject the call, user busy)');
     assert.equal((await row(3))[10], 'not cleared in its run');
     assert.equal((await row(4))[1], '2', 'the call of the second run');
     const classes = await rows.evaluateAll((r) => r.map((e) => e.className.replace(/ ?vrow| ?active/g, '')));
-    assert.deepEqual(classes, ['call failed', 'call rejected', 'call failed', 'call open', 'call failed']);
+    assert.deepEqual(classes, ['call failed', 'call rejected', 'call cut-off', 'call open', 'call cut-off']);
     const colours = await rows.evaluateAll((r) => r.map((e) => getComputedStyle(e.querySelector('.outcome')).color));
     assert.notEqual(colours[0], colours[1], 'failed and rejected look apart');
     assert.notEqual(colours[0], colours[3]);
@@ -119,12 +119,14 @@ describe('a protocol with faults, written by the module', () => {
     const groups = page.locator('#problem-list details.problems');
     const kinds = await groups.evaluateAll((g) => g.map((d) => d.dataset.kind + ' ' + d.className));
     assert.deepEqual(kinds, [
-      'unanswered problems error', 'result problems error', 'info problems error',
+      'data problems error', 'unanswered problems error', 'result problems error', 'info problems error',
       'disconnect problems error', 'late problems warning', 'unknown problems warning']);
     assert.match(await groups.first().textContent(),
+      /Data blocks beyond what the registration allows: 2 errors.*line 310 error DATA_B3_REQ makes 3 data blocks outstanding on NCCI 0x10201, more than maxBDataBlocks 2/s);
+    assert.match(await groups.nth(1).textContent(),
       /Indications without their response: 2 errors.*line 371 error CONNECT_IND not answered: no CONNECT_RESP with its number follows.*line 386 error INFO_IND not answered/s);
-    assert.match(await groups.nth(4).textContent(), /line 112 warning CONNECT_IND answered after 4\.\d\d s, by CONNECT_RESP at line 127/);
-    const [error, warning] = await Promise.all([groups.first(), groups.nth(4)].map((g) =>
+    assert.match(await groups.nth(5).textContent(), /line 112 warning CONNECT_IND answered after 4\.\d\d s, by CONNECT_RESP at line 127/);
+    const [error, warning] = await Promise.all([groups.first(), groups.nth(5)].map((g) =>
       g.locator('summary').evaluate((s) => getComputedStyle(s).color)));
     assert.notEqual(error, warning);
   });
@@ -145,8 +147,8 @@ describe('a protocol with faults, written by the module', () => {
     assert.ok(await block.count() > 0, 'the record is marked in the full protocol');
     assert.match(await block.first().textContent(), /^59CONNECT_CONF/);
 
-    await page.locator('#problem-list a', { hasText: 'line 99' }).click();
-    await page.waitForFunction(() => location.hash === '#line-99');
+    await page.locator('#problem-list a', { hasText: 'line 310' }).click();
+    await page.waitForFunction(() => location.hash === '#line-310');
     await page.goBack();
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CONNECT_CONF');
     assert.equal(new URL(page.url()).hash, '#line-59');
@@ -170,7 +172,7 @@ describe('a protocol with faults, written by the module', () => {
     assert.deepEqual(rows.slice(9), ['DATA_B3 \u00d7 18', 'DISCONNECT_B3_IND <', 'DISCONNECT_B3_RESP >',
       'DISCONNECT_IND <', 'DISCONNECT_RESP >']);
     assert.match(await page.locator('#flow-facts').textContent(),
-      /failed: Reason 0x34A2.*data blocks outstanding at most: 3 sent, 1 received, of maxBDataBlocks 2/);
+      /cut off: Reason 0x34A2.*data blocks outstanding at most: 3 sent, 1 received, of maxBDataBlocks 2/);
     // The flow has the focus: arrows move through it, Enter opens a record.
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
