@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tests/report/inflate_for_tests.h"
-#include "tools/capi-report/base64.h"
-#include "tools/capi-report/deflate.h"
+#include "tools/capi-report/page/base64.h"
+#include "tools/capi-report/page/deflate.h"
 
 namespace capi_report {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/capi-report/json_writer.h"
-#include "tools/capi-report/page_layout.h"
-#include "tools/capi-report/page_template.h"
-#include "tools/capi-report/report_assets.h"
+#include "tools/capi-report/json/json_writer.h"
+#include "tools/capi-report/page/page_layout.h"
+#include "tools/capi-report/page/page_template.h"
+#include "tools/capi-report/page/report_assets.h"
 
 namespace capi_report {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/capi-report/page_layout.h"
-#include "tools/capi-report/protocol_model.h"
+#include "tools/capi-report/page/page_layout.h"
+#include "tools/capi-report/reading/protocol_model.h"
 
 namespace capi_report {
 

@@ -1,4 +1,4 @@
-#include "tools/capi-report/base64.h"
+#include "tools/capi-report/page/base64.h"
 
 #include <cstdint>
 

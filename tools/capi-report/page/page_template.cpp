@@ -1,4 +1,4 @@
-#include "tools/capi-report/page_template.h"
+#include "tools/capi-report/page/page_template.h"
 
 namespace capi_report {
 

@@ -1,4 +1,4 @@
-#include "tools/capi-report/text_arena.h"
+#include "tools/capi-report/reading/text_arena.h"
 
 #include <algorithm>
 #include <cstring>

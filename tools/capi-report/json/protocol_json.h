@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/text_sink.h"
 
 namespace capi_report {

@@ -1,4 +1,4 @@
-#include "tools/capi-report/html_report.h"
+#include "tools/capi-report/page/html_report.h"
 
 #include <array>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "capi/call_records.h"
-#include "tools/capi-report/base64.h"
-#include "tools/capi-report/deflate.h"
-#include "tools/capi-report/json_writer.h"
-#include "tools/capi-report/page_layout.h"
-#include "tools/capi-report/page_template.h"
-#include "tools/capi-report/report_assets.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/page/base64.h"
+#include "tools/capi-report/page/deflate.h"
+#include "tools/capi-report/json/json_writer.h"
+#include "tools/capi-report/page/page_layout.h"
+#include "tools/capi-report/page/page_template.h"
+#include "tools/capi-report/page/report_assets.h"
+#include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
 namespace {

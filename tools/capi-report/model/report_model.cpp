@@ -1,12 +1,12 @@
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/model/report_model.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
 #include "capi/results.h"
-#include "tools/capi-report/capi_values.h"
-#include "tools/capi-report/dump_text.h"
+#include "tools/capi-report/model/capi_values.h"
+#include "tools/capi-report/model/dump_text.h"
 #include "tools/capi-report/number_text.h"
 
 namespace capi_report {

@@ -1,11 +1,11 @@
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <span>
 
-#include "tools/capi-report/message_layouts.h"
+#include "tools/capi-report/reading/message_layouts.h"
 
 namespace capi_report {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "capi/call_records.h"
-#include "tools/capi-report/line_reader.h"
-#include "tools/capi-report/protocol_model.h"
-#include "tools/capi-report/text_arena.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_model.h"
+#include "tools/capi-report/reading/text_arena.h"
 
 namespace capi_report {
 

@@ -1,4 +1,4 @@
-#include "tools/capi-report/dump_text.h"
+#include "tools/capi-report/model/dump_text.h"
 
 #include <cstdio>
 

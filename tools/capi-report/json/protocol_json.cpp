@@ -1,4 +1,4 @@
-#include "tools/capi-report/protocol_json.h"
+#include "tools/capi-report/json/protocol_json.h"
 
 #include <charconv>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "tools/capi-report/json_writer.h"
-#include "tools/capi-report/report_model.h"
-#include "tools/capi-report/scratch_file.h"
+#include "tools/capi-report/json/json_writer.h"
+#include "tools/capi-report/model/report_model.h"
+#include "tools/capi-report/json/scratch_file.h"
 
 namespace capi_report {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/capi-report/deflate.h"
+#include "tools/capi-report/page/deflate.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "tools/capi-report/protocol_model.h"
+#include "tools/capi-report/reading/protocol_model.h"
 
 namespace capi_report {
 

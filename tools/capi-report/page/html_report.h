@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "tools/capi-report/line_reader.h"
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/text_sink.h"
 
 namespace capi_report {

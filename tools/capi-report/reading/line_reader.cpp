@@ -1,4 +1,4 @@
-#include "tools/capi-report/line_reader.h"
+#include "tools/capi-report/reading/line_reader.h"
 
 #include <cstring>
 

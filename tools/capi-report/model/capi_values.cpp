@@ -1,4 +1,4 @@
-#include "tools/capi-report/capi_values.h"
+#include "tools/capi-report/model/capi_values.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tools/capi-report/scratch_file.h"
+#include "tools/capi-report/json/scratch_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "tools/capi-report/message_layouts.h"
+#include "tools/capi-report/reading/message_layouts.h"
 
 #include <string>
 #include <unordered_map>

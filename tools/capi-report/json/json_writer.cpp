@@ -1,4 +1,4 @@
-#include "tools/capi-report/json_writer.h"
+#include "tools/capi-report/json/json_writer.h"
 
 #include <cstdlib>
 #include <string>

@@ -29,7 +29,7 @@ endforeach()
 file(WRITE ${OUTPUT}.tmp
   "// Generated from report.html, report.css, page_layout.txt and the script's parts;\n"
   "// do not edit.\n"
-  "#include \"tools/capi-report/report_assets.h\"\n\n#include <span>\n#include <string_view>\n\n"
+  "#include \"tools/capi-report/page/report_assets.h\"\n\n#include <span>\n#include <string_view>\n\n"
   "namespace capi_report {\nnamespace {\n\n${code}"
   "std::string Joined(std::span<const std::string_view> pieces) {\n"
   "  std::string text;\n"
