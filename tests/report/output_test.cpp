@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "tests/report/inflate_for_tests.h"
+#include "tests/report/page_blocks_for_tests.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/page/html_report.h"
 #include "tools/capi-report/page/page_layout.h"

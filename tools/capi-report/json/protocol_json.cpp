@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tools/capi-report/json/json_writer.h"
-#include "tools/capi-report/model/report_model.h"
 #include "tools/capi-report/json/scratch_file.h"
+#include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
 namespace {

@@ -293,6 +293,13 @@ bool NormalClearingB3(uint32_t reasonB3) {
   return reasonB3 == 0;
 }
 
+bool Failing(std::string_view parameter, uint32_t value) {
+  if (parameter == "Info" || parameter == "Result") return value > 0xFF;
+  if (parameter == "Reason") return !NormalClearing(value);
+  if (parameter == "Reason_B3") return !NormalClearingB3(value);
+  return false;
+}
+
 std::string Explain(std::string_view parameter, uint32_t value) {
   if (parameter == "Info") return InfoText(value);
   if (parameter == "Reason" || parameter == "Reason_B3") return ReasonText(value);

@@ -32,5 +32,8 @@ bool NormalClearingB3(uint32_t reasonB3);
 std::string Explain(std::string_view parameter, uint32_t value);
 // Whether Explain knows the parameter at all.
 bool Explained(std::string_view parameter);
+// Whether a value tells of a failure: an Info or call result ("Result") above
+// 0xFF, a Reason or Reason_B3 that is no normal clearing.
+bool Failing(std::string_view parameter, uint32_t value);
 
 }  // namespace capi_report

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "capi/message.h"
 #include "capi/results.h"
 #include "tools/capi-report/model/capi_values.h"
 #include "tools/capi-report/model/dump_text.h"
@@ -11,30 +12,28 @@
 
 namespace capi_report {
 
+// In the order of the page's list of problems.
+constexpr ProblemKindText kKinds[] = {
+    {ProblemKind::Unanswered, "unanswered", "Indications without their response"},
+    {ProblemKind::Unconfirmed, "unconfirmed", "Requests without their confirmation"},
+    {ProblemKind::Result, "result", "Call results other than 0"},
+    {ProblemKind::Info, "info", "Confirmations with an Info other than 0"},
+    {ProblemKind::Disconnect, "disconnect", "Disconnections that were not a normal clearing"},
+    {ProblemKind::Cut, "cut", "Messages that end before their parameters"},
+    {ProblemKind::Unreadable, "unreadable", "Data blocks the module could not read"},
+    {ProblemKind::Late, "late", "Answers that came late"},
+    {ProblemKind::Unknown, "unknown", "Messages the decoder does not know"},
+    {ProblemKind::Incomplete, "incomplete", "Records that end before all their lines"},
+    {ProblemKind::Unparsed, "unparsed", "Lines that are no part of a record"},
+};
+
+std::span<const ProblemKindText> ProblemKinds() {
+  return kKinds;
+}
+
 std::string_view KindName(ProblemKind kind) {
-  switch (kind) {
-    case ProblemKind::Unanswered:
-      return "unanswered";
-    case ProblemKind::Unconfirmed:
-      return "unconfirmed";
-    case ProblemKind::Late:
-      return "late";
-    case ProblemKind::Result:
-      return "result";
-    case ProblemKind::Info:
-      return "info";
-    case ProblemKind::Disconnect:
-      return "disconnect";
-    case ProblemKind::Unknown:
-      return "unknown";
-    case ProblemKind::Cut:
-      return "cut";
-    case ProblemKind::Unreadable:
-      return "unreadable";
-    case ProblemKind::Incomplete:
-      return "incomplete";
-    case ProblemKind::Unparsed:
-      return "unparsed";
+  for (const ProblemKindText& k : kKinds) {
+    if (k.Kind == kind) return k.Name;
   }
   return "";
 }
@@ -145,6 +144,21 @@ Sub SubOf(std::string_view name, std::string_view& stem) {
   }
   return Sub::None;
 }
+
+}  // namespace
+
+bool TowardsCapi(std::string_view name) {
+  std::string_view stem;
+  if (const Sub sub = SubOf(name, stem); sub != Sub::None)
+    return sub == Sub::Req || sub == Sub::Resp;
+  // "UNKNOWN_0x14_0x83": the subcommand's low bits tell REQ (0x80) and RESP (0x83).
+  constexpr std::string_view kUnknown = "UNKNOWN_0x??_0x";
+  if (!name.starts_with("UNKNOWN_0x") || name.size() != kUnknown.size() + 2) return false;
+  const std::optional<uint32_t> sub = ParseHex(name.substr(kUnknown.size() - 2));
+  return sub && ((*sub & 3) == (capi::kReq & 3) || (*sub & 3) == (capi::kResp & 3));
+}
+
+namespace {
 
 // The bytes of a DATA_B3 data block: its DataLength, or what its dump shows
 // when the line with the length was lost.

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,18 @@ enum class ProblemKind : uint8_t {
 
 // The kind's name in the JSON and on the page.
 std::string_view KindName(ProblemKind kind);
+
+struct ProblemKindText {
+  ProblemKind Kind;
+  std::string_view Name;   // as KindName
+  std::string_view Title;  // heading the page's list of them
+};
+// Every kind, in the order the page lists them.
+std::span<const ProblemKindText> ProblemKinds();
+
+// Whether a message goes from the application to CAPI: a REQ or a RESP, known or
+// not ("UNKNOWN_0x14_0x80").
+bool TowardsCapi(std::string_view messageName);
 std::string_view SeverityName(Severity severity);
 
 struct Problem {

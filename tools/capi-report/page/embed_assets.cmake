@@ -1,15 +1,9 @@
-# Writes OUTPUT: the page skeleton HTML, the style sheet CSS and the script (the
-# generated layout constants LAYOUT_JS, then the parts in JS, a list with commas,
-# from FOLDER) as the texts of report_assets.h. Each is written as raw string
+# Writes OUTPUT: the page skeleton HTML, the style sheet CSS and the bundled
+# script JS as the texts of report_assets.h. Each is written as raw string
 # literals of at most 60000 characters, which compilers are bound to accept.
 file(READ ${HTML} html)
 file(READ ${CSS} css)
-file(READ ${LAYOUT_JS} js)
-string(REPLACE "," ";" parts "${JS}")
-foreach(part IN LISTS parts)
-  file(READ ${FOLDER}/${part} text)
-  string(APPEND js "${text}")
-endforeach()
+file(READ ${JS} js)
 set(code "")
 foreach(text IN ITEMS html css js)
   string(FIND "${${text}}" ")asset\"" clash)
@@ -27,8 +21,7 @@ foreach(text IN ITEMS html css js)
   string(APPEND code "const std::string_view k_${text}[] = {\n${pieces}};\n\n")
 endforeach()
 file(WRITE ${OUTPUT}.tmp
-  "// Generated from report.html, report.css, page_layout.txt and the script's parts;\n"
-  "// do not edit.\n"
+  "// Generated from report.html, report.css and the bundled script; do not edit.\n"
   "#include \"tools/capi-report/page/report_assets.h\"\n\n#include <span>\n#include <string_view>\n\n"
   "namespace capi_report {\nnamespace {\n\n${code}"
   "std::string Joined(std::span<const std::string_view> pieces) {\n"

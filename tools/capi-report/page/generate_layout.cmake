@@ -50,7 +50,7 @@ foreach(line IN LISTS lines)
   endif()
   string(APPEND cpp "struct ${name} {\n${cppMembers}};\n\n")
   list(JOIN jsMembers ", " jsMembers)
-  string(APPEND js "const ${name} = Object.freeze({ ${jsMembers} });\n")
+  string(APPEND js "export const ${name} = Object.freeze({ ${jsMembers} });\n")
 endforeach()
 
 file(WRITE ${HEADER}.tmp
@@ -61,7 +61,7 @@ file(WRITE ${HEADER}.tmp
   "struct LayoutFact {\n  std::string_view Group, Name, Value;\n};\n"
   "inline constexpr LayoutFact kLayoutFacts[] = {\n${facts}};\n\n"
   "}  // namespace capi_report::page\n")
-file(WRITE ${SCRIPT}.tmp "'use strict';\n// Generated from page_layout.txt; do not edit.\n${js}")
+file(WRITE ${SCRIPT}.tmp "// Generated from page_layout.txt; do not edit.\n${js}")
 foreach(out IN ITEMS ${HEADER} ${SCRIPT})
   file(COPY_FILE ${out}.tmp ${out} ONLY_IF_DIFFERENT)
   file(REMOVE ${out}.tmp)

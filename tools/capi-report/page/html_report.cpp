@@ -1,18 +1,21 @@
 #include "tools/capi-report/page/html_report.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "capi/call_records.h"
-#include "tools/capi-report/page/base64.h"
-#include "tools/capi-report/page/deflate.h"
 #include "tools/capi-report/json/json_writer.h"
+#include "tools/capi-report/model/capi_values.h"
+#include "tools/capi-report/model/report_model.h"
+#include "tools/capi-report/page/base64.h"
+#include "tools/capi-report/page/compress.h"
 #include "tools/capi-report/page/page_layout.h"
 #include "tools/capi-report/page/page_template.h"
 #include "tools/capi-report/page/report_assets.h"
-#include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
 namespace {
@@ -109,12 +112,13 @@ constexpr std::array<uint32_t, 2> kPatchWidths = [] {
 }();
 static_assert(kPatchWidths.size() == page::PatchColumn::Size);
 
-constexpr std::array<uint32_t, 4> kContextWidths = [] {
-  std::array<uint32_t, 4> widths{};
+constexpr std::array<uint32_t, 5> kContextWidths = [] {
+  std::array<uint32_t, 5> widths{};
   widths[page::ContextColumn::Process] = page::ContextWidth::Process;
   widths[page::ContextColumn::Thread] = page::ContextWidth::Thread;
   widths[page::ContextColumn::Run] = page::ContextWidth::Run;
   widths[page::ContextColumn::Clock] = page::ContextWidth::Clock;
+  widths[page::ContextColumn::Took] = page::ContextWidth::Took;
   return widths;
 }();
 static_assert(kContextWidths.size() == page::ContextColumn::Size);
@@ -153,10 +157,18 @@ class HtmlReport::Impl {
   void OnRecord(const Record& record) {
     records_ += 1;
     if (record.Context) contextSeen_ = true;
-    AddEntry(record.Line, builder_.AddRecord(record));
+    EntryFacts facts = builder_.AddRecord(record);
+    if (const MessageRecord* message = record.Message(); message && TowardsCapi(message->Name)) {
+      facts.Flags |= page::EntryFlag::ToCapi;
+    }
+    uint32_t took = 0;
+    if (record.Context && record.Context->Timed()) {
+      took = static_cast<uint32_t>(std::min<uint64_t>(record.Context->TookUs + 1, UINT32_MAX));
+    }
+    AddEntry(record.Line, facts, took);
   }
 
-  void OnUnparsed(const UnparsedLine& line) { AddEntry(line.Line, builder_.AddUnparsed(line)); }
+  void OnUnparsed(const UnparsedLine& line) { AddEntry(line.Line, builder_.AddUnparsed(line), 0); }
 
   void Finish(uint32_t lines) {
     lines_ = lines;
@@ -175,7 +187,8 @@ class HtmlReport::Impl {
   uint32_t Records() const { return records_; }
 
  private:
-  void AddEntry(uint32_t line, const EntryFacts& facts) {
+  // `took`: what a call took in microseconds + 1, or 0.
+  void AddEntry(uint32_t line, const EntryFacts& facts, uint32_t took) {
     if (index_.Size() == 0) blocks_.emplace_back(entries_, 0);
     index_.Add(page::IndexColumn::Line, line - lastLine_);
     index_.Add(page::IndexColumn::Name, facts.Name);
@@ -188,6 +201,7 @@ class HtmlReport::Impl {
     context_.Add(page::ContextColumn::Thread, facts.Thread);
     context_.Add(page::ContextColumn::Run, facts.Run);
     context_.Add(page::ContextColumn::Clock, facts.Clock);
+    context_.Add(page::ContextColumn::Took, took);
     lastLine_ = line;
     entries_ += 1;
     blocks_.back().second += 1;
@@ -365,6 +379,7 @@ class HtmlReport::Impl {
 
   void Connections(JsonWriter& json) {
     json.Key(page::Summary::Connections).BeginArray(JsonWriter::kLines);
+    uint32_t calls = 0;
     for (const Connection& c : model_->Connections) {
       using Slot = page::Connection;
       json.BeginArray();
@@ -413,6 +428,7 @@ class HtmlReport::Impl {
         json.EndArray();
       }
       json.EndArray();
+      json.At(Slot::Call).Number(c.ControllerLevel ? 0 : ++calls);
       if (c.StartClock != 0) json.At(Slot::StartClock).Number(c.StartClock);
       json.EndArray();
     }
@@ -448,6 +464,12 @@ class HtmlReport::Impl {
       json.EndArray();
     }
     json.EndObject().Key(page::Summary::ProblemsLeftOut).Number(leftOut);
+    json.Key(page::Summary::ProblemKinds).BeginArray();
+    for (const ProblemKindText& kind : ProblemKinds()) {
+      json.BeginArray().At(page::ProblemKind::Name).String(kind.Name);
+      json.At(page::ProblemKind::Title).String(kind.Title).EndArray();
+    }
+    json.EndArray();
   }
 
   void Counts(JsonWriter& json, std::string_view key,
@@ -475,6 +497,7 @@ class HtmlReport::Impl {
         json.At(Slot::Meaning).String(explained.Meaning);
         json.At(Slot::Count).Number(explained.Count);
         json.At(Slot::First).Number(explained.First);
+        json.At(Slot::Failing).Bool(Failing(parameter, value));
         json.EndArray();
       }
       json.EndObject();

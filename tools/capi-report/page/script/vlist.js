@@ -1,12 +1,11 @@
-// ---- A list that draws only the rows in view -------------------------------------
-//
+// A list that draws only the rows in view.
 // Rows have one height. A list taller than the browser lets an element be is
 // scrolled at a scale: the wheel and the keys still move it row by row. One row
 // is the active one; the arrow keys move it, Enter opens it.
 
 const MAX_SPACE = 8000000;  // px
 
-class VirtualList {
+export class VirtualList {
   // render(i) returns the element of row i; open(i) is called for a click or Enter.
   constructor(parent, { rowHeight, render, open, label }) {
     this.rowHeight = rowHeight;

@@ -1,100 +1,70 @@
-// ---- The flow: every connection in one ladder, or one connection on its own ------
+// The flow: every connection in one ladder, or one connection on its own.
 //
 // A lane for each application and one for CAPI; a REQ or RESP is an arrow to
 // CAPI, a CONF or IND one back. Runs of DATA_B3 messages of one connection fold
 // into one row; an open fold shows each REQ and IND with its answer beside it.
+import { Application, Connection, EntryFlag, Fold, Problem, Summary } from 'page-layout';
+import { bytes, clock, count, lowerBound, plural, span, timeOfDay } from '../common.js';
+import {
+  callTag, connections, index, nameKinds, problemsOf, processOfRun, runOf, summary, text,
+} from '../data.js';
+import { connectionFacts } from '../connections.js';
+import { select, showAllConnections, showConnection } from '../actions.js';
+import { $, element, save } from '../dom.js';
+import { briefOf, recordsText } from '../record_text.js';
+import { state, watch } from '../state.js';
+import { chosenConnection, chooseConnection, connectionChoice } from '../toolbar.js';
+import { VirtualList } from '../vlist.js';
 
 const SILENCE = 200;  // hundredths: a pause this long between messages is marked
-const toCapi = (name) => /_(REQ|RESP)$/.test(name) ||
-  /^UNKNOWN_0x[0-9a-f]{2}_0x[0-9a-f]{2}$/.test(name) && [0, 3].includes(parseInt(name.slice(-2), 16) & 3);
-const isData = (entry) => index.isData(entry);
-
-// The record's lines without the empty ones after it (at most MOST_LINES: a
-// record has a few dozen, the empty lines after the last may be many).
-const MOST_LINES = 1000;
-const recordEnd = (entry) => Math.min(index.endLine(entry), index.line[entry] + MOST_LINES);
-
-function recordLinesNow(entry) {
-  const lines = [];
-  for (let line = index.line[entry]; line < recordEnd(entry); line++) {
-    const t = text.lineNow(line);
-    if (t === undefined) return undefined;
-    lines.push(t);
-  }
-  while (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  return lines;
-}
-
-async function recordLines(entry) {
-  await text.lines(index.line[entry], recordEnd(entry));
-  return recordLinesNow(entry);
-}
-
-// "  Name      = value" -> [name, value]; null for other lines.
-function parameterOf(line) {
-  const m = /^ {2,3}(\S+) +=(?: (.*))?$/.exec(line);
-  return m ? [m[1], m[2] || ''] : null;
-}
-
-// The values of a message that tell most, as a short text; undefined until its
-// text is at hand.
-function briefOf(entry) {
-  const lines = recordLinesNow(entry);
-  if (!lines) return undefined;
-  if (isData(entry)) return dataBrief(lines);
-  const parts = [];
-  for (const line of lines.slice(1)) {
-    const p = parameterOf(line);
-    if (!p) continue;
-    const [name, value] = p;
-    if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
-    else if (name === 'Info' && value === '0x0') continue;
-    else if (['Info', 'Reason', 'Reason_B3', 'Reject', 'CIPValue'].includes(name) &&
-      !(name === 'Reject' && value === '0x0')) {
-      const m = meaning(name, value);
-      parts.push(name + ' ' + value + (m ? ' ' + m : ''));
-    } else if (name === 'DataHandle') parts.push('DataHandle ' + value);
-    else if (name === 'DataLength' && /^0x/.test(value)) parts.push(parseInt(value, 16) + ' bytes');
-    else if (name === 'Controller/PLCI/NCCI' && /^0x[0-9a-f]{5,}$/.test(value)) parts.push('NCCI ' + value);
-    else if (name === 'CalledPartyNumber' || name === 'CallingPartyNumber') {
-      if (value !== 'default') parts.push(name.replace('PartyNumber', '') + ' ' + value);
-    }
-  }
-  return parts.join(' \u00b7 ');
-}
-
-// A DATA_B3 message: its DataHandle, the bytes, what went wrong.
-function dataBrief(lines) {
-  const values = new Map();
-  for (const line of lines.slice(1)) {
-    const p = parameterOf(line);
-    if (p) values.set(p[0], p[1]);
-  }
-  const parts = [];
-  if (values.has('DataHandle')) parts.push('DataHandle ' + values.get('DataHandle'));
-  const length = values.get('DataLength');
-  if (length && /^0x/.test(length)) parts.push(bytes(parseInt(length, 16)));
-  const info = values.get('Info');
-  if (info && info !== '0x0') parts.push('Info ' + info + ' ' + meaning('Info', info));
-  for (const [name, value] of values) if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
-  return parts.join(' \u00b7 ');
-}
 
 // A lane's key: the process (0 for none) and the ApplID.
 const laneKey = (process, applId) => process * 65536 + applId;
 
 class FlowView {
-  constructor(select) {
-    this.select = select;  // (entry) -> shows the record
-    this.mode = 'all';
-    this.connection = -1;
+  constructor(section) {
+    const tabs = element('div', 'tabs');
+    tabs.setAttribute('role', 'tablist');
+    const tab = (id, title) => {
+      const button = element('button', '', title);
+      Object.assign(button, { type: 'button', id });
+      button.setAttribute('role', 'tab');
+      tabs.append(button);
+      return button;
+    };
+    const all = tab('tab-all', 'All connections');
+    const one = tab('tab-connection', 'One connection');
+    const choice = element('select');
+    choice.id = 'flow-connection';
+    choice.setAttribute('aria-label', 'connection');
+    const exportButton = element('button', '', 'Save this call as text');
+    Object.assign(exportButton, { type: 'button', id: 'export-connection' });
+    tabs.append(choice, exportButton);
+    const lanes = element('div', 'lanes');
+    lanes.id = 'flow-lanes';
+    const list = element('div', 'ladder');
+    list.id = 'flow-list';
+    const facts = element('p', 'hint');
+    facts.id = 'flow-facts';
+    section.append(tabs, lanes, list, facts);
+    connectionChoice(choice);
+
+    all.addEventListener('click', () => showAllConnections());
+    one.addEventListener('click', () => showConnection(Math.max(0, chosenConnection('#flow-connection'))));
+    $('#flow-connection').addEventListener('change', () => {
+      if (chosenConnection('#flow-connection') >= 0) showConnection(chosenConnection('#flow-connection'));
+    });
+    exportButton.addEventListener('click', async () => {
+      if (state.flowConnection < 0) return;
+      save('call-' + (state.flowConnection + 1) + '.txt', await recordsText(this.msgs), 'text/plain');
+    });
+
     this.openFolds = new Set();  // the first entry of each open fold
-    this.selected = -1;
     this.msgs = new Int32Array(0);  // the messages shown, entries in order
     this.rows = [];  // >= 0: position in msgs; < 0: -1 - index into specials
     this.specials = [];
     this.apps = [];
-    this.list = new VirtualList($('#flow-list'), {
+    this.list = new VirtualList(list, {
       rowHeight: 36,
       label: 'message flow',
       render: (r) => this.row(r),
@@ -103,20 +73,38 @@ class FlowView {
     text.onLoaded(() => this.list.refresh());
   }
 
-  // The messages that the filters let through (shown: entries, or null for all),
-  // or those of one connection.
-  build(shown) {
+  get oneConnection() { return state.flowMode === 'connection' && state.flowConnection >= 0; }
+
+  changed(patch) {
+    if ('flowMode' in patch || 'flowConnection' in patch) {
+      const one = state.flowMode === 'connection';
+      $('#tab-all').setAttribute('aria-selected', String(!one));
+      $('#tab-connection').setAttribute('aria-selected', String(one));
+      if (one) chooseConnection('#flow-connection', state.flowConnection);
+      this.build();
+      if (one) this.list.root.focus({ preventScroll: true });
+    } else if ('shown' in patch && !this.oneConnection) {
+      this.build();
+    }
+    if ('selected' in patch || 'shown' in patch) {
+      if (state.from === 'flow') this.list.refresh();
+      else this.mark(state.selected);
+    }
+  }
+
+  // The messages that the filters let through, or those of one connection.
+  build() {
     let msgs;
     let n = 0;
-    if (this.mode === 'connection' && this.connection >= 0) {
-      const c = connections[this.connection];
+    if (this.oneConnection) {
+      const c = connections[state.flowConnection];
       const first = c[Connection.FirstEntry];
       const last = c[Connection.LastEntry];
       msgs = new Int32Array(last - first + 1);
-      for (let i = first; i <= last; i++) if (index.connection[i] === this.connection + 1) msgs[n++] = i;
-    } else if (shown) {
-      msgs = new Int32Array(shown.length);
-      for (const i of shown) if (index.isMessage(i)) msgs[n++] = i;
+      for (let i = first; i <= last; i++) if (index.connection[i] === state.flowConnection + 1) msgs[n++] = i;
+    } else if (state.shown) {
+      msgs = new Int32Array(state.shown.length);
+      for (const i of state.shown) if (index.isMessage(i)) msgs[n++] = i;
     } else {
       msgs = new Int32Array(index.count);
       const name = index.name;
@@ -131,8 +119,8 @@ class FlowView {
       const process = processOfRun(run);
       apps.set(laneKey(process || 0, applId), [process, applId]);
     };
-    if (this.mode === 'connection' && this.connection >= 0) {
-      const c = connections[this.connection];
+    if (this.oneConnection) {
+      const c = connections[state.flowConnection];
       add(c[Connection.Run], c[Connection.ApplId]);
     } else {
       for (const a of summary[Summary.Applications]) add(a[Application.Run], a[Application.ApplId]);
@@ -193,7 +181,7 @@ class FlowView {
     this.drawLanes();
     this.list.setCount(n);
     let facts = plural(msgs.length, 'message', 'messages');
-    if (this.mode === 'connection' && this.connection >= 0) facts += ' \u00b7 ' + connectionFacts(this.connection);
+    if (this.oneConnection) facts += ' \u00b7 ' + connectionFacts(state.flowConnection);
     $('#flow-facts').textContent = facts;
   }
 
@@ -228,8 +216,8 @@ class FlowView {
     const notes = [];
     const gap = previousEntry >= 0 ? index.time[entry] - index.time[previousEntry] : 0;
     if (gap > 0) notes.push('+' + span(gap));
-    if (this.mode === 'connection' && this.connection >= 0) {
-      notes.push('t ' + span(Math.max(0, index.time[entry] - connections[this.connection][Connection.StartTime])));
+    if (this.oneConnection) {
+      notes.push('t ' + span(Math.max(0, index.time[entry] - connections[state.flowConnection][Connection.StartTime])));
     }
     if (notes.length) cell.append(element('small', '', notes.join(' \u00b7 ')));
     return cell;
@@ -239,15 +227,14 @@ class FlowView {
     const value = this.rows[r];
     if (value < 0) return this.specialRow(this.specials[-1 - value]);
     const entry = this.msgs[value];
-    const name = index.nameOf(entry);
     const severity = index.severity(entry);
-    const row = element('div', 'step ' + (toCapi(name) ? 'to-capi' : 'to-app') +
-      (severity ? ' ' + severity : '') + (entry === this.selected ? ' selected' : ''));
+    const row = element('div', 'step ' + (index.towardsCapi(entry) ? 'to-capi' : 'to-app') +
+      (severity ? ' ' + severity : '') + (entry === state.selected ? ' selected' : ''));
     row.dataset.entry = entry;
     row.append(this.timeCell(entry, value > 0 ? this.msgs[value - 1] : -1));
     const arrow = element('span', 'arrow');
-    const label = element('span', 'label', name);
-    if (this.mode === 'all' && index.connection[entry] !== 0) {
+    const label = element('span', 'label', index.nameOf(entry));
+    if (!this.oneConnection && index.connection[entry] !== 0) {
       const tag = callTag(index.connection[entry] - 1);
       if (tag) label.append(' ' + tag);
     }
@@ -268,7 +255,7 @@ class FlowView {
     if (answer !== 0) {
       const other = entry + answer;
       const delay = Math.max(0, index.time[other] - index.time[entry]);
-      if (!isData(entry)) return delay ? 'answered after ' + span(delay) : '';
+      if (!index.isData(entry)) return delay ? 'answered after ' + span(delay) : '';
       // In a fold the answer stands beside its request.
       let t = '\u2192 ' + index.nameOf(other) + (delay ? ' after ' + span(delay) : '');
       const b = briefOf(other);
@@ -315,7 +302,7 @@ class FlowView {
       }
     }
     if (problems) detail += ' \u00b7 ' + plural(problems, 'with a problem', 'with problems');
-    const tag = c && this.mode === 'all' ? callTag(c - 1) : '';
+    const tag = c && !this.oneConnection ? callTag(c - 1) : '';
     arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.to - s.from) + (tag ? ' ' + tag : '')),
       element('span', 'detail', detail));
     row.append(arrow);
@@ -329,7 +316,7 @@ class FlowView {
   activate(r) {
     const value = this.rows[r];
     if (value >= 0) {
-      this.select(this.msgs[value], 'flow');
+      select(this.msgs[value], 'flow');
       return;
     }
     const s = this.specials[-1 - value];
@@ -341,18 +328,8 @@ class FlowView {
     this.list.setActive(r);
   }
 
-  showConnection(k) {
-    this.mode = 'connection';
-    this.connection = k;
-  }
-
-  showAll() {
-    this.mode = 'all';
-  }
-
   // Marks the entry and brings its row into view, opening its fold.
   mark(entry) {
-    this.selected = entry;
     let k = lowerBound(this.msgs, entry);
     if (k === this.msgs.length || this.msgs[k] !== entry) k = -1;
     if (k < 0) {
@@ -363,7 +340,7 @@ class FlowView {
     if (r < 0) {
       // In a closed fold, or an answer beside its request.
       let m = k;
-      while (m > 0 && isData(this.msgs[m - 1]) &&
+      while (m > 0 && index.isData(this.msgs[m - 1]) &&
         index.connection[this.msgs[m - 1]] === index.connection[entry]) m--;
       this.openFolds.add(this.msgs[m]);
       this.lay();
@@ -377,21 +354,20 @@ class FlowView {
   }
 }
 
-function connectionFacts(k) {
-  const c = connections[k];
-  const parts = [c[Connection.OutcomeText] || 'controller'];
-  parts.push('from ' + clock(c[Connection.StartTime]) + ' for ' + span(c[Connection.EndTime] - c[Connection.StartTime]));
-  if (c[Connection.BytesSent] || c[Connection.BytesReceived]) {
-    parts.push(bytes(c[Connection.BytesSent]) + ' sent, ' + bytes(c[Connection.BytesReceived]) + ' received');
-    const seconds = (c[Connection.EndTime] - c[Connection.StartTime]) / 100;
-    if (seconds > 0) {
-      parts.push(count(Math.round((c[Connection.BytesSent] + c[Connection.BytesReceived]) / seconds)) + ' bytes/s');
-    }
-  }
-  const blocks = c[Connection.MaxBDataBlocks];
-  if (c[Connection.MostUnconfirmed] || c[Connection.MostUnanswered]) {
-    parts.push('data blocks outstanding at most: ' + c[Connection.MostUnconfirmed] + ' sent, ' +
-      c[Connection.MostUnanswered] + ' received' + (blocks === null ? '' : ', of maxBDataBlocks ' + blocks));
-  }
-  return parts.join(' \u00b7 ');
-}
+let flow = null;
+
+export default {
+  id: 'flow',
+  title: 'Flow',
+  draw(section) {
+    flow = new FlowView(section);
+    $('#tab-all').setAttribute('aria-selected', 'true');
+    $('#tab-connection').setAttribute('aria-selected', 'false');
+  },
+  ready() {
+    flow.build();
+    watch((patch) => flow.changed(patch));
+  },
+  // For the page's handle.
+  get view() { return flow; },
+};

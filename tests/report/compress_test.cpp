@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "tests/report/inflate_for_tests.h"
+#include "tests/report/page_blocks_for_tests.h"
 #include "tools/capi-report/page/base64.h"
-#include "tools/capi-report/page/deflate.h"
+#include "tools/capi-report/page/compress.h"
 
 namespace capi_report {
 namespace {
