@@ -12,7 +12,7 @@
 #include "protocol/call_record.h"
 #include "testing/sim_capi/capi_message.h"
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
 namespace {

@@ -10,7 +10,7 @@
 #include "decoder/message_catalogue.h"
 #include "decoder/parameter_catalogue.h"
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
 namespace {

@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "tests/report/inflate_for_tests.h"
+#include "tests/report/page_blocks_for_tests.h"
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/html_report.h"
-#include "tools/capi-report/page_layout.h"
+#include "tools/capi-report/page/html_report.h"
+#include "tools/capi-report/page/page_layout.h"
 #include "tools/capi-report/report_cli.h"
 
 namespace capi_report {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/line_reader.h"
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 
 namespace capi_report {
 namespace {

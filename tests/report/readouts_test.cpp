@@ -6,10 +6,10 @@
 #include <string>
 
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/b_protocol_text.h"
-#include "tools/capi-report/element_text.h"
-#include "tools/capi-report/facility_text.h"
-#include "tools/capi-report/readouts.h"
+#include "tools/capi-report/model/b_protocol_text.h"
+#include "tools/capi-report/model/element_text.h"
+#include "tools/capi-report/model/facility_text.h"
+#include "tools/capi-report/model/readouts.h"
 
 namespace capi_report {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/capi-report/line_reader.h"
-#include "tools/capi-report/protocol_json.h"
-#include "tools/capi-report/protocol_parser.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/json/protocol_json.h"
+#include "tools/capi-report/model/report_model.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 
 namespace capi_report::test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/capi-report/capi_values.h"
+#include "tools/capi-report/model/capi_values.h"
 
 namespace capi_report {
 namespace {

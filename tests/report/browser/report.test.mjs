@@ -77,7 +77,7 @@ async function clearFilters(page) {
       if (choice) choice.value = '';
     }
     document.querySelector('#filter-problems').checked = false;
-    applyFilters();
+    capiReport.applyFilters();
   });
 }
 
@@ -196,7 +196,7 @@ describe('a protocol with faults, written by the module', () => {
   test('search: a hex value and a name, with the next and previous hit', async () => {
     await page.fill('#search', '0x34a2');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.done);
+    await page.waitForFunction(() => capiReport.state.searched);
     assert.equal(await page.locator('#search-status').textContent(), '2 records');
     assert.match(await page.locator('#filter-count').textContent(), /^2 of 15[0-9] entries$/);
     assert.ok(await page.locator('#viewer mark').count() >= 2);
@@ -209,21 +209,24 @@ describe('a protocol with faults, written by the module', () => {
     await page.waitForFunction((hash) => location.hash === hash, first);
     await page.fill('#search', 'info_ind');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.done);
+    await page.waitForFunction(() => capiReport.state.searched);
     assert.equal(await page.locator('#search-status').textContent(), '1 record');
     await page.fill('#search', '');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.query === '');
+    await page.waitForFunction(() => capiReport.state.query === '');
   });
 
   test('runs apart, and a time range', async () => {
     assert.deepEqual(await texts(page.locator('#filter-run option')),
       ['all', 'run 1 from line 2', 'run 2 from line 410']);
     assert.match(await page.locator('#counts').textContent(), /Runs.*1line 2.*the start of the protocol.*2line 410.*ApplID 1 registered again/s);
-    const shownNow = () => page.evaluate(() => [...(shown || [])]);
+    const shownNow = () => page.evaluate(() => [...(capiReport.state.shown || [])]);
     await page.selectOption('#filter-run', '1');
     const run = await shownNow();
-    assert.equal(run[0], await page.evaluate(() => summary[Summary.Runs][1][Run.FirstEntry]));
+    assert.equal(run[0], await page.evaluate(() => {
+      const { summary, layout: { Summary, Run } } = capiReport;
+      return summary[Summary.Runs][1][Run.FirstEntry];
+    }));
     // The first run from the late answer on.
     await page.selectOption('#filter-run', '0');
     const first = await shownNow();
@@ -231,8 +234,8 @@ describe('a protocol with faults, written by the module', () => {
     await page.locator('#filter-from').dispatchEvent('change');
     const late = await shownNow();
     assert.ok(late.length > 0 && late.length < first.length, `${late.length} of ${first.length}`);
-    assert.ok(await page.evaluate((entries) => entries.every((i) => index.time[i] >= parseClock('01:19:08')), late));
-    assert.ok(!(await page.evaluate((entries) => entries.map((i) => index.nameOf(i)), late)).includes('LISTEN_REQ'));
+    assert.ok(await page.evaluate((entries) => entries.every((i) => capiReport.index.time[i] >= 474800), late));
+    assert.ok(!(await page.evaluate((entries) => entries.map((i) => capiReport.index.nameOf(i)), late)).includes('LISTEN_REQ'));
   });
 
   test('exports: the call list as CSV, the shown records and one call as text', async () => {
@@ -249,7 +252,7 @@ describe('a protocol with faults, written by the module', () => {
     const shownText = await saved('#export-protocol');
     assert.match(shownText, /^CONNECT_CONF {15}ID=001 #0x0002 LEN=0014 {5}\d\d:\d\d:\d\d:\d\d\r\n  Controller\/PLCI\/NCCI {12}= 0x1\r\n  Info {28}= 0x2003\r\n/);
     await page.selectOption('#filter-name', '');
-    await page.evaluate(() => showConnection(calls[1]));
+    await page.evaluate(() => capiReport.showConnection(capiReport.calls[1]));
     const one = await saved('#export-connection');
     assert.equal(one.match(/^[A-Z_]+ +ID=/gm).length, 4, 'CONNECT_IND, its RESP, DISCONNECT_IND, its RESP');
   });
@@ -320,7 +323,7 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
     await page.waitForSelector('#flow-list .step.fold.open');
     await painted(page);
     assert.ok(await page.locator('#flow-list .step').count() < 60, 'only the rows in view are drawn');
-    assert.equal(await page.evaluate(() => flow.rows.length), 6 + 1 + 100000 + 1 + 2,
+    assert.equal(await page.evaluate(() => capiReport.flow.rows.length), 6 + 1 + 100000 + 1 + 2,
       'the call\'s six messages, the fold, its REQs with their CONF beside, a silence, the clearing');
     // A row: its time, the time since the one before, DataHandle, its CONF beside.
     const row = page.locator('#flow-list .step', { hasText: 'DATA_B3_REQ' }).nth(2);
@@ -333,7 +336,10 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
   });
 
   test('a long silence is marked, numbers are grouped', async () => {
-    await page.evaluate(() => flow.list.setActive([...flow.rows].findIndex((r) => r < 0 && flow.specials[-1 - r].silence)));
+    await page.evaluate(() => {
+      const flow = capiReport.flow;
+      flow.list.setActive([...flow.rows].findIndex((r) => r < 0 && flow.specials[-1 - r].silence));
+    });
     await painted(page);
     assert.match(await page.locator('#flow-list .step.silence').textContent(), /12\.34 s without a message/);
     assert.match(await page.locator('#flow-facts').textContent(), /^200,008 messages/);
@@ -366,7 +372,10 @@ describe('foreign text', () => {
     assert.match(await page.locator('#problem-list').textContent(),
       /Records that end before all their lines: 1 warning.*DATA_B3_IND ends before all its lines/s);
     await page.locator('#call-list p, #call-list .call').first().waitFor();
-    const received = await page.evaluate(() => connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived]);
+    const received = await page.evaluate(() => {
+      const { connections, layout: { Connection } } = capiReport;
+      return connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived];
+    });
     assert.equal(received, 9);
   });
 });
@@ -375,8 +384,8 @@ describe("a protocol with its writers' context, two processes at once", () => {
   let page;
   before(async () => { page = await open('context.prt', { text: contextProtocol() }); });
   after(() => page.close());
-  const shownNow = () => page.evaluate(() => [...(shown || [])]);
-  const column = (name, entries) => page.evaluate(([n, e]) => e.map((i) => index[n][i]), [name, entries]);
+  const shownNow = () => page.evaluate(() => [...(capiReport.state.shown || [])]);
+  const column = (name, entries) => page.evaluate(([n, e]) => e.map((i) => capiReport.index[n][i]), [name, entries]);
 
   test('applications and runs told apart by process', async () => {
     assert.deepEqual(page.errors, []);
@@ -427,7 +436,7 @@ describe("a protocol with its writers' context, two processes at once", () => {
       'CAPI_PUT_MESSAGE433 \u00b5s40 \u00b5s \u00b7 35 \u00b5s \u00b7 30 \u00b5s \u00b7 25 \u00b5s');
     await durations.locator('a').click();
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CAPI_WAIT_FOR_SIGNAL');
-    assert.match(await detail(page), /Line27.*Process1200Thread12Began2024-05-06 09:00:00\.030Took2\.50 s/s);
+    assert.match(await detail(page), /Line27.*Process1200Thread12Began09:00:00\.030Took2\.50 s/s);
   });
 });
 
@@ -447,7 +456,7 @@ describe("the 64-bit module's protocol", () => {
   });
 
   test('the Data64 line in the record and in the full protocol', async () => {
-    await page.evaluate(() => showEntryLine(37));
+    await page.evaluate(() => capiReport.showLine(37));
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DATA_B3_IND');
     assert.match(await detail(page), /Flags {27}= 0x0\n {2}Data64 {26}= Hello 1<0d 0a>\n/);
     assert.match(await page.locator('#viewer .vrow', { hasText: 'Data64' }).first().textContent(),
@@ -460,7 +469,7 @@ test('a profile of a null buffer is a whole record', async () => {
   try {
     assert.deepEqual(page.errors, []);
     assert.equal(await page.locator('#problem-list').textContent(), 'none');
-    await page.evaluate(() => showEntryLine(9));
+    await page.evaluate(() => capiReport.showLine(9));
     await page.waitForFunction(() => document.querySelector('#detail-body pre') !== null);
     assert.match(await page.locator('#detail-body pre').textContent(),
       /^CAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n$/);
@@ -476,7 +485,7 @@ test('a long protocol scrolls at a scale and still reaches its last line', async
   try {
     const space = await page.locator('#viewer .space').evaluate((e) => e.offsetHeight);
     assert.ok(space < 860000 * 17, `scaled: ${space} px`);
-    const last = await page.evaluate(() => summary[Summary.Lines]);
+    const last = await page.evaluate(() => capiReport.summary[capiReport.layout.Summary.Lines]);
     await page.evaluate((line) => { location.hash = '#line-' + line; }, last - 1);
     await page.waitForFunction(() => document.querySelector('#viewer .vrow.selected') !== null &&
       !document.querySelector('#viewer .loading'));

@@ -1,0 +1,170 @@
+// The toolbar: the search and the filters of the flow and the full protocol.
+import { Application, NameCount, Run, Summary, ThreadRecords } from 'page-layout';
+import { count, parseClock, plural } from './common.js';
+import {
+  UNPARSED, callNumber, calls, connections, hasContext, index, names, processes, runs, summary,
+} from './data.js';
+import { connectionTitle } from './connections.js';
+import { step } from './actions.js';
+import { $, element } from './dom.js';
+import { shownEntries } from './filter.js';
+import { runSearch } from './search.js';
+import { change, state, watch } from './state.js';
+
+function addOptions(select, options) {
+  for (const [value, label] of options) {
+    const option = document.createElement('option');
+    option.value = value;
+    option.textContent = label;
+    select.append(option);
+  }
+}
+
+// A choice of connection: a list of them, or, for many, the number of a call
+// (#1 to #N, as the call list and the flow name them).
+const MOST_LISTED = 1500;
+export function connectionChoice(select) {
+  if (connections.length <= MOST_LISTED) {
+    addOptions(select, connections.map((c, k) => [String(k), connectionTitle(k)]));
+    return;
+  }
+  const input = document.createElement('input');
+  input.id = select.id;
+  input.type = 'number';
+  input.min = '1';
+  input.max = String(calls.length);
+  input.placeholder = 'call #1 to #' + calls.length;
+  input.setAttribute('aria-label', 'call number');
+  select.replaceWith(input);
+}
+
+// The connection chosen in a choice: its index, or -1.
+export function chosenConnection(id) {
+  const choice = $(id);
+  if (choice.value === '') return -1;
+  const n = Number(choice.value);
+  if (choice.tagName === 'SELECT') return n;
+  return Number.isInteger(n) && n >= 1 && n <= calls.length ? calls[n - 1] : -1;
+}
+
+export function chooseConnection(id, k) {
+  const choice = $(id);
+  choice.value = choice.tagName === 'SELECT' ? String(k) : callNumber(k) ? String(callNumber(k)) : '';
+}
+
+function fillFilters() {
+  if (runs.length > 1) {
+    addOptions($('#filter-run'), runs.map((r, k) => [String(k), 'run ' + (k + 1) + ' from line ' +
+      count(r[Run.FirstLine]) + (r[Run.Process] === undefined ? '' : ' (pid ' + r[Run.Process] + ')')]));
+  }
+  if (hasContext) {
+    // The choices of process and thread, after the one of name.
+    let after = $('#filter-name').closest('label');
+    for (const [title, id] of [['Process', 'filter-process'], ['Thread', 'filter-thread']]) {
+      const label = element('label', '', title + ' ');
+      const choice = element('select');
+      choice.id = id;
+      addOptions(choice, [['', 'all']]);
+      label.append(choice);
+      after.after(label);
+      after = label;
+    }
+    addOptions($('#filter-process'), processes.map((p) => [String(p), String(p)]));
+    addOptions($('#filter-thread'), summary[Summary.Threads].map((t) => {
+      const [p, id] = [t[ThreadRecords.Process], t[ThreadRecords.Thread]];
+      return [p + ' ' + id, id + (processes.length > 1 ? ' (pid ' + p + ')' : '')];
+    }));
+  }
+  const ids = [...new Set(summary[Summary.Applications].map((a) => a[Application.ApplId]))]
+    .sort((a, b) => a - b);
+  addOptions($('#filter-applid'), ids.map((id) => [String(id), String(id)]));
+  connectionChoice($('#filter-connection'));
+  const used = [...summary[Summary.CallCounts], ...summary[Summary.MessageCounts]]
+    .map((n) => n[NameCount.Name]).sort();
+  addOptions($('#filter-name'), used.map((n) => [n, n]));
+  if (summary[Summary.Unparsed] > 0) addOptions($('#filter-name'), [[UNPARSED, UNPARSED]]);
+}
+
+// The filters of the toolbar, as one test of an entry.
+function readFilters() {
+  const value = (id) => $(id)?.value ?? '';  // the context's choices only with context
+  const run = value('#filter-run');
+  const from = parseClock(value('#filter-from'));
+  const to = parseClock(value('#filter-to'));
+  const applId = value('#filter-applid');
+  const name = value('#filter-name');
+  const process = value('#filter-process');
+  const thread = value('#filter-thread');
+  const connection = chosenConnection('#filter-connection');
+  const filters = {
+    run: run === '' ? -1 : Number(run),
+    from: Number.isNaN(from) ? -1 : from,
+    to: Number.isNaN(to) ? -1 : to,
+    applId: applId === '' ? -1 : Number(applId),
+    connection: connection < 0 ? -1 : connection + 1,
+    name: name === '' ? -1 : name === UNPARSED ? 0 : names.indexOf(name),
+    process: process === '' ? -1 : Number(process),
+    // "pid tid"
+    thread: thread === '' ? null : thread.split(' ').map(Number),
+    problems: $('#filter-problems').checked,
+    hits: state.query ? state.hits : null,
+  };
+  filters.none = filters.run < 0 && filters.from < 0 && filters.to < 0 && filters.applId < 0 &&
+    filters.connection < 0 && filters.name < 0 && !filters.problems && filters.hits === null &&
+    filters.process < 0 && filters.thread === null;
+  return filters;
+}
+
+export function applyFilters() {
+  if (!index.ready) return;
+  const shown = shownEntries(readFilters(), index, runs);
+  const total = index.count;
+  $('#filter-count').textContent = shown === null ? plural(total, 'entry', 'entries')
+    : count(shown.length) + ' of ' + plural(total, 'entry', 'entries');
+  change({ shown });
+}
+
+// The full protocol of the records of one name (a link of the counts).
+export function filterByName(name) {
+  $('#filter-name').value = name;
+  applyFilters();
+  $('#protocol').scrollIntoView({ block: 'start' });
+}
+
+function searchStatus() {
+  if (!state.query) return '';
+  const found = plural(state.hits.length, 'record', 'records');
+  return state.searched ? found : found + ' so far, ' + Math.round(100 * state.searchProgress) + '% searched';
+}
+
+export function drawToolbar() {
+  fillFilters();
+  $('#filter-count').textContent = 'reading the index\u2026';
+}
+
+// Once the index is read: the filters and the search work.
+export function toolbarReady() {
+  watch((patch) => {
+    if (!('hits' in patch) && !('query' in patch)) return;
+    $('#search-status').textContent = searchStatus();
+    applyFilters();
+  });
+  applyFilters();
+  for (const id of ['#filter-run', '#filter-applid', '#filter-connection', '#filter-name',
+    '#filter-process', '#filter-thread', '#filter-problems', '#filter-from', '#filter-to']) {
+    $(id)?.addEventListener('change', applyFilters);  // the context's only with context
+  }
+  $('#toolbar').addEventListener('submit', (event) => event.preventDefault());
+  $('#search').addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    const query = $('#search').value.trim();
+    if (query.toLowerCase() !== state.query) runSearch(query);
+    else step(event.shiftKey ? -1 : 1);
+  });
+  $('#search').addEventListener('search', () => {
+    if ($('#search').value === '' && state.query) runSearch('');
+  });
+  $('#search-next').addEventListener('click', () => step(1));
+  $('#search-previous').addEventListener('click', () => step(-1));
+}
