@@ -11,6 +11,7 @@
 #include "tools/capi-report/json/json_writer.h"
 #include "tools/capi-report/json/scratch_file.h"
 #include "tools/capi-report/model/report_model.h"
+#include "tools/capi-report/number_text.h"
 
 namespace capi_report {
 namespace {
@@ -39,18 +40,23 @@ void WriteMarker(const Marker& marker, JsonWriter& json) {
   json.EndObject();
 }
 
-// Writes params from `index` on while they are at `depth`; returns the index after them.
+// Writes params from `index` on while they are at `depth`, each with what its bytes
+// say where the model read them out; returns the index after them.
 std::size_t WriteParams(std::span<const Parameter> params, std::size_t index, uint8_t depth,
-                        JsonWriter& json) {
+                        std::span<const Readout> readouts, JsonWriter& json) {
   json.BeginArray();
   while (index < params.size() && params[index].Depth == depth) {
+    const std::size_t at = index;
     const Parameter& p = params[index++];
     json.BeginObject().Key("name").String(p.Name);
     if (p.HasMembers) {
       json.Key("members");
-      index = WriteParams(params, index, depth + 1, json);
+      index = WriteParams(params, index, depth + 1, readouts, json);
     } else {
       json.Key("value").String(p.Value);
+    }
+    for (const Readout& r : readouts) {
+      if (r.Param == at) json.Key("decoded").String(r.Text);
     }
     WriteMarker(p.Note, json);
     json.EndObject();
@@ -71,11 +77,12 @@ void WriteCall(const CallRecord& call, JsonWriter& json) {
   json.EndObject();
 }
 
-void WriteMessage(const MessageRecord& message, JsonWriter& json) {
+void WriteMessage(const MessageRecord& message, std::span<const Readout> readouts,
+                  JsonWriter& json) {
   json.Key("name").String(message.Name).Key("applid").Number(message.ApplId);
   json.Key("number").Number(message.Number).Key("length").Number(message.Length);
   json.Key("time").String(message.Time).Key("params");
-  WriteParams(message.Params, 0, 1, json);
+  WriteParams(message.Params, 0, 1, readouts, json);
 }
 
 void WriteContext(const WriterContext& context, JsonWriter& json) {
@@ -84,9 +91,52 @@ void WriteContext(const WriterContext& context, JsonWriter& json) {
 }
 
 std::string PlciText(const Connection& c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(c.Plci << 8 | c.Controller));
+  return HexNumber(c.Plci << 8 | c.Controller);
+}
+
+constexpr uint32_t kDayMs = 24 * 60 * 60 * 1000;
+
+// When the call began, as the page shows it: its time of day where the writers'
+// context tells it ("07:08:09.123"), else its tick count ("01:19:04:24").
+std::string StartText(const Connection& c) {
+  char text[32];
+  if (c.StartClock != 0) {
+    const uint32_t ms = c.StartClock - 1;
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+  } else {
+    const uint32_t s = c.StartTime / 100;
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%02u", s / 3600, s / 60 % 60, s % 60,
+                  c.StartTime % 100);
+  }
   return text;
+}
+
+// How long it lasted in seconds: to the millisecond where the context times it.
+std::string DurationSeconds(const Connection& c) {
+  char text[32];
+  if (c.StartClock != 0 && c.EndClock != 0) {
+    const uint32_t ms = (c.EndClock - c.StartClock + kDayMs) % kDayMs;
+    std::snprintf(text, sizeof text, "%u.%03u", ms / 1000, ms % 1000);
+  } else {
+    const uint32_t hundredths = c.EndTime - c.StartTime;
+    std::snprintf(text, sizeof text, "%u.%02u", hundredths / 100, hundredths % 100);
+  }
+  return text;
+}
+
+void WriteFax(const FaxFacts& fax, JsonWriter& json) {
+  json.Key("fax").BeginObject();
+  json.Key("rate").Number(fax.Rate).Key("pages").Number(fax.Pages);
+  json.Key("remote_id").String(fax.RemoteId);
+  json.Key("resolution").String(fax.HighResolution ? "high" : "standard");
+  json.Key("format");
+  if (const std::string_view format = FaxFormatName(fax.Format); !format.empty()) {
+    json.String(format);
+  } else {
+    json.Number(fax.Format);
+  }
+  json.EndObject();
 }
 
 constexpr JsonWriter::Layout kSections{"", ",\n", "", ": "};
@@ -115,7 +165,7 @@ class JsonReport::Impl {
     if (const CallRecord* call = record.Call()) {
       WriteCall(*call, json);
     } else if (const MessageRecord* message = record.Message()) {
-      WriteMessage(*message, json);
+      WriteMessage(*message, builder_.Readouts(), json);
     } else {
       json.Key("lost").Number(record.LostRecords);
     }
@@ -195,13 +245,25 @@ class JsonReport::Impl {
         json.String(DirectionName(c.Way));
       }
       json.Key("calling").String(c.Calling).Key("called").String(c.Called);
-      json.Key("start_line").Number(c.FirstLine).Key("end_line").Number(c.LastLine);
-      json.Key("outcome").String(c.OutcomeText).Key("reason");
-      if (c.Reason) {
-        json.Number(*c.Reason);
+      json.Key("cip");
+      if (c.Cip) {
+        json.Number(*c.Cip);
       } else {
         json.Null();
       }
+      json.Key("run").Number(c.Run + 1);
+      if (const std::optional<uint32_t> process = model.Runs[c.Run].Process) {
+        json.Key("pid").Number(*process);
+      }
+      json.Key("start").String(StartText(c)).Key("duration_s").Raw(DurationSeconds(c));
+      json.Key("start_line").Number(c.FirstLine).Key("end_line").Number(c.LastLine);
+      json.Key("outcome").String(c.OutcomeText).Key("reason");
+      if (c.Reason) {
+        json.String(HexNumber(*c.Reason));
+      } else {
+        json.Null();
+      }
+      if (c.Fax) WriteFax(*c.Fax, json);
       json.EndObject();
     }
     json.EndArray().EndObject();

@@ -1131,7 +1131,8 @@ class ReportBuilder::Impl {
       call.Reject = message.Number32("Reject");
       call.Accepted = call.Reject == 0u;
     }
-    if (name == "CONNECT_ACTIVE_IND") call.Connected = true;
+    // A logical connection on it tells that the call was connected.
+    if (name == "CONNECT_ACTIVE_IND" || ncci != 0) call.Connected = true;
     if (name == "DISCONNECT_REQ" && !c.Reason) call.OwnClearing = true;
     if (name == "DISCONNECT_IND") c.Reason = message.Number32("Reason");
     if (name == "DISCONNECT_RESP") state.OpenText.clear();
