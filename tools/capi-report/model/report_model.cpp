@@ -704,6 +704,7 @@ class ReportBuilder::Impl {
     c.LastEntry = entry;
     c.LastLine = record.LastLine;
     c.EndTime = message.Hundredths;
+    c.EndClock = facts.Clock;
     if ((facts.Flags & page::EntryFlag::Error) != 0) c.Errors += 1;
     if ((facts.Flags & page::EntryFlag::Warning) != 0) c.Warnings += 1;
     const uint32_t ncci = NcciOf(address);

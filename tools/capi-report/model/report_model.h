@@ -125,6 +125,7 @@ struct Connection {
   uint32_t FirstLine = 0, LastLine = 0;
   uint32_t StartTime = 0, EndTime = 0;  // hundredths
   uint32_t StartClock = 0;              // its first entry's EntryFacts::Clock
+  uint32_t EndClock = 0;                // its last entry's
   std::vector<uint32_t> Nccis;
   Outcome Result = Outcome::Open;
   std::string OutcomeText;         // "failed: Info 0x2003 (No PLCI available)", ...

@@ -429,7 +429,9 @@ class HtmlReport::Impl {
       }
       json.EndArray();
       json.At(Slot::Call).Number(c.ControllerLevel ? 0 : ++calls);
-      if (c.StartClock != 0) json.At(Slot::StartClock).Number(c.StartClock);
+      if (c.StartClock != 0) {
+        json.At(Slot::StartClock).Number(c.StartClock).At(Slot::EndClock).Number(c.EndClock);
+      }
       json.EndArray();
     }
     json.EndArray();

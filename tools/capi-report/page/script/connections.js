@@ -9,6 +9,27 @@ export const plciText = (c) => '0x' + hex((c[Connection.Plci] << 8) + c[Connecti
 export const startText = (c) =>
   c[Connection.StartClock] ? timeOfDay(c[Connection.StartClock]) : clock(c[Connection.StartTime]);
 
+const DAY_MS = 86400000;
+
+// How long a connection lasted in milliseconds, from the times of day where the
+// context tells them (to the millisecond), else from the tick counts (to 10 ms).
+export function durationMs(c) {
+  if (c[Connection.StartClock] && c[Connection.EndClock]) {
+    return (c[Connection.EndClock] - c[Connection.StartClock] + DAY_MS) % DAY_MS;
+  }
+  return (c[Connection.EndTime] - c[Connection.StartTime]) * 10;
+}
+
+// "350 ms" for less than a second known to the millisecond, else "0.35 s", "1 min 2.00 s".
+export function durationText(c) {
+  const ms = durationMs(c);
+  if (ms < 1000 && c[Connection.StartClock]) return ms + ' ms';
+  return span(Math.round(ms / 10));
+}
+
+// In seconds, as the CSV has it: to the millisecond where it is known.
+export const durationSeconds = (c) => (durationMs(c) / 1000).toFixed(c[Connection.StartClock] ? 3 : 2);
+
 export function connectionTitle(k) {
   const c = connections[k];
   const process = processOfRun(c[Connection.Run]);
@@ -37,7 +58,7 @@ export function cipText(c) {
 export function connectionFacts(k) {
   const c = connections[k];
   const parts = [c[Connection.OutcomeText] || 'controller'];
-  parts.push('from ' + clock(c[Connection.StartTime]) + ' for ' + span(c[Connection.EndTime] - c[Connection.StartTime]));
+  parts.push('from ' + startText(c) + ' for ' + durationText(c));
   if (c[Connection.BytesSent] || c[Connection.BytesReceived]) {
     parts.push(bytes(c[Connection.BytesSent]) + ' sent, ' + bytes(c[Connection.BytesReceived]) + ' received');
     const seconds = (c[Connection.EndTime] - c[Connection.StartTime]) / 100;
