@@ -400,8 +400,9 @@ describe("a protocol with its writers' context, two processes at once", () => {
       'each LISTEN_REQ answered in its own process');
     const rows = (title) => page.locator('#count-tables > div', { has: page.locator('h3', { hasText: title }) })
       .locator('tbody tr').evaluateAll((r) => r.map((e) => [...e.cells].map((c) => c.textContent).join('|')));
-    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|00:00:00:02 \u2013 00:00:09:01 (8.99 s)|the start of the protocol',
-      '2|3400|line 9|00:00:02:54 \u2013 00:00:02:55 (0.01 s)|process 3400']);
+    // In times of day, from the first record to the last of each process.
+    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|09:00:00.000 \u2013 09:00:09.020 (9.02 s)|the start of the protocol',
+      '2|3400|line 9|09:00:00.010 \u2013 09:00:09.000 (8.99 s)|process 3400']);
     assert.deepEqual(await rows('Applications'), ['1|1200|1|line 2|line 97|7|6', '2|3400|2|line 9|\u2013|7|2']);
     assert.deepEqual(await rows('Processes and threads'), ['1200|11|8|line 2', '1200|12|7|line 27', '3400|21|6|line 9']);
     await page.locator('#tab-all').click();

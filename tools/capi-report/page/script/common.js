@@ -32,6 +32,9 @@ export function span(hundredths) {
   return s.toFixed(2) + ' s';
 }
 
+// A span known to the millisecond: "350 ms" below a second, else as span().
+export const spanOfMs = (ms) => (ms < 1000 ? ms + ' ms' : span(Math.round(ms / 10)));
+
 // What a call took: "15 \u00b5s", "1.25 ms", "2.50 s", "3 min 5.20 s".
 export function took(us) {
   if (us < 1000) return us + ' \u00b5s';

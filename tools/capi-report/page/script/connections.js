@@ -1,6 +1,6 @@
 // How the page names and tells of a connection.
 import { Connection } from 'page-layout';
-import { bytes, clock, count, hex, span, timeOfDay } from './common.js';
+import { bytes, clock, count, hex, span, spanOfMs, timeOfDay } from './common.js';
 import { callTag, connections, meaning, processOfRun, runs } from './data.js';
 
 export const plciText = (c) => '0x' + hex((c[Connection.Plci] << 8) + c[Connection.Controller]);
@@ -22,9 +22,7 @@ export function durationMs(c) {
 
 // "350 ms" for less than a second known to the millisecond, else "0.35 s", "1 min 2.00 s".
 export function durationText(c) {
-  const ms = durationMs(c);
-  if (ms < 1000 && c[Connection.StartClock]) return ms + ' ms';
-  return span(Math.round(ms / 10));
+  return c[Connection.StartClock] ? spanOfMs(durationMs(c)) : span(Math.round(durationMs(c) / 10));
 }
 
 // In seconds, as the CSV has it: to the millisecond where it is known.
