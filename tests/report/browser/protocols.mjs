@@ -5,6 +5,9 @@
 const LAYOUTS = {
   CONNECT_IND: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
     'CalledPartySubaddress', 'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
+  CONNECT_REQ: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
+    'CalledPartySubaddress', 'CallingPartySubaddress', 'BProtocol', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
+  CONNECT_CONF: ['Controller/PLCI/NCCI', 'Info'],
   CONNECT_RESP: ['Controller/PLCI/NCCI', 'Reject', 'BProtocol', 'ConnectedNumber',
     'ConnectedSubaddress', 'LLC', 'AdditionalInfo'],
   CONNECT_ACTIVE_IND: ['Controller/PLCI/NCCI', 'ConnectedNumber', 'ConnectedSubaddress', 'LLC'],
@@ -138,7 +141,7 @@ export function withContext(record, pid, tid, at, took) {
 // The local time of a tick count (hundredths) on 2024-05-06, when the system
 // started at 09:00:00.
 export function localTime(hundredths) {
-  const ms = 9 * 3600000 + hundredths * 10;
+  const ms = 9 * 3600000 + Math.round(hundredths * 10);
   const two = (n) => String(n).padStart(2, '0');
   return '2024-05-06 ' + two(Math.floor(ms / 3600000)) + ':' + two(Math.floor(ms / 60000) % 60) + ':' +
     two(Math.floor(ms / 1000) % 60) + '.' + String(ms % 1000).padStart(3, '0');
@@ -172,4 +175,46 @@ export function contextProtocol() {
     exchange(1200, 11, 901, 25, 'CAPI_PUT_MESSAGE', 1, block('DISCONNECT_RESP', 1, 0x8002, 901, plci)),
     withContext(call('CAPI_RELEASE', 0, 1), 1200, 11, localTime(902), 210),
   ].join('').replace(/\n/g, '\r\n');
+}
+
+// Calls with long identifiers, for the call list: #1 incoming on PLCI 0x1f01 with
+// 14- and 11-digit numbers, 6 min 12 s, cleared; #2 of ApplID 2, rejected (user
+// busy); #3 outgoing, no PLCI; #4 incoming, cleared after 4 ms. With `context`
+// ApplID 1 is of process 1200 and ApplID 2 of 3400, each message passed by a call
+// (times of day from 09:00:00 at tick 0, see localTime).
+export function callsProtocol({ context = false } = {}) {
+  const at = (plci) => ({ 'Controller/PLCI/NCCI': plci });
+  const events = [  // [hundredths, ApplID, message]
+    [100, 1, block('CONNECT_IND', 1, 0x8001, 100, { ...at('0x1f01'), CIPValue: '0x10',
+      CalledPartyNumber: '<81>55501009876', CallingPartyNumber: '<01 80>03012345678901' })],
+    [101, 1, block('CONNECT_RESP', 1, 0x8001, 101, at('0x1f01'))],
+    [200, 2, block('CONNECT_IND', 2, 0x8002, 200, { ...at('0x201'), CIPValue: '0x1',
+      CallingPartyNumber: '<01 80>0307654321' })],
+    [201, 2, block('CONNECT_RESP', 2, 0x8002, 201, { ...at('0x201'), Reject: '0x3' })],
+    [202, 2, block('DISCONNECT_IND', 2, 0x8003, 202, { ...at('0x201'), Reason: '0x3490' })],
+    [202, 2, block('DISCONNECT_RESP', 2, 0x8003, 202, at('0x201'))],
+    [300, 1, block('CONNECT_REQ', 1, 2, 300, { ...at('0x1'), CIPValue: '0x1',
+      CalledPartyNumber: '<80>0301234567' })],
+    [301, 1, block('CONNECT_CONF', 1, 2, 301, { ...at('0x1'), Info: '0x2003' })],
+    [400, 1, block('CONNECT_IND', 1, 0x8004, 400, { ...at('0x301'), CIPValue: '0x1',
+      CallingPartyNumber: '<01 80>0305550000' })],
+    [400.2, 1, block('CONNECT_RESP', 1, 0x8004, 400, at('0x301'))],
+    [400.4, 1, block('DISCONNECT_IND', 1, 0x8005, 400, { ...at('0x301'), Reason: '0x3490' })],
+    [400.5, 1, block('DISCONNECT_RESP', 1, 0x8005, 400, at('0x301'))],
+    [37300, 1, block('DISCONNECT_IND', 1, 0x8006, 37300, { ...at('0x1f01'), Reason: '0x3490' })],
+    [37301, 1, block('DISCONNECT_RESP', 1, 0x8006, 37301, at('0x1f01'))],
+  ];
+  const pid = (applId) => (applId === 1 ? 1200 : 3400);
+  const parts = [1, 2].map((applId) => (context
+    ? withContext(register(applId), pid(applId), 10 * applId, localTime(applId), 50) : register(applId)));
+  for (const [t, applId, message] of events) {
+    if (!context) {
+      parts.push(message);
+      continue;
+    }
+    const name = /_(REQ|RESP) /.test(message) ? 'CAPI_PUT_MESSAGE' : 'CAPI_GET_MESSAGE';
+    parts.push(withContext(call(name, 0, applId), pid(applId), 10 * applId, localTime(t), 0),
+      withContext(message, pid(applId), 10 * applId));
+  }
+  return parts.join('').replace(/\n/g, '\r\n');
 }

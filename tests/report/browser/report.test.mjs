@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 import {
-  contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
+  callsProtocol, contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
 } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
@@ -68,15 +68,26 @@ const flowRows = (page) => page.locator('#flow-list .step').evaluateAll((rows) =
   return label + (row.classList.contains('to-capi') ? ' >' : ' <');
 }));
 const detail = (page) => page.locator('#detail-body').textContent();
+// The rows of the call list as they are drawn, each by its columns' titles.
+const callCells = (page) => page.locator('#call-list').evaluate((list) => {
+  const titles = [...list.querySelectorAll('.call-head button')].map((b) => b.textContent);
+  return [...list.querySelectorAll('.call')].map((row) =>
+    Object.fromEntries([...row.children].map((cell, n) => [titles[n], cell.textContent])));
+});
+const saved = async (page, button) => {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return readFileSync(await download.path(), 'latin1');
+};
 
 async function clearFilters(page) {
   await page.evaluate(() => {
     for (const id of ['#filter-run', '#filter-from', '#filter-to', '#filter-applid', '#filter-connection',
-      '#filter-name', '#filter-process', '#filter-thread']) {
+      '#filter-name', '#filter-process', '#filter-thread', '#search']) {
       const choice = document.querySelector(id);
       if (choice) choice.value = '';
     }
     document.querySelector('#filter-problems').checked = false;
+    if (capiReport.state.query) capiReport.search('');
     capiReport.applyFilters();
   });
 }
@@ -92,7 +103,7 @@ describe('a protocol with faults, written by the module', () => {
   });
 
   test('calls first, problems right below, the count tables after them', async () => {
-    const sections = await page.locator('main > section').evaluateAll((s) => s.map((e) => e.id));
+    const sections = await page.locator('section').evaluateAll((s) => s.map((e) => e.id));
     assert.deepEqual(sections.slice(0, 3), ['calls', 'problems', 'counts']);
     assert.equal(await page.locator('#source-facts').textContent(),
       '\u00b7 695 lines \u00b7 153 records \u00b7 5 calls \u00b7 2 runs');
@@ -103,10 +114,10 @@ describe('a protocol with faults, written by the module', () => {
     assert.equal(await rows.count(), 5);
     const row = (n) => rows.nth(n).locator('span').allTextContents();
     assert.deepEqual(await row(0), ['1', '1', '1', 'none', 'out', '', '0301234567',
-      '16 Telephony', '01:19:04:24', '0.00 s', 'failed: Info 0x2003 (No PLCI available)', '1']);
+      '16 Telephony', '01:19:04:24', '0.00 s', '1', 'failed: Info 0x2003 (No PLCI available)']);
     assert.deepEqual((await row(1)).slice(3, 7), ['0x101', 'in', '0307654321', '5550100']);
-    assert.equal((await row(1))[10], 'rejected by the application: Reject 0x3 (Reject the call, user busy)');
-    assert.equal((await row(3))[10], 'not cleared in its run');
+    assert.equal((await row(1))[11], 'rejected by the application: Reject 0x3 (Reject the call, user busy)');
+    assert.equal((await row(3))[11], 'not cleared in its run');
     assert.equal((await row(4))[1], '2', 'the call of the second run');
     const classes = await rows.evaluateAll((r) => r.map((e) => e.className.replace(/ ?vrow| ?active/g, '')));
     assert.deepEqual(classes, ['call failed', 'call rejected', 'call cut-off', 'call open', 'call cut-off']);
@@ -240,20 +251,16 @@ describe('a protocol with faults, written by the module', () => {
 
   test('exports: the call list as CSV, the shown records and one call as text', async () => {
     await clearFilters(page);
-    const saved = async (button) => {
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-      return readFileSync(await download.path(), 'latin1');
-    };
-    const csv = (await saved('#export-calls')).split('\r\n');
+    const csv = (await saved(page, '#export-calls')).split('\r\n');
     assert.equal(csv[0], 'run,applid,plci,direction,calling,called,cip,start,duration_s,outcome,start_line,end_line');
     assert.equal(csv[1], '1,1,,outgoing,,0301234567,16,01:19:04:24,0.00,failed: Info 0x2003 (No PLCI available),37,61');
     assert.equal(csv.length, 7);
     await page.selectOption('#filter-name', 'CONNECT_CONF');
-    const shownText = await saved('#export-protocol');
+    const shownText = await saved(page, '#export-protocol');
     assert.match(shownText, /^CONNECT_CONF {15}ID=001 #0x0002 LEN=0014 {5}\d\d:\d\d:\d\d:\d\d\r\n  Controller\/PLCI\/NCCI {12}= 0x1\r\n  Info {28}= 0x2003\r\n/);
     await page.selectOption('#filter-name', '');
     await page.evaluate(() => capiReport.showConnection(capiReport.calls[1]));
-    const one = await saved('#export-connection');
+    const one = await saved(page, '#export-connection');
     assert.equal(one.match(/^[A-Z_]+ +ID=/gm).length, 4, 'CONNECT_IND, its RESP, DISCONNECT_IND, its RESP');
   });
 
@@ -395,8 +402,9 @@ describe("a protocol with its writers' context, two processes at once", () => {
       'each LISTEN_REQ answered in its own process');
     const rows = (title) => page.locator('#count-tables > div', { has: page.locator('h3', { hasText: title }) })
       .locator('tbody tr').evaluateAll((r) => r.map((e) => [...e.cells].map((c) => c.textContent).join('|')));
-    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|00:00:00:02 \u2013 00:00:09:01 (8.99 s)|the start of the protocol',
-      '2|3400|line 9|00:00:02:54 \u2013 00:00:02:55 (0.01 s)|process 3400']);
+    // In times of day, from the first record to the last of each process.
+    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|09:00:00.000 \u2013 09:00:09.020 (9.02 s)|the start of the protocol',
+      '2|3400|line 9|09:00:00.010 \u2013 09:00:09.000 (8.99 s)|process 3400']);
     assert.deepEqual(await rows('Applications'), ['1|1200|1|line 2|line 97|7|6', '2|3400|2|line 9|\u2013|7|2']);
     assert.deepEqual(await rows('Processes and threads'), ['1200|11|8|line 2', '1200|12|7|line 27', '3400|21|6|line 9']);
     await page.locator('#tab-all').click();
@@ -425,7 +433,7 @@ describe("a protocol with its writers' context, two processes at once", () => {
   });
 
   test('times of day on the diagrams, the slowest calls in the summary', async () => {
-    assert.equal(await page.locator('#call-list .call span').nth(8).textContent(), '09:00:03.000');
+    assert.equal((await callCells(page))[0].Start, '09:00:03.000');
     await page.locator('#call-list .call').click();
     const times = await page.locator('#flow-list .step .time').evaluateAll((cells) =>
       cells.map((c) => c.firstChild.textContent));
@@ -437,6 +445,119 @@ describe("a protocol with its writers' context, two processes at once", () => {
     await durations.locator('a').click();
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CAPI_WAIT_FOR_SIGNAL');
     assert.match(await detail(page), /Line27.*Process1200Thread12Began09:00:00\.030Took2\.50 s/s);
+  });
+});
+
+// Every cell of the call list and every line of the record pane whole, at the
+// widths people use.
+async function nothingCut(page) {
+  const cut = await page.evaluate(() => {
+    const over = (e) => e.scrollWidth > e.clientWidth + 1;
+    return [...document.querySelectorAll('#call-list .call > span, #call-list .call-head button')]
+      .filter(over).map((e) => e.textContent)
+      .concat(over(document.querySelector('#detail')) ? ['the record pane'] : []);
+  });
+  assert.deepEqual(cut, []);
+}
+
+for (const width of [1366, 1920]) {
+  describe(`the call list at ${width} px`, () => {
+    let page;
+    before(async () => {
+      page = await open(`calls-${width}.prt`, { text: callsProtocol(), viewport: { width, height: 900 } });
+    });
+    after(() => page.close());
+
+    test('every identifier whole, in the call list and in the record pane', async () => {
+      assert.deepEqual(page.errors, []);
+      const rows = await callCells(page);
+      assert.deepEqual(rows.map((r) => [r.PLCI, r.Calling, r.Called, r.Duration]), [
+        ['0x1f01', '03012345678901', '55501009876', '6 min 12.01 s'], ['0x201', '0307654321', '', '0.02 s'],
+        ['none', '', '0301234567', '0.01 s'], ['0x301', '0305550000', '', '0.00 s']]);
+      assert.equal(rows[1].Outcome, 'rejected by the application: Reject 0x3 (Reject the call, user busy)');
+      await nothingCut(page);
+      // A record with the longest of meanings: decoded whole, each line on one line.
+      await page.evaluate(() => capiReport.showLine(capiReport.connections[capiReport.calls[1]][
+        capiReport.layout.Connection.LastLine] - 1));
+      await page.waitForFunction(() => document.querySelector('#detail-body pre') !== null);
+      await nothingCut(page);
+      const wrapped = await page.locator('#detail-body pre').evaluate((pre) =>
+        Math.round(pre.getBoundingClientRect().height / parseFloat(getComputedStyle(pre).lineHeight)) -
+        pre.textContent.split('\n').length + 1);
+      assert.equal(wrapped, 0, 'no line of the record wraps');
+    });
+
+    test('sorted by a column, and back', async () => {
+      const numbers = async () => (await callCells(page)).map((r) => r['#']);
+      await page.click('#call-list .call-head button:text-is("Duration")');
+      assert.deepEqual(await numbers(), ['4', '3', '2', '1']);
+      await page.click('#call-list .call-head button:text-is("Duration")');
+      assert.deepEqual(await numbers(), ['1', '2', '3', '4']);
+      assert.equal(await page.locator('#call-list .call-head button:text-is("Duration")')
+        .getAttribute('aria-sort'), 'descending');
+      await page.click('#call-list .call-head button:text-is("Calling")');
+      assert.deepEqual(await numbers(), ['3', '1', '4', '2']);
+      await page.click('#call-list .call-head button:text-is("#")');
+      assert.deepEqual(await numbers(), ['1', '2', '3', '4']);
+    });
+
+    test('filtered as the flow and the protocol are, with its count', async () => {
+      const numbers = async () => (await callCells(page)).map((r) => r['#']);
+      await page.selectOption('#filter-applid', '2');
+      assert.deepEqual(await numbers(), ['2']);
+      assert.equal(await page.locator('#call-count').textContent(), '1 of 4 calls');
+      await page.selectOption('#filter-applid', '');
+      await page.check('#filter-problems');
+      assert.deepEqual(await numbers(), ['3']);
+      await page.uncheck('#filter-problems');
+      await page.fill('#search', '0305550000');
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      assert.deepEqual(await numbers(), ['4']);
+      await page.fill('#search', '');
+      await page.press('#search', 'Enter');
+      await page.fill('#filter-from', '00:00:03');
+      await page.fill('#filter-to', '00:00:04');
+      await page.locator('#filter-to').dispatchEvent('change');
+      assert.deepEqual(await numbers(), ['1', '3', '4'], 'the calls that were up between');
+      await clearFilters(page);
+      assert.equal(await page.locator('#call-count').textContent(), '4 calls');
+    });
+
+    test('the CSV: every call, its duration in seconds', async () => {
+      const csv = (await saved(page, '#export-calls')).split('\r\n');
+      assert.deepEqual(csv.slice(1, 5).map((line) => line.split(',')[8]), ['372.01', '0.02', '0.01', '0.00']);
+    });
+  });
+}
+
+describe("the call list with the writers' context", () => {
+  let page;
+  before(async () => { page = await open('calls-context.prt', { text: callsProtocol({ context: true }) }); });
+  after(() => page.close());
+
+  test('a process column, times of day, durations to the millisecond', async () => {
+    assert.deepEqual(page.errors, []);
+    const rows = await callCells(page);
+    assert.deepEqual(rows.map((r) => [r.Process, r.Start, r.Duration]), [
+      ['1200', '09:00:01.000', '6 min 12.01 s'], ['3400', '09:00:02.000', '20 ms'],
+      ['1200', '09:00:03.000', '10 ms'], ['1200', '09:00:04.000', '5 ms']]);
+    const csv = (await saved(page, '#export-calls')).split('\r\n');
+    assert.deepEqual(csv.slice(1, 5).map((line) => line.split(',').slice(7, 9).join(' ')),
+      ['09:00:01.000 372.010', '09:00:02.000 0.020', '09:00:03.000 0.010', '09:00:04.000 0.005']);
+  });
+
+  test('From and To take times of day; what they cannot read, they say', async () => {
+    await page.fill('#filter-from', '09:00:03');
+    await page.locator('#filter-from').dispatchEvent('change');
+    assert.deepEqual((await callCells(page)).map((r) => r['#']), ['1', '3', '4']);
+    assert.ok(await page.evaluate(() => capiReport.state.shown.every((i) =>
+      capiReport.index.clock[i] >= 3 * 1000 + 9 * 3600000 + 1)));
+    await page.fill('#filter-to', '00:00:02:00');
+    await page.locator('#filter-to').dispatchEvent('change');
+    assert.match(await page.locator('#filter-count').textContent(), /take a time as hh:mm:ss\.mmm/);
+    assert.equal(await page.locator('#filter-to').getAttribute('aria-invalid'), 'true');
+    await clearFilters(page);
   });
 });
 

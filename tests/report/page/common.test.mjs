@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { deflateRawSync } from 'node:zlib';
 import { test } from 'node:test';
 import {
-  clock, inflateBase64, lastAtMost, lowerBound, parseClock, span, timeOfDay, took,
+  clock, inflateBase64, lastAtMost, lowerBound, parseClock, parseTimeOfDay, span, timeOfDay, took,
 } from '../../../tools/capi-report/page/script/common.js';
 
 test('times and spans as the page writes them', () => {
@@ -34,4 +34,17 @@ test('a block of the page, base64 of raw deflate, reads back', async () => {
   const text = 'DATA_B3_IND '.repeat(5000);
   const block = deflateRawSync(Buffer.from(text)).toString('base64');
   assert.equal(new TextDecoder().decode(await inflateBase64(block)), text);
+});
+
+test('a typed time of day, as the start and as the end of a range', () => {
+  const cases = [
+    ['09:17:50', false, 33470000 + 1], ['09:17:50', true, 33470999 + 1],
+    ['9:17', false, 33420000 + 1], ['09:17', true, 33479999 + 1],
+    ['09:17:50.5', false, 33470500 + 1], ['09:17:50.5', true, 33470599 + 1],
+    ['23:59:59.999', true, 86399999 + 1],
+  ];
+  for (const [typed, end, expected] of cases) assert.equal(parseTimeOfDay(typed, end), expected, typed);
+  for (const bad of ['24:00', '09:60', '09:17:50.1234', '09:17:50:12', 'noon']) {
+    assert.ok(Number.isNaN(parseTimeOfDay(bad)), bad);
+  }
 });

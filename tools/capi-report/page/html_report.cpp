@@ -202,6 +202,12 @@ class HtmlReport::Impl {
     context_.Add(page::ContextColumn::Run, facts.Run);
     context_.Add(page::ContextColumn::Clock, facts.Clock);
     context_.Add(page::ContextColumn::Took, took);
+    if (facts.Clock != 0) {
+      if (runClocks_.size() <= facts.Run) runClocks_.resize(facts.Run + 1);
+      auto& [first, last] = runClocks_[facts.Run];
+      if (first == 0) first = facts.Clock;
+      last = facts.Clock;
+    }
     lastLine_ = line;
     entries_ += 1;
     blocks_.back().second += 1;
@@ -352,7 +358,14 @@ class HtmlReport::Impl {
       NumberOrNull(json, run.LastTime);
       json.At(Slot::FirstTimeText).String(run.FirstTimeText);
       json.At(Slot::LastTimeText).String(run.LastTimeText);
-      if (run.Process) json.At(Slot::Process).Number(*run.Process);
+      if (run.Process) {
+        json.At(Slot::Process).Number(*run.Process);
+        const std::size_t k = &run - model_->Runs.data();
+        if (k < runClocks_.size() && runClocks_[k].first != 0) {
+          json.At(Slot::FirstClock).Number(runClocks_[k].first);
+          json.At(Slot::LastClock).Number(runClocks_[k].second);
+        }
+      }
       json.EndArray();
     }
     json.EndArray();
@@ -429,7 +442,9 @@ class HtmlReport::Impl {
       }
       json.EndArray();
       json.At(Slot::Call).Number(c.ControllerLevel ? 0 : ++calls);
-      if (c.StartClock != 0) json.At(Slot::StartClock).Number(c.StartClock);
+      if (c.StartClock != 0) {
+        json.At(Slot::StartClock).Number(c.StartClock).At(Slot::EndClock).Number(c.EndClock);
+      }
       json.EndArray();
     }
     json.EndArray();
@@ -520,6 +535,7 @@ class HtmlReport::Impl {
   std::vector<std::pair<uint32_t, uint32_t>> chunks_;  // first line, lines
   std::vector<std::pair<uint32_t, uint32_t>> blocks_;  // first entry, entries
   std::vector<std::pair<uint32_t, uint64_t>> cutLines_;
+  std::vector<std::pair<uint32_t, uint32_t>> runClocks_;  // by run: first and last clock
   Columns index_{kIndexWidths};
   Columns context_{kContextWidths};
   bool contextSeen_ = false;

@@ -32,6 +32,9 @@ export function span(hundredths) {
   return s.toFixed(2) + ' s';
 }
 
+// A span known to the millisecond: "350 ms" below a second, else as span().
+export const spanOfMs = (ms) => (ms < 1000 ? ms + ' ms' : span(Math.round(ms / 10)));
+
 // What a call took: "15 \u00b5s", "1.25 ms", "2.50 s", "3 min 5.20 s".
 export function took(us) {
   if (us < 1000) return us + ' \u00b5s';
@@ -44,6 +47,19 @@ export function parseClock(text) {
   const m = /^\s*(\d+):(\d\d):(\d\d)(?:[:.](\d\d))?\s*$/.exec(text);
   if (!m) return NaN;
   return ((Number(m[1]) * 60 + Number(m[2])) * 60 + Number(m[3])) * 100 + Number(m[4] || 0);
+}
+
+// Reads a time of day, "hh:mm", "hh:mm:ss" or "hh:mm:ss.mmm" (fewer digits of
+// the second's part count as tenths or hundredths), as milliseconds + 1 as the
+// context columns have it; NaN if not. As the `end` of a range a time stands for
+// its last millisecond: "09:17" for 09:17:59.999.
+export function parseTimeOfDay(text, end = false) {
+  const m = /^\s*(\d\d?):(\d\d)(?::(\d\d)(?:\.(\d{1,3}))?)?\s*$/.exec(text);
+  if (!m || Number(m[1]) > 23 || Number(m[2]) > 59 || Number(m[3] || 0) > 59) return NaN;
+  const fraction = m[4] || '';
+  let ms = Number(fraction.padEnd(3, '0'));
+  if (end) ms += m[3] === undefined ? 59999 : 10 ** (3 - fraction.length) - 1;
+  return ((Number(m[1]) * 60 + Number(m[2])) * 60 + Number(m[3] || 0)) * 1000 + ms + 1;
 }
 
 export function bytes(n) {

@@ -1,6 +1,6 @@
 // How the page names and tells of a connection.
 import { Connection } from 'page-layout';
-import { bytes, clock, count, hex, span, timeOfDay } from './common.js';
+import { bytes, clock, count, hex, span, spanOfMs, timeOfDay } from './common.js';
 import { callTag, connections, meaning, processOfRun, runs } from './data.js';
 
 export const plciText = (c) => '0x' + hex((c[Connection.Plci] << 8) + c[Connection.Controller]);
@@ -8,6 +8,25 @@ export const plciText = (c) => '0x' + hex((c[Connection.Plci] << 8) + c[Connecti
 // When a connection began: its time of day if the context tells, else its tick count.
 export const startText = (c) =>
   c[Connection.StartClock] ? timeOfDay(c[Connection.StartClock]) : clock(c[Connection.StartTime]);
+
+const DAY_MS = 86400000;
+
+// How long a connection lasted in milliseconds, from the times of day where the
+// context tells them (to the millisecond), else from the tick counts (to 10 ms).
+export function durationMs(c) {
+  if (c[Connection.StartClock] && c[Connection.EndClock]) {
+    return (c[Connection.EndClock] - c[Connection.StartClock] + DAY_MS) % DAY_MS;
+  }
+  return (c[Connection.EndTime] - c[Connection.StartTime]) * 10;
+}
+
+// "350 ms" for less than a second known to the millisecond, else "0.35 s", "1 min 2.00 s".
+export function durationText(c) {
+  return c[Connection.StartClock] ? spanOfMs(durationMs(c)) : span(Math.round(durationMs(c) / 10));
+}
+
+// In seconds, as the CSV has it: to the millisecond where it is known.
+export const durationSeconds = (c) => (durationMs(c) / 1000).toFixed(c[Connection.StartClock] ? 3 : 2);
 
 export function connectionTitle(k) {
   const c = connections[k];
@@ -37,7 +56,7 @@ export function cipText(c) {
 export function connectionFacts(k) {
   const c = connections[k];
   const parts = [c[Connection.OutcomeText] || 'controller'];
-  parts.push('from ' + clock(c[Connection.StartTime]) + ' for ' + span(c[Connection.EndTime] - c[Connection.StartTime]));
+  parts.push('from ' + startText(c) + ' for ' + durationText(c));
   if (c[Connection.BytesSent] || c[Connection.BytesReceived]) {
     parts.push(bytes(c[Connection.BytesSent]) + ' sent, ' + bytes(c[Connection.BytesReceived]) + ' received');
     const seconds = (c[Connection.EndTime] - c[Connection.StartTime]) / 100;

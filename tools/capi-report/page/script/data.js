@@ -8,7 +8,7 @@ import {
   Summary, ThreadRecords,
 } from 'page-layout';
 import workerSource from 'page-worker';
-import { inflateBase64, lastAtMost } from './common.js';
+import { clock, inflateBase64, lastAtMost, timeOfDay } from './common.js';
 
 export const summary = JSON.parse(document.getElementById('report-summary').textContent);
 export const names = summary[Summary.Names];
@@ -190,6 +190,11 @@ class EntryIndex {
 
 export const text = new ProtocolText();
 export const index = new EntryIndex();
+
+// When an entry was, in the page's one form of time: its time of day where the
+// context tells it, else its tick count.
+export const timeText = (entry) =>
+  (index.clock && index.clock[entry] ? timeOfDay(index.clock[entry]) : clock(index.time[entry]));
 
 // The run an entry belongs to. With context each process has runs of its own,
 // which may overlap: the index has the run of every entry.

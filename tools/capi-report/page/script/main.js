@@ -25,13 +25,46 @@ function drawViews() {
     section.id = view.aside ? 'detail' : view.id;
     if (view.aside) section.setAttribute('aria-label', 'the chosen record');
     section.append(element('h2', '', view.title));
-    (view.aside ? $('.layout') : $('main')).append(section);
+    (view.aside ? $('.layout') : view.wide ? $('#wide') : $('main')).append(section);
     view.draw(section);
-    if (view.aside) continue;
+    if (view.aside) {
+      section.append(resizer());
+      continue;
+    }
     const link = element('a', '', view.title);
     link.href = '#' + view.id;
     nav.append(link, ' ');
   }
+}
+
+// The record pane's edge: dragged or moved with the arrow keys, it sets the
+// pane's width.
+function resizer() {
+  const edge = element('div', 'resizer');
+  edge.tabIndex = 0;
+  edge.setAttribute('role', 'separator');
+  edge.setAttribute('aria-orientation', 'vertical');
+  edge.setAttribute('aria-label', 'the width of the record pane');
+  const setWidth = (px) => {
+    const width = Math.max(240, Math.min(px, window.innerWidth - 320));
+    document.documentElement.style.setProperty('--pane', width + 'px');
+  };
+  const width = () => $('#detail').getBoundingClientRect().width;
+  edge.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    edge.setPointerCapture(event.pointerId);
+    const [startX, startWidth] = [event.clientX, width()];
+    const move = (e) => setWidth(startWidth + startX - e.clientX);
+    edge.addEventListener('pointermove', move);
+    edge.addEventListener('pointerup', () => edge.removeEventListener('pointermove', move), { once: true });
+  });
+  edge.addEventListener('keydown', (event) => {
+    const by = { ArrowLeft: 40, ArrowRight: -40 }[event.key];
+    if (by === undefined) return;
+    event.preventDefault();
+    setWidth(width() + by);
+  });
+  return edge;
 }
 
 // Keeps what scrolls to a section, and the record beside, below the sticky header.

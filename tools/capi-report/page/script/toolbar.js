@@ -1,13 +1,14 @@
 // The toolbar: the search and the filters of the flow and the full protocol.
 import { Application, NameCount, Run, Summary, ThreadRecords } from 'page-layout';
-import { count, parseClock, plural } from './common.js';
+import { count, parseClock, parseTimeOfDay, plural } from './common.js';
 import {
-  UNPARSED, callNumber, calls, connections, hasContext, index, names, processes, runs, summary,
+  UNPARSED, callNumber, calls, connections, hasContext, index, names, processOfRun, processes, runs,
+  summary,
 } from './data.js';
 import { connectionTitle } from './connections.js';
 import { step } from './actions.js';
 import { $, element } from './dom.js';
-import { shownEntries } from './filter.js';
+import { shownCalls, shownEntries } from './filter.js';
 import { runSearch } from './search.js';
 import { change, state, watch } from './state.js';
 
@@ -85,21 +86,36 @@ function fillFilters() {
   if (summary[Summary.Unparsed] > 0) addOptions($('#filter-name'), [[UNPARSED, UNPARSED]]);
 }
 
-// The filters of the toolbar, as one test of an entry.
+// A time typed in From or To, in the page's one form of time: times of day with
+// the writers' context, tick counts without. -1 for none, NaN for one not read.
+const TIME_FORM = hasContext ? 'hh:mm:ss.mmm' : 'hh:mm:ss:hh';
+function typedTime(id, end) {
+  const typed = $(id).value.trim();
+  if (typed === '') return -1;
+  return hasContext ? parseTimeOfDay(typed, end) : parseClock(typed);
+}
+
+// The filters of the toolbar, as one test of an entry; null while a time cannot
+// be read (the toolbar says so).
 function readFilters() {
   const value = (id) => $(id)?.value ?? '';  // the context's choices only with context
   const run = value('#filter-run');
-  const from = parseClock(value('#filter-from'));
-  const to = parseClock(value('#filter-to'));
+  const from = typedTime('#filter-from', false);
+  const to = typedTime('#filter-to', true);
+  for (const [id, time] of [['#filter-from', from], ['#filter-to', to]]) {
+    $(id).setAttribute('aria-invalid', String(Number.isNaN(time)));
+  }
+  if (Number.isNaN(from) || Number.isNaN(to)) return null;
   const applId = value('#filter-applid');
   const name = value('#filter-name');
   const process = value('#filter-process');
   const thread = value('#filter-thread');
   const connection = chosenConnection('#filter-connection');
   const filters = {
+    byClock: hasContext,
     run: run === '' ? -1 : Number(run),
-    from: Number.isNaN(from) ? -1 : from,
-    to: Number.isNaN(to) ? -1 : to,
+    from,
+    to,
     applId: applId === '' ? -1 : Number(applId),
     connection: connection < 0 ? -1 : connection + 1,
     name: name === '' ? -1 : name === UNPARSED ? 0 : names.indexOf(name),
@@ -115,13 +131,29 @@ function readFilters() {
   return filters;
 }
 
+// The connections that hold a record the search found.
+function hitConnections(hits) {
+  const marked = new Uint8Array(connections.length);
+  for (const i of hits) if (index.connection[i]) marked[index.connection[i] - 1] = 1;
+  return marked;
+}
+
 export function applyFilters() {
   if (!index.ready) return;
-  const shown = shownEntries(readFilters(), index, runs);
+  const filters = readFilters();
+  if (filters === null) {
+    $('#filter-count').textContent = 'From and to take a time as ' + TIME_FORM + ', as the page shows them';
+    $('#filter-count').classList.add('bad');
+    return;
+  }
+  $('#filter-count').classList.remove('bad');
+  const shown = shownEntries(filters, index, runs);
   const total = index.count;
   $('#filter-count').textContent = shown === null ? plural(total, 'entry', 'entries')
     : count(shown.length) + ' of ' + plural(total, 'entry', 'entries');
-  change({ shown });
+  const callsShown = filters.none ? null
+    : shownCalls(filters, calls, connections, processOfRun, filters.hits ? hitConnections(filters.hits) : null);
+  change({ shown, shownCalls: callsShown });
 }
 
 // The full protocol of the records of one name (a link of the counts).
@@ -139,6 +171,7 @@ function searchStatus() {
 
 export function drawToolbar() {
   fillFilters();
+  for (const id of ['#filter-from', '#filter-to']) $(id).placeholder = TIME_FORM;
   $('#filter-count').textContent = 'reading the index\u2026';
 }
 

@@ -3,11 +3,21 @@
 import {
   Application, Duration, NameCount, Run, SlowCall, Summary, ThreadRecords,
 } from 'page-layout';
-import { count, span, took } from '../common.js';
+import { count, span, spanOfMs, timeOfDay, took } from '../common.js';
 import { hasContext, processOfRun, runs, summary } from '../data.js';
 import { element, lineLink } from '../dom.js';
 import { filterByName } from '../toolbar.js';
 import { table, titled } from './tables.js';
+
+// When a run was: its times of day where the context tells them, else its ticks.
+function runTime(r) {
+  if (r[Run.FirstClock]) {
+    return timeOfDay(r[Run.FirstClock]) + ' \u2013 ' + timeOfDay(r[Run.LastClock]) +
+      ' (' + spanOfMs(r[Run.LastClock] - r[Run.FirstClock]) + ')';
+  }
+  if (r[Run.FirstTime] === null) return '';
+  return r[Run.FirstTimeText] + ' \u2013 ' + r[Run.LastTimeText] + ' (' + span(r[Run.LastTime] - r[Run.FirstTime]) + ')';
+}
 
 // With the writers' context a table has a column of processes.
 function withProcess(head, rows, process) {
@@ -46,10 +56,8 @@ function draw(section) {
     ['0x1103 queue full', summary[Summary.QueueFull]],
     ['0x1104 queue empty', summary[Summary.QueueEmpty]]]));
   titled(parent, 'Runs', table(...withProcess(['Run', 'From line', 'Time', 'Why a new run'],
-    runs.map((r, k) => [k + 1, lineLink(r[Run.FirstLine]),
-      r[Run.FirstTime] === null ? '' : r[Run.FirstTimeText] + ' \u2013 ' + r[Run.LastTimeText] +
-        ' (' + span(r[Run.LastTime] - r[Run.FirstTime]) + ')',
-      r[Run.Why] || 'the start of the protocol']), processOfRun)));
+    runs.map((r, k) => [k + 1, lineLink(r[Run.FirstLine]), runTime(r), r[Run.Why] || 'the start of the protocol']),
+    processOfRun)));
   if (!hasContext) return;
   titled(parent, 'Processes and threads', table(['Process', 'Thread', 'Records', 'First'],
     summary[Summary.Threads].map((t) => [String(t[ThreadRecords.Process]),

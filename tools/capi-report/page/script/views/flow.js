@@ -4,9 +4,9 @@
 // CAPI, a CONF or IND one back. Runs of DATA_B3 messages of one connection fold
 // into one row; an open fold shows each REQ and IND with its answer beside it.
 import { Application, Connection, EntryFlag, Fold, Problem, Summary } from 'page-layout';
-import { bytes, clock, count, lowerBound, plural, span, timeOfDay } from '../common.js';
+import { bytes, clock, count, lowerBound, plural, span } from '../common.js';
 import {
-  callTag, connections, index, nameKinds, problemsOf, processOfRun, runOf, summary, text,
+  callTag, connections, index, nameKinds, problemsOf, processOfRun, runOf, summary, text, timeText,
 } from '../data.js';
 import { connectionFacts } from '../connections.js';
 import { select, showAllConnections, showConnection } from '../actions.js';
@@ -210,9 +210,8 @@ class FlowView {
 
   // The time of day when the context tells it, else the tick count.
   timeCell(entry, previousEntry) {
-    const known = index.clock && index.clock[entry];
-    const cell = element('span', 'time', known ? timeOfDay(index.clock[entry]) : clock(index.time[entry]));
-    if (known) cell.title = 'since system start ' + clock(index.time[entry]);
+    const cell = element('span', 'time', timeText(entry));
+    if (index.clock && index.clock[entry]) cell.title = 'since system start ' + clock(index.time[entry]);
     const notes = [];
     const gap = previousEntry >= 0 ? index.time[entry] - index.time[previousEntry] : 0;
     if (gap > 0) notes.push('+' + span(gap));
@@ -292,7 +291,7 @@ class FlowView {
     const c = index.connection[first];
     const known = c !== 0 && connections[c - 1][Connection.Folds].find((f) =>
       f[Fold.FirstEntry] === first && f[Fold.LastEntry] === last);
-    let detail = plural(s.to - s.from, 'message', 'messages') + ' until ' + clock(index.time[last]);
+    let detail = plural(s.to - s.from, 'message', 'messages') + ' until ' + timeText(last);
     if (known) {
       detail += ' \u00b7 ' + bytes(known[Fold.BytesSent]) + ' sent \u00b7 ' +
         bytes(known[Fold.BytesReceived]) + ' received';

@@ -38,7 +38,9 @@ async function show(entry) {
   } else if (index.clock && index.clock[entry]) {
     fact('Time of day', timeOfDay(index.clock[entry]));
   }
-  if (!index.has(entry, EntryFlag.NoTime)) fact('Time', clock(index.time[entry]));
+  if (!index.has(entry, EntryFlag.NoTime)) {
+    fact(index.clock && index.clock[entry] ? 'Since system start' : 'Time', clock(index.time[entry]));
+  }
   const c = index.connection[entry];
   if (c !== 0) {
     const link = element('a', '', connectionTitle(c - 1));

@@ -1,6 +1,7 @@
 // Every view of the page, in the order of its sections: the navigation and the
 // sections are made from this list. A view is { id, title, draw(section),
-// ready() once the index is read (optional), aside: the pane beside (optional) }.
+// ready() once the index is read (optional), wide: the page's whole width, above
+// the record pane (optional), aside: the record pane (optional) }.
 import calls from './calls.js';
 import counts from './counts.js';
 import explanations from './explanations.js';
