@@ -245,11 +245,11 @@ TEST(Html, SelfContainedAndInert) {
     ASSERT_NE(n, 0u) << "at " << i;
     i += n - 1;
   }
-  // The foreign line closes no element: the five script elements (the text, the
-  // index, its patches, the summary, the script) end where they should, and the
-  // summary quotes the line with its "</" escaped.
+  // The foreign line closes no element: the six script elements (the text, the
+  // index, its readouts, its patches, the summary, the script) end where they
+  // should, and the summary quotes the line with its "</" escaped.
   EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
-  EXPECT_EQ(Occurrences(page, "</script>"), 5u);
+  EXPECT_EQ(Occurrences(page, "</script>"), 6u);
   EXPECT_NE(
       page.find("line of no record: \\u003c/script><script>alert(1)\\u003c/script> M\\u00fcller"),
       std::string::npos);
@@ -306,6 +306,21 @@ TEST(Html, TextAndIndexReadBack) {
       test::Inflate(test::FromBase64(ElementText(page, "id=\"patches\"")));
   ASSERT_TRUE(patches.has_value());
   EXPECT_EQ(*patches, std::string("\x02\x00\x00\x00", 4) + std::string(1, page::EntryFlag::Error));
+}
+
+TEST(Html, TheReadoutsOfEachBlockByLine) {
+  const std::string page = Page(
+      "\nCONNECT_IND                ID=001 #0x0001 LEN=0045     00:00:00:01\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  CIPValue                        = 0x10\n"
+      "  CalledPartyNumber               = <81>5550100\n"
+      "  CallingPartyNumber              = default\n"
+      "  CalledPartySubaddress           = default\n"
+      "  CallingPartySubaddress          = default\n"
+      "  BC                              = <80 90 a3>\n");
+  EXPECT_EQ(test::Inflate(test::FromBase64(ElementText(page, "class=\"readouts\""))),
+            "5\t5550100 (number of unknown type, ISDN/telephony plan (E.164))\n"
+            "9\tspeech, circuit mode 64 kbit/s, layer 1 G.711 A-law\n");
 }
 
 // Runs the command line on files in a scratch folder.

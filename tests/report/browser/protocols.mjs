@@ -12,21 +12,29 @@ const LAYOUTS = {
     'ConnectedSubaddress', 'LLC', 'AdditionalInfo'],
   CONNECT_ACTIVE_IND: ['Controller/PLCI/NCCI', 'ConnectedNumber', 'ConnectedSubaddress', 'LLC'],
   CONNECT_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
+  CONNECT_B3_IND: ['Controller/PLCI/NCCI', 'NCPI'],
+  CONNECT_B3_RESP: ['Controller/PLCI/NCCI', 'Reject', 'NCPI'],
   CONNECT_B3_ACTIVE_IND: ['Controller/PLCI/NCCI', 'NCPI'],
   CONNECT_B3_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
   DATA_B3_REQ: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
   DATA_B3_CONF: ['Controller/PLCI/NCCI', 'DataHandle', 'Info'],
   DATA_B3_IND: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
   DATA_B3_RESP: ['Controller/PLCI/NCCI', 'DataHandle'],
+  DISCONNECT_B3_IND: ['Controller/PLCI/NCCI', 'Reason_B3', 'NCPI'],
+  DISCONNECT_B3_RESP: ['Controller/PLCI/NCCI'],
   DISCONNECT_IND: ['Controller/PLCI/NCCI', 'Reason'],
   DISCONNECT_RESP: ['Controller/PLCI/NCCI'],
   LISTEN_REQ: ['Controller/PLCI/NCCI', 'InfoMask', 'CIPmask', 'CIPmask2', 'CallingPartyNumber',
     'CallingPartySubaddress'],
   LISTEN_CONF: ['Controller/PLCI/NCCI', 'Info'],
+  INFO_IND: ['Controller/PLCI/NCCI', 'InfoNumber', 'InfoElement'],
+  INFO_RESP: ['Controller/PLCI/NCCI'],
+  FACILITY_IND: ['Controller/PLCI/NCCI', 'FacilitySelector', 'FacilityIndicationParameter'],
+  FACILITY_RESP: ['Controller/PLCI/NCCI', 'FacilitySelector'],
 };
 const STRUCTS = new Set(['CalledPartyNumber', 'CallingPartyNumber', 'CalledPartySubaddress',
   'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo', 'BProtocol', 'ConnectedNumber',
-  'ConnectedSubaddress', 'NCPI']);
+  'ConnectedSubaddress', 'NCPI', 'InfoElement', 'FacilityIndicationParameter']);
 
 const two = (n) => String(n).padStart(2, '0');
 
@@ -86,6 +94,46 @@ export function dataProtocol(pairs) {
   parts.push(block('LISTEN_REQ', 1, 0x10, 600, { 'Controller/PLCI/NCCI': '0x1' }));
   parts.push(block('DATA_B3_CONF', 1, 0x7777, 700, { ...ncci, DataHandle: '0x7777' }));
   parts.push(block('LISTEN_CONF', 1, 0x10, 701, { 'Controller/PLCI/NCCI': '0x1' }));
+  return parts.join('').replace(/\n/g, '\r\n');
+}
+
+// A fax call whose contents capi-report reads out: a calling number that is not
+// to be shown, the bearer, a ringing tone and a display from the network, DTMF
+// digits, the T.30 NCPI; in its transfer a CAPI_PUT_MESSAGE refused and three
+// DATA_B3_CONF with the same Info.
+export function contentsProtocol() {
+  const plci = { 'Controller/PLCI/NCCI': '0x101' };
+  const ncci = { 'Controller/PLCI/NCCI': '0x10101' };
+  const ncpi = '<80 25 00 00 00 00 02 00 03>ab1';
+  const parts = [register(1),
+    block('CONNECT_IND', 1, 0x8001, 100, { ...plci, CIPValue: '0x11', CalledPartyNumber: '<81>5550100',
+      CallingPartyNumber: '<00 a3>', BC: '<90 90 a3>', HLC: '<91 84>' }),
+    block('INFO_IND', 1, 0x8002, 101, { ...plci, InfoNumber: '0x8001' }),
+    block('INFO_RESP', 1, 0x8002, 101, plci),
+    block('CONNECT_RESP', 1, 0x8001, 102, plci).replace(/ {2}BProtocol .*\n/, '  BProtocol\n' +
+      ['B1protocol', 'B2protocol', 'B3protocol'].map((p) => '   ' + p.padEnd(30) + ' = 0x4\n').join('') +
+      ['B1configuration', 'B2configuration', 'B3configuration'].map((p) => '   ' + p.padEnd(30) + ' = default\n').join('')),
+    block('CONNECT_ACTIVE_IND', 1, 0x8003, 103, plci),
+    block('CONNECT_ACTIVE_RESP', 1, 0x8003, 103, plci),
+    block('INFO_IND', 1, 0x8004, 104, { ...plci, InfoNumber: '0x28', InfoElement: 'Anna' }),
+    block('INFO_RESP', 1, 0x8004, 104, plci),
+    block('FACILITY_IND', 1, 0x8005, 105, { ...plci, FacilitySelector: '0x1', FacilityIndicationParameter: '42' }),
+    block('FACILITY_RESP', 1, 0x8005, 105, { ...plci, FacilitySelector: '0x1' }),
+    block('CONNECT_B3_IND', 1, 0x8006, 106, ncci),
+    block('CONNECT_B3_RESP', 1, 0x8006, 106, ncci),
+    block('CONNECT_B3_ACTIVE_IND', 1, 0x8007, 107, { ...ncci, NCPI: ncpi }),
+    block('CONNECT_B3_ACTIVE_RESP', 1, 0x8007, 107, ncci)];
+  for (let k = 1; k <= 3; k++) {
+    parts.push(block('DATA_B3_REQ', 1, k, 108 + k, { ...ncci, DataLength: '0x100', DataHandle: hex(k) }));
+    if (k === 2) parts.push(call('CAPI_PUT_MESSAGE', 0x1103, 1));
+  }
+  for (let k = 1; k <= 3; k++) {
+    parts.push(block('DATA_B3_CONF', 1, k, 112 + k, { ...ncci, DataHandle: hex(k), Info: '0x1008' }));
+  }
+  parts.push(block('DISCONNECT_B3_IND', 1, 0x8008, 200, { ...ncci, NCPI: ncpi }),
+    block('DISCONNECT_B3_RESP', 1, 0x8008, 200, ncci),
+    block('DISCONNECT_IND', 1, 0x8009, 201, { ...plci, Reason: '0x3490' }),
+    block('DISCONNECT_RESP', 1, 0x8009, 201, plci), call('CAPI_RELEASE', 0, 1));
   return parts.join('').replace(/\n/g, '\r\n');
 }
 

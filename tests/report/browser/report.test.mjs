@@ -14,7 +14,8 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 import {
-  callsProtocol, contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
+  callsProtocol, contentsProtocol, contextProtocol, data64Protocol, dataProtocol, foreignProtocol,
+  nullProfileProtocol,
 } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
@@ -274,6 +275,74 @@ describe('a protocol with faults, written by the module', () => {
       .map((r) => r.locator('td').nth(1).evaluate((td) => getComputedStyle(td.firstChild).color)));
     assert.notEqual(bad, good);
     assert.doesNotMatch(await page.locator('#explanations').textContent(), /\?\)/, 'no meaning with a question mark');
+  });
+});
+
+describe('what the bytes say, read out', () => {
+  let page;
+  before(async () => { page = await open('contents.prt', { text: contentsProtocol() }); });
+  after(() => page.close());
+
+  test('the record pane reads out each parameter beside its bytes', async () => {
+    assert.deepEqual(page.errors, []);
+    await page.evaluate(() => capiReport.showLine(9));
+    await page.waitForFunction(() => /CONNECT_IND/.test(document.querySelector('#detail-body h3')?.textContent));
+    const pre = await page.locator('#detail-body pre').textContent();
+    assert.match(pre, /CallingPartyNumber += <00 a3> {2}\u2190 restricted \(number of unknown type, unknown plan, presentation restricted, network provided\)/);
+    assert.match(pre, /BC += <90 90 a3> {2}\u2190 3\.1 kHz audio, circuit mode 64 kbit\/s, layer 1 G\.711 A-law/);
+    assert.match(pre, /HLC += <91 84> {2}\u2190 facsimile group 2\/3/);
+  });
+
+  test('the flow: the Q.931 message, the display, the DTMF digits, the fax, a refused call in its fold', async () => {
+    await page.evaluate(() => capiReport.showConnection(capiReport.calls[0]));
+    await page.waitForFunction(() => [...document.querySelectorAll('#flow-list .detail')].some((d) =>
+      d.textContent.includes('DTMF')));
+    const details = await texts(page.locator('#flow-list .step .detail'));
+    const all = details.join('\n');
+    assert.match(all, /Q\.931 message ALERTING/);
+    assert.match(all, /element Display \u00b7 "Anna"/);
+    assert.match(all, /DTMF digits "42"/);
+    assert.match(all, /9600 bit\/s, standard resolution, SFF, 2 pages, remote station "ab1"/);
+    assert.match(all, /Calling restricted/);
+    assert.match(all, /6 messages until .* \u00b7 1 call refused \(queue full\)/, 'the fold of the transfer');
+    // The refused call, chosen, opens the fold and stands in it towards CAPI.
+    await page.evaluate(() => {
+      const { index } = capiReport;
+      for (let i = 0; i < index.count; i++) {
+        if (index.isCall(i) && index.connection[i] !== 0) capiReport.select(i, 'link');
+      }
+    });
+    await page.waitForFunction(() => document.querySelector('#flow-list .step.refused.to-capi') !== null);
+    assert.ok(await page.locator('#flow-list .step.fold.open').count() === 1);
+    assert.match(await page.locator('#flow-list .step.refused').textContent(),
+      /CAPI_PUT_MESSAGE.*0x1103 Message not accepted because of a queue full condition/);
+  });
+
+  test('problems of one shape are one entry, each of them within it', async () => {
+    const info = page.locator('#problem-list details.problems[data-kind="info"]');
+    assert.match(await info.locator('summary').first().textContent(), /3 errors/);
+    const group = info.locator('li.group');
+    assert.equal(await group.count(), 1);
+    assert.match(await group.locator('summary').textContent(),
+      /line 110 error 3 \u00d7 DATA_B3_CONF Info 0x1008 \(OS resource error \(no memory\)\), the last at line 120/);
+    await group.locator('summary').click();
+    assert.deepEqual(await texts(group.locator('ul li a')), ['line 110', 'line 115', 'line 120']);
+  });
+
+  test('the search finds what only a readout says', async () => {
+    await page.evaluate(() => capiReport.search('g.711 a-law'));
+    await page.waitForFunction(() => capiReport.state.searched);
+    assert.deepEqual(await page.evaluate(() => [...capiReport.state.hits].map((i) => capiReport.index.nameOf(i))),
+      ['CONNECT_IND']);
+    await page.evaluate(() => capiReport.search(''));
+  });
+
+  test('the explanations and the call list carry the readouts', async () => {
+    const tables = page.locator('#explanation-tables > div', { has: page.locator('h3', { hasText: 'BC' }) });
+    assert.match(await tables.locator('tbody').textContent(), /<90 90 a3>3\.1 kHz audio, circuit mode 64 kbit\/s/);
+    const [call] = await callCells(page);
+    assert.equal(call.Calling, 'restricted');
+    assert.equal(call.Fax, '9600 bit/s, 2 pages, remote station "ab1"');
   });
 });
 

@@ -211,6 +211,13 @@ std::optional<FaxFacts> ReadFaxNcpi(std::string_view content) {
   return ReadFax(bytes, options);
 }
 
+std::string FaxText(const FaxFacts& fax) {
+  std::string text =
+      Rate(fax.Rate) + ", " + std::to_string(fax.Pages) + (fax.Pages == 1 ? " page" : " pages");
+  if (!fax.RemoteId.empty()) text += ", remote station \"" + fax.RemoteId + "\"";
+  return text;
+}
+
 std::string_view FaxFormatName(uint32_t format) {
   return Find(kFaxFormats, format);
 }

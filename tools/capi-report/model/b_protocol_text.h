@@ -29,6 +29,8 @@ struct FaxFacts {
   std::string RemoteId;  // printable, other bytes as "<xx>"
 };
 std::optional<FaxFacts> ReadFaxNcpi(std::string_view content);
+// "14400 bit/s, 3 pages, remote station "+49 30 1234"".
+std::string FaxText(const FaxFacts& fax);
 // "SFF", "TIFF", ...; empty for a value T.30's formats lack.
 std::string_view FaxFormatName(uint32_t format);
 

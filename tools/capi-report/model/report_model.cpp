@@ -82,6 +82,8 @@ constexpr std::size_t kSlowest = 5;
 constexpr int64_t kDay = 24 * 60 * 60 * 1000;
 // The calls that a problem of a process that ended names one by one.
 constexpr std::size_t kNamedCalls = 5;
+// The texts of one parameter's readouts that the model keeps with their counts.
+constexpr std::size_t kMostDecoded = 50;
 // The name the page and the JSON give the module's note of records it lost.
 constexpr std::string_view kLostName = "[records lost]";
 
@@ -759,6 +761,23 @@ class ReportBuilder::Impl {
       std::optional<uint32_t> b3;
       if (facts.Connection != 0) b3 = model_.Connections[facts.Connection - 1].B3;
       readouts_ = ReadOut(message, b3);
+      for (const Readout& r : readouts_) CountDecoded(message.Params[r.Param], r.Text);
+    }
+  }
+
+  void CountDecoded(const Parameter& p, const std::string& text) {
+    auto known = decoded_.find(p.Name);
+    if (known == decoded_.end())
+      known = decoded_.emplace(std::string(p.Name), TextMap<std::size_t>()).first;
+    DecodedValues& values = model_.Decoded[std::string(p.Name)];
+    const auto found = known->second.find(text);
+    if (found != known->second.end()) {
+      values.Values[found->second].Count += 1;
+    } else if (values.Values.size() < kMostDecoded) {
+      known->second.emplace(text, values.Values.size());
+      values.Values.push_back({std::string(p.Value), text, 1, p.Line});
+    } else {
+      values.LeftOut += 1;
     }
   }
 
@@ -1276,6 +1295,7 @@ class ReportBuilder::Impl {
   TextMap<uint32_t> nameIds_;
   std::vector<NameInfo> names_;  // by name id
   TextMap<std::map<uint32_t, ExplainedValue>*> explained_;
+  TextMap<TextMap<std::size_t>> decoded_;  // parameter -> text -> its place in Decoded
   TextMap<uint32_t> stems_;
   std::vector<Open> open_;                       // by connection
   std::unordered_map<uint64_t, RunState> runs_;  // the open run of each stream

@@ -211,6 +211,21 @@ struct ExplainedValue {
   uint32_t First = 0;  // line
 };
 
+// A text that a parameter's bytes were read out as, as it occurred.
+struct DecodedValue {
+  std::string Rendering;  // the value as the protocol shows it, at its first
+  std::string Text;
+  uint32_t Count = 0;
+  uint32_t First = 0;  // line
+};
+
+// The texts of one parameter, in the order they came, up to a number; how often
+// the others occurred.
+struct DecodedValues {
+  std::vector<DecodedValue> Values;
+  uint32_t LeftOut = 0;
+};
+
 struct ReportModel {
   uint32_t Entries = 0;
   uint32_t Calls = 0, Messages = 0, UnparsedLines = 0;
@@ -227,6 +242,8 @@ struct ReportModel {
   std::vector<Patch> Patches;
   // Parameter name -> value -> meaning; also "Result" for the call results.
   std::map<std::string, std::map<uint32_t, ExplainedValue>> Explained;
+  // Parameter -> what its values' bytes were read out as.
+  std::map<std::string, DecodedValues> Decoded;
   // With the writers' context: the records by process and thread; the durations
   // by entry point.
   std::map<std::pair<uint32_t, uint32_t>, ThreadRecords> Threads;

@@ -166,6 +166,12 @@ class HtmlReport::Impl {
       took = static_cast<uint32_t>(std::min<uint64_t>(record.Context->TookUs + 1, UINT32_MAX));
     }
     AddEntry(record.Line, facts, took);
+    for (const Readout& r : builder_.Readouts()) {
+      readouts_ += std::to_string(record.Message()->Params[r.Param].Line);
+      readouts_ += '\t';
+      AppendUtf8(r.Text, readouts_);
+      readouts_ += '\n';
+    }
   }
 
   void OnUnparsed(const UnparsedLine& line) { AddEntry(line.Line, builder_.AddUnparsed(line), 0); }
@@ -222,11 +228,14 @@ class HtmlReport::Impl {
     chunkLines_ = 0;
   }
 
-  // The index of a block, and its context columns once a record had context.
+  // The index of a block, its readouts, and its context columns once a record
+  // had context.
   void FlushBlock() {
     if (index_.Size() == 0) return;
     Element("class=\"index\"", index_.Bytes());
     index_.Clear();
+    Element("class=\"readouts\"", readouts_);
+    readouts_.clear();
     if (contextSeen_) {
       if (!contextFrom_) contextFrom_ = static_cast<uint32_t>(blocks_.size() - 1);
       Element("class=\"context\"", context_.Bytes());
@@ -282,6 +291,7 @@ class HtmlReport::Impl {
     Counts(json, Key::CallCounts, m.CallCounts);
     Counts(json, Key::MessageCounts, m.MessageCounts);
     Explained(json);
+    Decoded(json);
     json.Key(Key::Chunks).BeginArray(JsonWriter::kLines);
     for (const auto& [first, count] : chunks_) {
       json.BeginArray().At(page::Chunk::FirstLine).Number(first);
@@ -438,9 +448,12 @@ class HtmlReport::Impl {
         json.At(FoldSlot::BytesSent).Number(fold.BytesSent);
         json.At(FoldSlot::BytesReceived).Number(fold.BytesReceived);
         json.At(FoldSlot::Problems).Number(fold.Problems);
+        json.At(FoldSlot::Refused).Number(fold.Refused);
         json.EndArray();
       }
       json.EndArray();
+      json.At(Slot::Refused).Number(c.Refused);
+      json.At(Slot::Fax).String(c.Fax ? FaxText(*c.Fax) : std::string());
       json.At(Slot::Call).Number(c.ControllerLevel ? 0 : ++calls);
       if (c.StartClock != 0) {
         json.At(Slot::StartClock).Number(c.StartClock).At(Slot::EndClock).Number(c.EndClock);
@@ -450,15 +463,37 @@ class HtmlReport::Impl {
     json.EndArray();
   }
 
+  // The groups of problems, at most kListedProblems of each kind (those of the
+  // problems listed are among them: a group comes with its first problem), and
+  // the problems, as many of each kind.
   void Problems(JsonWriter& json) {
     std::map<std::string_view, std::pair<uint32_t, uint32_t>> totals;  // errors, warnings
+    std::map<ProblemKind, uint32_t> groupsOfKind;
+    std::vector<int64_t> place(model_->ProblemGroups.size(), -1);  // in the groups written
+    int64_t written = 0;
+    json.Key(page::Summary::ProblemGroups).BeginArray(JsonWriter::kLines);
+    for (std::size_t k = 0; k < model_->ProblemGroups.size(); ++k) {
+      const ProblemGroup& g = model_->ProblemGroups[k];
+      if (groupsOfKind[g.Kind]++ >= kListedProblems) continue;
+      place[k] = written++;
+      using Slot = page::ProblemGroup;
+      json.BeginArray();
+      json.At(Slot::Kind).String(KindName(g.Kind));
+      json.At(Slot::Severity).String(SeverityName(g.Level));
+      json.At(Slot::Text).String(g.Text);
+      json.At(Slot::Count).Number(g.Count);
+      json.At(Slot::FirstEntry).Number(g.FirstEntry);
+      json.At(Slot::FirstLine).Number(g.FirstLine);
+      json.At(Slot::LastLine).Number(g.LastLine);
+      json.EndArray();
+    }
     uint64_t leftOut = 0;
-    json.Key(page::Summary::Problems).BeginArray(JsonWriter::kLines);
+    json.EndArray().Key(page::Summary::Problems).BeginArray(JsonWriter::kLines);
     for (const Problem& p : model_->Problems) {
       auto& [errors, warnings] = totals[KindName(p.Kind)];
       const uint32_t listed = errors + warnings;
       (p.Level == Severity::Error ? errors : warnings) += 1;
-      if (listed >= kListedProblems) {
+      if (listed >= kListedProblems || place[p.Group] < 0) {
         leftOut += 1;
         continue;
       }
@@ -469,6 +504,7 @@ class HtmlReport::Impl {
       json.At(Slot::Severity).String(SeverityName(p.Level));
       json.At(Slot::Kind).String(KindName(p.Kind));
       json.At(Slot::Text).String(p.Text);
+      json.At(Slot::Group).Number(place[p.Group]);
       json.EndArray();
     }
     json.EndArray().Key(page::Summary::ProblemTotals).BeginObject();
@@ -500,6 +536,25 @@ class HtmlReport::Impl {
       json.EndArray();
     }
     json.EndArray();
+  }
+
+  void Decoded(JsonWriter& json) {
+    json.Key(page::Summary::Decoded).BeginObject();
+    for (const auto& [parameter, decoded] : model_->Decoded) {
+      json.Key(parameter).BeginArray();
+      json.At(page::DecodedValues::Values).BeginArray();
+      for (const DecodedValue& value : decoded.Values) {
+        using Slot = page::Decoded;
+        json.BeginArray();
+        json.At(Slot::Rendering).String(value.Rendering);
+        json.At(Slot::Text).String(value.Text);
+        json.At(Slot::Count).Number(value.Count);
+        json.At(Slot::First).Number(value.First);
+        json.EndArray();
+      }
+      json.EndArray().At(page::DecodedValues::LeftOut).Number(decoded.LeftOut).EndArray();
+    }
+    json.EndObject();
   }
 
   void Explained(JsonWriter& json) {
@@ -537,6 +592,7 @@ class HtmlReport::Impl {
   std::vector<std::pair<uint32_t, uint64_t>> cutLines_;
   std::vector<std::pair<uint32_t, uint32_t>> runClocks_;  // by run: first and last clock
   Columns index_{kIndexWidths};
+  std::string readouts_;  // of the block's records: "LINE\tTEXT\n"
   Columns context_{kContextWidths};
   bool contextSeen_ = false;
   std::optional<uint32_t> contextFrom_;  // the first block with context columns

@@ -1,6 +1,7 @@
 // What the page reads out of a record's lines: its parameters and their values.
 import { bytes, count } from './common.js';
 import { index, meaning, text } from './data.js';
+import { readoutsNow } from './readouts.js';
 
 // The record's lines without the empty ones after it (at most MOST_LINES: a
 // record has a few dozen, the empty lines after the last may be many).
@@ -30,31 +31,51 @@ export function parameterOf(line) {
   return m ? [m[1], m[2] || ''] : null;
 }
 
+// The parameters whose readouts a message's short text shows, with the word
+// before them ('' for none); a party number by its first part, the digits.
+const BRIEF_READOUTS = new Map([
+  ['CalledPartyNumber', 'Called'], ['CallingPartyNumber', 'Calling'], ['ConnectedNumber', 'Connected'],
+  ['InfoNumber', ''], ['InfoElement', ''], ['FacilityRequestParameter', ''],
+  ['FacilityIndicationParameter', ''], ['FacilityConfirmationParameter', ''], ['NCPI', ''],
+]);
+
 // The values of a message that tell most, as a short text; undefined until its
-// text is at hand.
+// text and its readouts are at hand.
 export function briefOf(entry) {
   const lines = recordLinesNow(entry);
-  if (!lines) return undefined;
+  const readouts = readoutsNow(entry);
+  if (!lines || !readouts) return undefined;
   if (index.isData(entry)) return dataBrief(lines);
+  if (index.isCall(entry)) return callBrief(lines);
   const parts = [];
-  for (const line of lines.slice(1)) {
+  lines.slice(1).forEach((line, k) => {
     const p = parameterOf(line);
-    if (!p) continue;
+    if (!p) return;
     const [name, value] = p;
+    const decoded = readouts.get(index.line[entry] + 1 + k);
     if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
-    else if (name === 'Info' && value === '0x0') continue;
+    else if (decoded && BRIEF_READOUTS.has(name)) {
+      const word = BRIEF_READOUTS.get(name);
+      parts.push(word ? word + ' ' + decoded.split(' (')[0] : decoded);
+    } else if (name === 'Info' && value === '0x0') return;
     else if (['Info', 'Reason', 'Reason_B3', 'Reject', 'CIPValue'].includes(name) &&
       !(name === 'Reject' && value === '0x0')) {
       const m = meaning(name, value);
       parts.push(name + ' ' + value + (m ? ' ' + m : ''));
-    } else if (name === 'DataHandle') parts.push('DataHandle ' + value);
+    } else if (name === 'FacilitySelector' && decoded) parts.push(decoded);
+    else if (name === 'DataHandle') parts.push('DataHandle ' + value);
     else if (name === 'DataLength' && /^0x/.test(value)) parts.push(parseInt(value, 16) + ' bytes');
     else if (name === 'Controller/PLCI/NCCI' && /^0x[0-9a-f]{5,}$/.test(value)) parts.push('NCCI ' + value);
-    else if (name === 'CalledPartyNumber' || name === 'CallingPartyNumber') {
-      if (value !== 'default') parts.push(name.replace('PartyNumber', '') + ' ' + value);
-    }
-  }
+  });
   return parts.join(' \u00b7 ');
+}
+
+// A call record: its result, and what it means where it is not 0.
+function callBrief(lines) {
+  const m = /: (0x[0-9A-F]+)/.exec(lines[0]);
+  if (!m || m[1] === '0x0000') return '';
+  const value = '0x' + m[1].slice(2).toLowerCase().replace(/^0+(?=.)/, '');
+  return m[1] + ' ' + meaning('Result', value);
 }
 
 // A DATA_B3 message: its DataHandle, the bytes, what went wrong.

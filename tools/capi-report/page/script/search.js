@@ -1,7 +1,9 @@
-// The search over the whole text, a chunk at a time in a few workers: the
-// entries that hold the query, in order, as they are found (state.hits).
+// The search over the whole text, a chunk at a time in a few workers, then over
+// what the parameters were read out as: the entries that hold the query, in
+// order, as they are found (state.hits).
 import { Chunk } from 'page-layout';
 import { index, startWorker, text } from './data.js';
+import { readoutTexts } from './readouts.js';
 import { change } from './state.js';
 
 let generation = 0;
@@ -60,6 +62,44 @@ export async function runSearch(query) {
   for (let w = 0; w < count; w++) workers.push(startWorker());
   await Promise.all(workers.map(work));
   if (mine !== generation) return;
+  const decoded = await searchReadouts(lower, mine);
+  if (mine !== generation) return;
   stop();
-  change({ hits, searched: true, searchProgress: 1 });
+  change({ hits: merged(hits, decoded), searched: true, searchProgress: 1 });
+}
+
+// The entries whose readouts hold the query, in order.
+async function searchReadouts(query, mine) {
+  const blocks = readoutTexts();
+  const entries = new Set();
+  let next = 0;
+  const work = (worker) => new Promise((resolve) => {
+    const ask = () => {
+      if (mine !== generation || next === blocks.length) {
+        resolve();
+        return;
+      }
+      const b = next++;
+      worker.onmessage = (event) => {
+        for (const line of event.data) entries.add(index.entryOfLine(line));
+        ask();
+      };
+      worker.postMessage({ task: 'readouts', text: blocks[b], query });
+    };
+    ask();
+  });
+  await Promise.all(workers.map(work));
+  return [...entries].sort((a, b) => a - b);
+}
+
+// Two ascending lists of entries as one, each entry once.
+function merged(a, b) {
+  const out = [];
+  let i = 0;
+  let j = 0;
+  while (i < a.length || j < b.length) {
+    const next = j === b.length || (i < a.length && a[i] <= b[j]) ? a[i++] : b[j++];
+    if (out[out.length - 1] !== next) out.push(next);
+  }
+  return out;
 }

@@ -1,4 +1,5 @@
-// The page's worker: decodes the index, searches chunks of the text.
+// The page's worker: decodes the index, searches chunks of the text and the
+// readouts.
 import {
   Block, ContextColumn, ContextWidth, IndexColumn, IndexWidth, PatchWidth,
 } from 'page-layout';
@@ -98,4 +99,15 @@ async function search({ text, firstLine, query }) {
   postMessage(Uint32Array.from(lines));
 }
 
-onmessage = (event) => (event.data.task === 'index' ? index : search)(event.data);
+// The lines of a block of readouts ("LINE\tTEXT") whose text holds the query.
+async function searchReadouts({ text, query }) {
+  const lines = [];
+  for (const row of new TextDecoder().decode(await inflateBase64(text)).split('\n')) {
+    const tab = row.indexOf('\t');
+    if (tab > 0 && row.slice(tab + 1).toLowerCase().includes(query)) lines.push(Number(row.slice(0, tab)));
+  }
+  postMessage(Uint32Array.from(lines));
+}
+
+const TASKS = { index, search, readouts: searchReadouts };
+onmessage = (event) => TASKS[event.data.task](event.data);

@@ -45,6 +45,9 @@ const COLUMNS = [
   }, key: (k, c) => c[Connection.Errors] + c[Connection.Warnings] },
   { title: 'Outcome', cell: (k, c) => c[Connection.OutcomeText], key: (k, c) => c[Connection.OutcomeText],
     size: (c) => c[Connection.OutcomeText].length, className: 'outcome' },
+  // What a fax call's last NCPI told: rate, pages, the remote station.
+  { title: 'Fax', cell: (k, c) => c[Connection.Fax], key: (k, c) => c[Connection.Fax],
+    size: (c) => c[Connection.Fax].length, when: calls.some((k) => connections[k][Connection.Fax]) },
 ].filter((column) => column.when !== false);
 
 // The call list as CSV, its times in the page's one form.

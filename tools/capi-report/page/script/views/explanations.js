@@ -1,5 +1,6 @@
-// The Info, Reason, Reject, CIP and B protocol values that occur, with their meanings.
-import { Explained, Summary } from 'page-layout';
+// The Info, Reason, Reject, CIP and B protocol values that occur, with their
+// meanings, and what the bytes of the other parameters were read out as.
+import { Decoded, DecodedValues, Explained, Summary } from 'page-layout';
 import { hex } from '../common.js';
 import { summary } from '../data.js';
 import { element, lineLink } from '../dom.js';
@@ -10,7 +11,8 @@ const TITLES = [['Result', 'Call results'], ['Info', 'Info'], ['Reason', 'Reason
   ['B1protocol', 'B1protocol'], ['B2protocol', 'B2protocol'], ['B3protocol', 'B3protocol']];
 
 function draw(section) {
-  section.append(element('p', 'hint', 'The values that occur, named from the CAPI 2.0 tables.'));
+  section.append(element('p', 'hint', 'The values that occur, named from the CAPI 2.0 tables, and ' +
+    'what the bytes of the other parameters say, read out as CAPI 2.0 and Q.931 define them.'));
   const parent = element('div', 'counts');
   parent.id = 'explanation-tables';
   section.append(parent);
@@ -29,6 +31,15 @@ function draw(section) {
         v[Explained.Count], lineLink(v[Explained.First])];
     });
     titled(parent, title, table(['Value', 'Meaning', 'Count', 'First'], rows, 'explain'));
+  }
+  const decoded = summary[Summary.Decoded] || {};
+  for (const parameter of Object.keys(decoded).sort()) {
+    const values = decoded[parameter];
+    const rows = values[DecodedValues.Values].map((v) => [element('code', '', v[Decoded.Rendering]),
+      element('span', '', v[Decoded.Text]), v[Decoded.Count], lineLink(v[Decoded.First])]);
+    const others = values[DecodedValues.LeftOut];
+    if (others) rows.push(['', element('span', 'hint', 'other values'), others, '']);
+    titled(parent, parameter, table(['Value', 'What it says', 'Count', 'First'], rows, 'explain'));
   }
 }
 

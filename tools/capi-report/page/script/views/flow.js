@@ -11,6 +11,7 @@ import {
 import { connectionFacts } from '../connections.js';
 import { select, showAllConnections, showConnection } from '../actions.js';
 import { $, element, save } from '../dom.js';
+import { onReadouts } from '../readouts.js';
 import { briefOf, recordsText } from '../record_text.js';
 import { state, watch } from '../state.js';
 import { chosenConnection, chooseConnection, connectionChoice } from '../toolbar.js';
@@ -71,6 +72,7 @@ class FlowView {
       open: (r) => this.activate(r),
     });
     text.onLoaded(() => this.list.refresh());
+    onReadouts(() => this.list.refresh());
   }
 
   get oneConnection() { return state.flowMode === 'connection' && state.flowConnection >= 0; }
@@ -148,9 +150,11 @@ class FlowView {
     for (let k = 0; k < msgs.length;) {
       const entry = msgs[k];
       let end = k + 1;
+      // A run of DATA_B3 messages, with the calls refused in it (queue full).
       if (nameKinds[name[entry]] === 3) {
-        while (end < msgs.length && nameKinds[name[msgs[end]]] === 3 &&
+        while (end < msgs.length && nameKinds[name[msgs[end]]] !== 2 &&
           connection[msgs[end]] === connection[entry]) end++;
+        while (nameKinds[name[msgs[end - 1]]] === 1) end--;
       }
       if (previous >= 0 && time[entry] >= time[previous] + SILENCE && runOf(entry) === runOf(previous)) {
         special({ silence: time[entry] - time[previous] });
@@ -227,8 +231,11 @@ class FlowView {
     if (value < 0) return this.specialRow(this.specials[-1 - value]);
     const entry = this.msgs[value];
     const severity = index.severity(entry);
-    const row = element('div', 'step ' + (index.towardsCapi(entry) ? 'to-capi' : 'to-app') +
-      (severity ? ' ' + severity : '') + (entry === state.selected ? ' selected' : ''));
+    // A call in a connection's flow is one that CAPI refused: towards CAPI.
+    const toCapi = index.towardsCapi(entry) || index.isCall(entry);
+    const row = element('div', 'step ' + (toCapi ? 'to-capi' : 'to-app') +
+      (index.isCall(entry) ? ' refused' : '') + (severity ? ' ' + severity : '') +
+      (entry === state.selected ? ' selected' : ''));
     row.dataset.entry = entry;
     row.append(this.timeCell(entry, value > 0 ? this.msgs[value - 1] : -1));
     const arrow = element('span', 'arrow');
@@ -291,7 +298,9 @@ class FlowView {
     const c = index.connection[first];
     const known = c !== 0 && connections[c - 1][Connection.Folds].find((f) =>
       f[Fold.FirstEntry] === first && f[Fold.LastEntry] === last);
-    let detail = plural(s.to - s.from, 'message', 'messages') + ' until ' + timeText(last);
+    let data = 0;
+    for (let m = s.from; m < s.to; m++) if (index.isData(this.msgs[m])) data++;
+    let detail = plural(data, 'message', 'messages') + ' until ' + timeText(last);
     if (known) {
       detail += ' \u00b7 ' + bytes(known[Fold.BytesSent]) + ' sent \u00b7 ' +
         bytes(known[Fold.BytesReceived]) + ' received';
@@ -301,8 +310,10 @@ class FlowView {
       }
     }
     if (problems) detail += ' \u00b7 ' + plural(problems, 'with a problem', 'with problems');
+    const refused = known ? known[Fold.Refused] : 0;
+    if (refused) detail += ' \u00b7 ' + plural(refused, 'call', 'calls') + ' refused (queue full)';
     const tag = c && !this.oneConnection ? callTag(c - 1) : '';
-    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.to - s.from) + (tag ? ' ' + tag : '')),
+    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(data) + (tag ? ' ' + tag : '')),
       element('span', 'detail', detail));
     row.append(arrow);
     row.style.gridTemplateColumns = this.template;

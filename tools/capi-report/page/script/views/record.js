@@ -6,13 +6,14 @@ import { connections, failing, index, meaning, problemsOf, runOf, runs } from '.
 import { connectionTitle } from '../connections.js';
 import { showConnection } from '../actions.js';
 import { element, lineLink } from '../dom.js';
+import { readoutsOf } from '../readouts.js';
 import { parameterOf, recordLines } from '../record_text.js';
 import { state, watch } from '../state.js';
 
 let body = null;
 
 async function show(entry) {
-  const lines = await recordLines(entry);
+  const [lines, readouts] = await Promise.all([recordLines(entry), readoutsOf(entry)]);
   if (entry !== state.selected) return;
   body.replaceChildren();
   const severity = index.severity(entry);
@@ -81,14 +82,17 @@ async function show(entry) {
   if (problems.length === 0 && severity) {
     body.append(element('p', severity === 'error' ? 'bad' : 'warn', 'a problem: see the list of problems'));
   }
+  // Each value with its meaning, or with what its bytes say.
   const pre = element('pre');
-  for (const line of lines) {
+  lines.forEach((line, k) => {
     pre.append(line);
     const p = parameterOf(line);
     const m = p ? meaning(p[0], p[1]) : '';
     if (m) pre.append(element('span', 'note' + (failing(p[0], p[1]) ? ' bad' : ''), '  \u2190 ' + m));
+    const decoded = readouts.get(index.line[entry] + k);
+    if (decoded) pre.append(element('span', 'note decoded', '  \u2190 ' + decoded));
     pre.append('\n');
-  }
+  });
   body.append(pre);
   const copy = element('button', '', 'Copy the record');
   copy.type = 'button';
