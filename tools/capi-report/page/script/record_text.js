@@ -56,6 +56,8 @@ export function briefOf(entry) {
     if (value.includes('[')) parts.push(name + ' ' + value.slice(value.indexOf('[')));
     else if (decoded && BRIEF_READOUTS.has(name)) {
       const word = BRIEF_READOUTS.get(name);
+      // A facility's parameter, read out, names its selector itself.
+      if (name.startsWith('Facility') && parts[parts.length - 1] === readouts.get(index.line[entry] + k)) parts.pop();
       parts.push(word ? word + ' ' + decoded.split(' (')[0] : decoded);
     } else if (name === 'Info' && value === '0x0') return;
     else if (['Info', 'Reason', 'Reason_B3', 'Reject', 'CIPValue'].includes(name) &&
