@@ -12,6 +12,7 @@
 #include "protocol/call_record.h"
 #include "testing/sim_capi/capi_message.h"
 #include "tests/report/report_test_support.h"
+#include "tools/capi-report/model/dump_text.h"
 #include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
@@ -19,15 +20,6 @@ namespace {
 
 using capi::Members;
 using capi::Message;
-
-class StringSink : public protocol::TextSink {
- public:
-  void Take(const char* text, std::size_t length) override { text_.append(text, length); }
-  std::string& Text() { return text_; }
-
- private:
-  std::string text_;
-};
 
 // A protocol composed record by record; a record given a mark is found again
 // by it.

@@ -1,10 +1,8 @@
 #include "tools/capi-report/model/b_protocol_text.h"
 
-#include <cstdio>
-#include <vector>
-
 #include "tools/capi-report/model/byte_reader.h"
 #include "tools/capi-report/model/dump_text.h"
+#include "tools/capi-report/model/read_parts.h"
 #include "tools/capi-report/model/value_table.h"
 #include "tools/capi-report/number_text.h"
 
@@ -21,41 +19,13 @@ constexpr Named kFaxFormats[] = {
 };
 static_assert(Ascending(kParities) && Ascending(kStopBits) && Ascending(kFaxFormats));
 
-// The parts read out of a configuration, joined; a layout that ends early, or
-// bytes after it, are shown as bytes.
-class Parts {
- public:
-  explicit Parts(std::string_view content) : content_(content), bytes_(content) {}
-
-  ByteReader& Bytes() { return bytes_; }
-  void Add(std::string part) { parts_.push_back(std::move(part)); }
-
-  std::string Text() {
-    std::string text;
-    for (const std::string& part : parts_) {
-      if (!text.empty()) text += ", ";
-      text += part;
-    }
-    const std::string_view rest = bytes_.Rest();
-    if (!rest.empty()) text += ", then " + Rendering(rest);
-    return text;
-  }
-  // The layout ended before its end: nothing is read out.
-  std::string Short() const { return Rendering(content_); }
-
- private:
-  std::string_view content_;
-  ByteReader bytes_;
-  std::vector<std::string> parts_;
-};
-
 std::string Rate(uint32_t rate) {
   return rate == 0 ? "adaptive rate" : std::to_string(rate) + " bit/s";
 }
 
 // Rate, bits per character, parity and stop bits, the start of the asynchronous
 // layouts; false when the content ends first.
-bool ReadCharacterFormat(Parts& parts) {
+bool ReadCharacterFormat(ReadParts& parts) {
   ByteReader& bytes = parts.Bytes();
   const auto rate = bytes.Word(), bits = bytes.Word(), parity = bytes.Word(), stop = bytes.Word();
   if (!stop) return false;
@@ -67,7 +37,7 @@ bool ReadCharacterFormat(Parts& parts) {
 }
 
 // The station ID and head line of a T.30 B3 configuration, after its first two words.
-bool ReadFaxStation(Parts& parts, uint32_t format) {
+bool ReadFaxStation(ReadParts& parts, uint32_t format) {
   ByteReader& bytes = parts.Bytes();
   const auto station = bytes.Struct(), headLine = bytes.Struct();
   if (!headLine) return false;
@@ -97,7 +67,7 @@ std::optional<FaxFacts> ReadFax(ByteReader& bytes, uint32_t& options) {
 
 std::string B1ConfigurationText(uint32_t protocol, std::string_view content) {
   if (content.empty()) return {};
-  Parts parts(content);
+  ReadParts parts(content);
   ByteReader& bytes = parts.Bytes();
   switch (protocol) {
     case 2:  // V.110 asynchronous and synchronous
@@ -131,7 +101,7 @@ std::string B1ConfigurationText(uint32_t protocol, std::string_view content) {
 
 std::string B2ConfigurationText(uint32_t protocol, std::string_view content) {
   if (content.empty()) return {};
-  Parts parts(content);
+  ReadParts parts(content);
   ByteReader& bytes = parts.Bytes();
   switch (protocol) {
     case 0:  // X.75 SLP, SDLC, LAPD for X.25, X.75 with V.42 bis
@@ -164,7 +134,7 @@ std::string B2ConfigurationText(uint32_t protocol, std::string_view content) {
 
 std::string B3ConfigurationText(uint32_t protocol, std::string_view content) {
   if (content.empty()) return {};
-  Parts parts(content);
+  ReadParts parts(content);
   ByteReader& bytes = parts.Bytes();
   switch (protocol) {
     case 1:  // T.90NL, ISO 8208, X.25 DCE: the logical channels, modulo and window
@@ -224,7 +194,7 @@ std::string_view FaxFormatName(uint32_t format) {
 
 std::string NcpiText(uint32_t b3Protocol, std::string_view content) {
   if (content.empty()) return {};
-  Parts parts(content);
+  ReadParts parts(content);
   ByteReader& bytes = parts.Bytes();
   switch (b3Protocol) {
     case 1:  // T.90NL, ISO 8208, X.25 DCE: flags, group and channel, then the packet's octets

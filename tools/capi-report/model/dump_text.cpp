@@ -14,16 +14,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Collects what a text builder hands on.
-class StringSink : public protocol::TextSink {
- public:
-  void Take(const char* text, std::size_t length) override { text_.append(text, length); }
-  std::string& Text() { return text_; }
-
- private:
-  std::string text_;
-};
-
 }  // namespace
 
 std::string Rendering(std::string_view bytes) {

@@ -6,10 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/text_builder.h"
+
 namespace capi_report {
 
 // The bytes that the rendering shows, or none when it is no such rendering.
 std::optional<std::string> BytesOf(std::string_view rendering);
+
+// Collects what a text builder hands on.
+class StringSink : public protocol::TextSink {
+ public:
+  void Take(const char* text, std::size_t length) override { text_.append(text, length); }
+  std::string& Text() { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // Bytes rendered as message blocks show them: "<81>5550100".
 std::string Rendering(std::string_view bytes);

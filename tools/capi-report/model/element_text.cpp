@@ -7,6 +7,7 @@
 #include "tools/capi-report/model/byte_reader.h"
 #include "tools/capi-report/model/capi_values.h"
 #include "tools/capi-report/model/dump_text.h"
+#include "tools/capi-report/model/read_parts.h"
 #include "tools/capi-report/model/value_table.h"
 
 namespace capi_report {
@@ -178,52 +179,47 @@ static_assert(Ascending(kNumberTypes) && Ascending(kNumberingPlans) && Ascending
               Ascending(kLayer3Protocols) && Ascending(kHighLayers) && Ascending(kLocations) &&
               Ascending(kProgressDescriptions) && Ascending(kElements) && Ascending(kMessageTypes));
 
-// Octets read so far and the parts of the text made of them.
-class Reading {
- public:
-  explicit Reading(std::string_view content) : bytes_(content) {}
-
-  ByteReader& Bytes() { return bytes_; }
-  void Add(std::string part) {
-    if (!part.empty()) parts_.push_back(std::move(part));
+// The octets after the one just read up to the end of its group (the one with
+// the extension bit), shown as bytes: the details not read out here.
+void SkipGroup(ReadParts& reading, uint8_t octet, std::string_view what) {
+  std::string skipped;
+  while ((octet & kExtension) == 0) {
+    const auto next = reading.Bytes().Byte();
+    if (!next) break;
+    skipped += static_cast<char>(*next);
+    octet = *next;
   }
-  // The octets after the one just read up to the end of its group (the one with
-  // the extension bit), shown as bytes: the details not read out here.
-  void SkipGroup(uint8_t octet, std::string_view what) {
-    std::string skipped;
-    while ((octet & kExtension) == 0) {
-      const auto next = bytes_.Byte();
-      if (!next) break;
-      skipped += static_cast<char>(*next);
-      octet = *next;
-    }
-    if (!skipped.empty()) Add(std::string(what) + " " + Rendering(skipped));
-  }
-  // The parts joined, then what was not read as bytes.
-  std::string Text() {
-    std::string text;
-    for (const std::string& part : parts_) {
-      if (!text.empty()) text += ", ";
-      text += part;
-    }
-    const std::string_view rest = bytes_.Rest();
-    if (!rest.empty()) text += (text.empty() ? "" : ", then ") + Rendering(rest);
-    return text;
-  }
-
- private:
-  ByteReader bytes_;
-  std::vector<std::string> parts_;
-};
-
-// Octet 3 of an element whose coding standard is in bits 7 and 6: the coding
-// standard's name unless it is ITU-T's, whose meanings this reads.
-std::string_view ForeignCoding(uint8_t octet3) {
-  return Find(kCodingStandards, (octet3 >> 5) & 3);
+  if (!skipped.empty()) reading.Add(std::string(what) + " " + Rendering(skipped));
 }
 
-std::string WithForeignCoding(std::string_view coding, std::string_view content) {
+// An element whose coding standard (bits 7 and 6 of octet 3) is not ITU-T's, whose
+// meanings this reads: the standard's name and the bytes; none for ITU-T's.
+std::optional<std::string> ForeignCoding(std::string_view content) {
+  const std::string_view coding =
+      Find(kCodingStandards, (static_cast<uint8_t>(content[0]) >> 5) & 3);
+  if (coding.empty()) return std::nullopt;
   return std::string(coding) + ": " + Rendering(content);
+}
+
+// A cause or a progress indicator: octet 3 (coding standard, location) and 3a
+// where its extension bit says it follows, then octet 4, whose value `named`
+// names; the octets after it are `rest` ("diagnostics" of a cause).
+template <typename Name>
+std::string LocatedText(std::string_view content, Name named, std::string_view rest) {
+  if (content.empty()) return {};
+  if (auto foreign = ForeignCoding(content)) return std::move(*foreign);
+  ReadParts reading(content);
+  ByteReader& bytes = reading.Bytes();
+  const auto octet3 = bytes.Byte();
+  if ((*octet3 & kExtension) == 0) bytes.Byte();
+  const auto octet4 = bytes.Byte();
+  if (!octet4) return reading.Short();
+  reading.Add(named(*octet4 & 0x7F) +
+              " (location: " + NameOr(kLocations, *octet3 & 0x0F, "location") + ")");
+  if (!rest.empty() && !bytes.Rest().empty()) {
+    reading.Add(std::string(rest) + " " + Rendering(bytes.TakeRest()));
+  }
+  return reading.Text();
 }
 
 }  // namespace
@@ -264,10 +260,8 @@ std::string SubaddressText(std::string_view content) {
 std::string BearerText(std::string_view content, bool lowLayer) {
   if (content.empty()) return {};
   const auto octet3 = static_cast<uint8_t>(content[0]);
-  if (const std::string_view coding = ForeignCoding(octet3); !coding.empty()) {
-    return WithForeignCoding(coding, content);
-  }
-  Reading reading(content);
+  if (auto foreign = ForeignCoding(content)) return std::move(*foreign);
+  ReadParts reading(content);
   ByteReader& bytes = reading.Bytes();
   bytes.Byte();
   reading.Add(NameOr(kTransferCapabilities, octet3 & 0x1F, "transfer capability"));
@@ -277,14 +271,14 @@ std::string BearerText(std::string_view content, bool lowLayer) {
     if (!octet3a) return reading.Text();
     reading.Add((*octet3a & 0x40) != 0 ? "out-band negotiation possible"
                                        : "out-band negotiation not possible");
-    reading.SkipGroup(*octet3a, "octet 3a");
+    SkipGroup(reading, *octet3a, "octet 3a");
   }
   const auto octet4 = bytes.Byte();
   if (!octet4) return reading.Text();
   const uint32_t rate = *octet4 & 0x1F;
   std::string mode = NameOr(kTransferModes, (*octet4 >> 5) & 3, "transfer mode");
   if (rate != 0) mode += " " + NameOr(kTransferRates, rate, "rate");
-  reading.SkipGroup(*octet4, "octets 4a, 4b");
+  SkipGroup(reading, *octet4, "octets 4a, 4b");
   if (rate == kMultirate) {
     const auto multiplier = bytes.Byte();
     if (!multiplier) return reading.Text();
@@ -305,18 +299,15 @@ std::string BearerText(std::string_view content, bool lowLayer) {
                        : layer == 2 ? NameOr(kLayer2Protocols, protocol, "protocol")
                                     : NameOr(kLayer3Protocols, protocol, "protocol");
     reading.Add(number + " " + name);
-    reading.SkipGroup(octet, "with");
+    SkipGroup(reading, octet, "with");
   }
   return reading.Text();
 }
 
 std::string HighLayerText(std::string_view content) {
   if (content.empty()) return {};
-  const auto octet3 = static_cast<uint8_t>(content[0]);
-  if (const std::string_view coding = ForeignCoding(octet3); !coding.empty()) {
-    return WithForeignCoding(coding, content);
-  }
-  Reading reading(content);
+  if (auto foreign = ForeignCoding(content)) return std::move(*foreign);
+  ReadParts reading(content);
   ByteReader& bytes = reading.Bytes();
   bytes.Byte();
   const auto octet4 = bytes.Byte();
@@ -331,54 +322,23 @@ std::string HighLayerText(std::string_view content) {
   return reading.Text();
 }
 
-namespace {
-
-// Octet 3 of a cause or progress indicator: coding standard and location, and
-// octet 3a (a recommendation) where the extension bit says it follows.
-std::optional<std::string> ReadLocation(Reading& reading) {
-  ByteReader& bytes = reading.Bytes();
-  const auto octet3 = bytes.Byte();
-  if (!octet3) return std::nullopt;
-  if ((*octet3 & kExtension) == 0) bytes.Byte();
-  return "location: " + NameOr(kLocations, *octet3 & 0x0F, "location");
-}
-
-}  // namespace
-
 std::string CauseElementText(std::string_view content) {
-  if (content.empty()) return {};
-  if (const std::string_view coding = ForeignCoding(static_cast<uint8_t>(content[0]));
-      !coding.empty()) {
-    return WithForeignCoding(coding, content);
-  }
-  Reading reading(content);
-  const std::optional<std::string> location = ReadLocation(reading);
-  const auto octet4 = reading.Bytes().Byte();
-  if (!location || !octet4) return Rendering(content);
-  const uint32_t cause = *octet4 & 0x7F;
-  std::string text = "cause " + std::to_string(cause);
-  if (const std::string_view name = CauseText(cause); !name.empty()) {
-    text += ": " + std::string(name);
-  }
-  reading.Add(text + " (" + *location + ")");
-  const std::string_view diagnostics = reading.Bytes().TakeRest();
-  if (!diagnostics.empty()) reading.Add("diagnostics " + Rendering(diagnostics));
-  return reading.Text();
+  return LocatedText(
+      content,
+      [](uint32_t cause) {
+        const std::string_view name = CauseText(cause);
+        return "cause " + std::to_string(cause) + (name.empty() ? "" : ": " + std::string(name));
+      },
+      "diagnostics");
 }
 
 std::string ProgressText(std::string_view content) {
-  if (content.empty()) return {};
-  if (const std::string_view coding = ForeignCoding(static_cast<uint8_t>(content[0]));
-      !coding.empty()) {
-    return WithForeignCoding(coding, content);
-  }
-  Reading reading(content);
-  const std::optional<std::string> location = ReadLocation(reading);
-  const auto octet4 = reading.Bytes().Byte();
-  if (!location || !octet4) return Rendering(content);
-  reading.Add(NameOr(kProgressDescriptions, *octet4 & 0x7F, "progress description") + " (" +
-              *location + ")");
-  return reading.Text();
+  return LocatedText(
+      content,
+      [](uint32_t description) {
+        return NameOr(kProgressDescriptions, description, "progress description");
+      },
+      "");
 }
 
 std::string CharactersText(std::string_view content) {

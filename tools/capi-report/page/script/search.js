@@ -23,7 +23,6 @@ export async function runSearch(query) {
   if (lower === '') return;
   const chunks = text.chunks;
   const results = new Array(chunks.length);
-  let next = 0;
   let taken = 0;  // chunks whose hits are in hits
   let shown = performance.now();
   const take = () => {
@@ -37,30 +36,18 @@ export async function runSearch(query) {
       results[taken++] = null;
     }
   };
-  const work = (worker) => new Promise((resolve) => {
-    const ask = () => {
-      if (mine !== generation || next === chunks.length) {
-        resolve();
-        return;
-      }
-      const c = next++;
-      worker.onmessage = (event) => {
-        results[c] = event.data;
-        take();
-        if (performance.now() - shown > 150 && mine === generation) {
-          shown = performance.now();
-          change({ hits, searchProgress: taken / chunks.length });
-        }
-        ask();
-      };
-      worker.postMessage({ task: 'search', text: text.elements[c].textContent,
-        firstLine: chunks[c][Chunk.FirstLine], query: lower });
-    };
-    ask();
-  });
   const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
   for (let w = 0; w < count; w++) workers.push(startWorker());
-  await Promise.all(workers.map(work));
+  await shared(mine, chunks.length,
+    (c) => ({ task: 'search', text: text.elements[c].textContent, firstLine: chunks[c][Chunk.FirstLine], query: lower }),
+    (c, lines) => {
+      results[c] = lines;
+      take();
+      if (performance.now() - shown > 150 && mine === generation) {
+        shown = performance.now();
+        change({ hits, searchProgress: taken / chunks.length });
+      }
+    });
   if (mine !== generation) return;
   const decoded = await searchReadouts(lower, mine);
   if (mine !== generation) return;
@@ -68,27 +55,34 @@ export async function runSearch(query) {
   change({ hits: merged(hits, decoded), searched: true, searchProgress: 1 });
 }
 
+// Hands the tasks 0 to n - 1 to the workers, the next to each that is done, until
+// all are done or another search begins.
+function shared(mine, n, task, done) {
+  let next = 0;
+  return Promise.all(workers.map((worker) => new Promise((resolve) => {
+    const ask = () => {
+      if (mine !== generation || next === n) {
+        resolve();
+        return;
+      }
+      const k = next++;
+      worker.onmessage = (event) => {
+        done(k, event.data);
+        ask();
+      };
+      worker.postMessage(task(k));
+    };
+    ask();
+  })));
+}
+
 // The entries whose readouts hold the query, in order.
 async function searchReadouts(query, mine) {
   const blocks = readoutTexts();
   const entries = new Set();
-  let next = 0;
-  const work = (worker) => new Promise((resolve) => {
-    const ask = () => {
-      if (mine !== generation || next === blocks.length) {
-        resolve();
-        return;
-      }
-      const b = next++;
-      worker.onmessage = (event) => {
-        for (const line of event.data) entries.add(index.entryOfLine(line));
-        ask();
-      };
-      worker.postMessage({ task: 'readouts', text: blocks[b], query });
-    };
-    ask();
+  await shared(mine, blocks.length, (b) => ({ task: 'readouts', text: blocks[b], query }), (b, lines) => {
+    for (const line of lines) entries.add(index.entryOfLine(line));
   });
-  await Promise.all(workers.map(work));
   return [...entries].sort((a, b) => a - b);
 }
 
