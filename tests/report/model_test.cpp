@@ -298,6 +298,27 @@ TEST(Problems, BlockThatLostItsLastLinesIsIncomplete) {
   EXPECT_EQ(b.Model.Connections[0].BytesReceived, 9u) << "the bytes its data dump shows";
 }
 
+TEST(Problems, OfOneShapeInOneGroupAndCountedByTheirName) {
+  // Three requests that go unconfirmed, two DATA_B3_CONF with one Info: "with
+  // problems" counts each of them, whatever found the problem.
+  const test::Built b = Build(
+      Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) + Block("LISTEN_REQ", 1, 2, 0, Addressed(0x1)) +
+      Block("INFO_REQ", 1, 3, 0, Addressed(0x1)) +
+      Block("DATA_B3_CONF", 1, 4, 0, Addressed(0x10101, {{"Info", "0x1008"}})) +
+      Block("DATA_B3_CONF", 1, 5, 0, Addressed(0x10101, {{"Info", "0x1008"}})));
+  std::vector<std::pair<uint32_t, std::string>> groups;
+  for (const ProblemGroup& g : b.Model.ProblemGroups) groups.emplace_back(g.Count, g.Text);
+  EXPECT_EQ(groups, (std::vector<std::pair<uint32_t, std::string>>{
+                        {2, "LISTEN_REQ not confirmed: no LISTEN_CONF with its number follows"},
+                        {1, "INFO_REQ not confirmed: no INFO_CONF with its number follows"},
+                        {2, "DATA_B3_CONF Info 0x1008 (OS resource error (no memory))"}}));
+  EXPECT_EQ(b.Model.ProblemGroups[0].FirstLine, 2u);
+  EXPECT_EQ(b.Model.ProblemGroups[0].LastLine, 10u);
+  EXPECT_EQ(b.Model.Problems[1].Group, 0u);
+  EXPECT_EQ(b.Model.MessageCounts.at("LISTEN_REQ").Problems, 2u);
+  EXPECT_EQ(b.Model.MessageCounts.at("DATA_B3_CONF").Problems, 2u);
+}
+
 TEST(Connections, OutgoingCallTakesThePlciOfItsConfirmation) {
   const test::Built b =
       Build(Block("CONNECT_REQ", 1, 2, 10,
