@@ -769,7 +769,10 @@ class ReportBuilder::Impl {
     auto known = decoded_.find(p.Name);
     if (known == decoded_.end())
       known = decoded_.emplace(std::string(p.Name), TextMap<std::size_t>()).first;
-    DecodedValues& values = model_.Decoded[std::string(p.Name)];
+    auto decoded = model_.Decoded.find(p.Name);
+    if (decoded == model_.Decoded.end())
+      decoded = model_.Decoded.emplace(p.Name, DecodedValues()).first;
+    DecodedValues& values = decoded->second;
     const auto found = known->second.find(text);
     if (found != known->second.end()) {
       values.Values[found->second].Count += 1;

@@ -243,7 +243,7 @@ struct ReportModel {
   // Parameter name -> value -> meaning; also "Result" for the call results.
   std::map<std::string, std::map<uint32_t, ExplainedValue>> Explained;
   // Parameter -> what its values' bytes were read out as.
-  std::map<std::string, DecodedValues> Decoded;
+  std::map<std::string, DecodedValues, std::less<>> Decoded;
   // With the writers' context: the records by process and thread; the durations
   // by entry point.
   std::map<std::pair<uint32_t, uint32_t>, ThreadRecords> Threads;
