@@ -202,20 +202,22 @@ describe('a protocol with faults, written by the module', () => {
       'CONNECT_IND #2', 'CONNECT_RESP #2']);
   });
 
-  test('search: a hex value and a name, with the next and previous hit', async () => {
+  test('search: a hex value and a name; Enter goes to the first hit, then from hit to hit', async () => {
     await page.fill('#search', '0x34a2');
     await page.press('#search', 'Enter');
     await page.waitForFunction(() => capiReport.state.searched);
     assert.equal(await page.locator('#search-status').textContent(), '2 records');
     assert.match(await page.locator('#filter-count').textContent(), /^2 of 15[0-9] entries$/);
     assert.ok(await page.locator('#viewer mark').count() >= 2);
+    const hits = await page.evaluate(() => capiReport.state.hits.map((i) => '#line-' + capiReport.index.line[i]));
+    await page.waitForFunction((hash) => location.hash === hash, hits[0]);
+    assert.equal(await page.locator('#detail-body h3').textContent(), 'DISCONNECT_IND');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DISCONNECT_IND');
-    const first = new URL(page.url()).hash;
+    await page.waitForFunction((hash) => location.hash === hash, hits[1]);
     await page.press('#search', 'Enter');
-    await page.waitForFunction((hash) => location.hash !== hash, first);
+    await page.waitForFunction((hash) => location.hash === hash, hits[0]);
     await page.press('#search', 'Shift+Enter');
-    await page.waitForFunction((hash) => location.hash === hash, first);
+    await page.waitForFunction((hash) => location.hash === hash, hits[1]);
     await page.fill('#search', 'info_ind');
     await page.press('#search', 'Enter');
     await page.waitForFunction(() => capiReport.state.searched);
@@ -223,6 +225,19 @@ describe('a protocol with faults, written by the module', () => {
     await page.fill('#search', '');
     await page.press('#search', 'Enter');
     await page.waitForFunction(() => capiReport.state.query === '');
+  });
+
+  test('search: the meanings the page shows beside the values are searched too', async () => {
+    const found = async (query) => {
+      await page.fill('#search', query);
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      return page.evaluate(() => capiReport.state.hits.map((i) => capiReport.index.nameOf(i)));
+    };
+    assert.deepEqual(await found('user BUSY'), ['CONNECT_RESP', 'DISCONNECT_IND'], 'Reject 3, cause 17');
+    assert.deepEqual(await found('cause 34:'), ['DISCONNECT_IND', 'DISCONNECT_IND']);
+    assert.deepEqual(await found('no plci available'), ['CONNECT_CONF']);
+    await clearFilters(page);
   });
 
   test('runs apart, and a time range', async () => {
@@ -348,6 +363,17 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
     await painted(page);
     assert.match(await page.locator('#flow-list .step.silence').textContent(), /12\.34 s without a message/);
     assert.match(await page.locator('#flow-facts').textContent(), /^200,008 messages/);
+  });
+
+  test('a search finds what only the first or the last of many chunks holds', async () => {
+    assert.ok(await page.evaluate(() => capiReport.text.chunks.length) > 20);
+    for (const [query, names] of [['calledpartynumber', ['CONNECT_IND']], ['listen_', ['LISTEN_REQ', 'LISTEN_CONF']]]) {
+      await page.fill('#search', query);
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      assert.deepEqual(await page.evaluate(() => capiReport.state.hits.map((i) => capiReport.index.nameOf(i))), names);
+    }
+    await clearFilters(page);
   });
 
   test('a new run when the time stamps go back; nothing is paired across it', async () => {

@@ -192,7 +192,7 @@ export function toolbarReady() {
     if (event.key !== 'Enter') return;
     event.preventDefault();
     const query = $('#search').value.trim();
-    if (query.toLowerCase() !== state.query) runSearch(query);
+    if (query.toLowerCase() !== state.query) runSearch(query, { go: true });
     else step(event.shiftKey ? -1 : 1);
   });
   $('#search').addEventListener('search', () => {
