@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 import {
-  callsProtocol, contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
+  callsProtocol, concurrentDataProtocol, contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
 } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
@@ -380,6 +380,47 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
     assert.match(await page.locator('#counts').textContent(), /time stamps of ApplID 1 go back/);
     assert.match(await page.locator('#problem-list').textContent(),
       /DATA_B3_REQ not confirmed/);
+  });
+});
+
+describe('two data transfers at the same time', () => {
+  let page;
+  before(async () => { page = await open('concurrent.prt', { text: concurrentDataProtocol() }); });
+  after(() => page.close());
+
+  test("each connection's transfer folds in its own lane, with its bytes", async () => {
+    assert.deepEqual(page.errors, []);
+    await page.locator('#tab-all').click();
+    await painted(page);
+    assert.deepEqual(await flowRows(page), ['CONNECT_IND #1 <', 'CONNECT_RESP #1 >',
+      'CONNECT_B3_ACTIVE_IND #1 <', 'CONNECT_B3_ACTIVE_RESP #1 >', 'CONNECT_IND #2 <', 'CONNECT_RESP #2 >',
+      'CONNECT_B3_ACTIVE_IND #2 <', 'CONNECT_B3_ACTIVE_RESP #2 >', 'DATA_B3 \u00d7 8 #1', 'DATA_B3 \u00d7 8 #2', 'DISCONNECT_IND #1 <',
+      'DISCONNECT_RESP #1 >', 'DISCONNECT_IND #2 <', 'DISCONNECT_RESP #2 >']);
+    const folds = page.locator('#flow-list .step.fold');
+    assert.match(await folds.nth(0).textContent(), /1,024 bytes sent \u00b7 0 bytes received/);
+    assert.match(await folds.nth(1).textContent(), /0 bytes sent \u00b7 512 bytes received/);
+    const lanes = await folds.evaluateAll((rows) => rows.map((r) => r.querySelector('.arrow').style.gridColumn));
+    assert.notEqual(lanes[0], lanes[1]);
+  });
+
+  test('in an open fold a request whose confirmation failed is marked, its Info whole', async () => {
+    await page.locator('#flow-list .step.fold').first().click();
+    const failed = page.locator('#flow-list .step', { hasText: 'DataHandle 0x3' }).first();
+    assert.match(await failed.getAttribute('class'), /\berror\b/);
+    assert.match(await failed.locator('.detail').textContent(), /^\u2192 DATA_B3_CONF .*Info 0x300c /);
+    // The failure drawn whole inside the row, whatever comes after it.
+    assert.ok(await failed.locator('.detail').evaluate((d) => {
+      const failure = 'Info 0x300c Data length not supported by the current protocol';
+      const range = document.createRange();
+      const at = d.firstChild.textContent.indexOf(failure);
+      range.setStart(d.firstChild, at);
+      range.setEnd(d.firstChild, at + failure.length);
+      const box = d.getBoundingClientRect();
+      return at >= 0 && [...range.getClientRects()].every((r) => r.bottom <= box.bottom + 1 && r.right <= box.right + 1);
+    }), 'its failure whole');
+    const others = await page.locator('#flow-list .step:not(.fold)', { hasText: 'DATA_B3_REQ' })
+      .evaluateAll((rows) => rows.filter((r) => r.classList.contains('error')).length);
+    assert.equal(others, 1, 'only that one');
   });
 });
 
