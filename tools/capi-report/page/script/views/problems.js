@@ -3,6 +3,11 @@ import { Problem, Summary, Totals } from 'page-layout';
 import { count, plural } from '../common.js';
 import { problemKinds, summary } from '../data.js';
 import { element, lineLink } from '../dom.js';
+import { VirtualList } from '../vlist.js';
+
+// Problems of a kind up to which its list is drawn whole.
+const WHOLE_ROWS = 100;
+const ROW_HEIGHT = 40;  // two lines: a problem's text is never cut
 
 function draw(section) {
   const list = element('div');
@@ -28,21 +33,33 @@ function draw(section) {
     if (errors) parts.push(plural(errors, 'error', 'errors'));
     if (warnings) parts.push(plural(warnings, 'warning', 'warnings'));
     details.append(element('summary', '', title + ': ' + parts.join(', ')));
-    const items = element('ul');
-    for (const p of byKind.get(kind)) {
-      const item = element('li', p[Problem.Severity] === 'error' ? 'bad-item' : 'warn-item');
-      item.append(lineLink(p[Problem.Line]), ' ',
+    const listed = byKind.get(kind);
+    const more = errors + warnings - listed.length;
+    const item = (k, tag) => {
+      if (k === listed.length) {
+        return element(tag, 'hint', 'and ' + count(more) +
+          ' more: the full protocol shows them all with \u201cproblems only\u201d');
+      }
+      const p = listed[k];
+      const row = element(tag, p[Problem.Severity] === 'error' ? 'bad-item' : 'warn-item');
+      row.append(lineLink(p[Problem.Line]), ' ',
         element('span', p[Problem.Severity] === 'error' ? 'bad' : 'warn', p[Problem.Severity]),
         ' ' + p[Problem.Text]);
-      items.append(item);
-    }
-    const listed = byKind.get(kind).length;
-    if (listed < errors + warnings) {
-      items.append(element('li', 'hint', 'and ' + count(errors + warnings - listed) +
-        ' more: the full protocol shows them all with \u201cproblems only\u201d'));
-    }
-    details.append(items);
+      return row;
+    };
+    const rows = listed.length + (more > 0 ? 1 : 0);
     list.append(details);
+    if (rows <= WHOLE_ROWS) {
+      const items = element('ul');
+      for (let k = 0; k < rows; k++) items.append(item(k, 'li'));
+      details.append(items);
+      continue;
+    }
+    // Many: only the rows in view are drawn.
+    const view = new VirtualList(details, { rowHeight: ROW_HEIGHT, render: (k) => item(k, 'div'),
+      label: title });
+    view.root.classList.add('problem-rows');
+    view.setCount(rows);
   }
 }
 
