@@ -62,6 +62,16 @@ class Writer:
         self.text("".join(lines))
 
 
+def connect_resp(w, applid, number, plci):
+    w.block("CONNECT_RESP", applid, number, 28, [
+        ("Controller/PLCI/NCCI", "0x%x" % plci), ("Reject", "0x0"),
+        ("BProtocol", [("B1protocol", "0x0"), ("B2protocol", "0x1"), ("B3protocol", "0x0"),
+                       ("B1configuration", "default"), ("B2configuration", "default"),
+                       ("B3configuration", "default")]),
+        ("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"), ("LLC", "default"),
+        ("AdditionalInfo", "default")])
+
+
 def session(w, applid, plci, serial):
     ncci = 0x10000 | plci
     a = lambda v: ("Controller/PLCI/NCCI", "0x%x" % v)
@@ -74,13 +84,7 @@ def session(w, applid, plci, serial):
         ("CallingPartySubaddress", "default"), ("BC", "<88 90>"), ("LLC", "default"),
         ("HLC", "default"), ("AdditionalInfo", "default")])
     w.call("CAPI_PUT_MESSAGE", 0, applid)
-    w.block("CONNECT_RESP", applid, number, 28, [
-        a(plci), ("Reject", "0x0"),
-        ("BProtocol", [("B1protocol", "0x0"), ("B2protocol", "0x1"), ("B3protocol", "0x0"),
-                       ("B1configuration", "default"), ("B2configuration", "default"),
-                       ("B3configuration", "default")]),
-        ("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"), ("LLC", "default"),
-        ("AdditionalInfo", "default")])
+    connect_resp(w, applid, number, plci)
     connected = [("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"),
                  ("LLC", "default")]
     for name, address, indication, response in (
@@ -137,13 +141,7 @@ def short_call(w, applid, plci, serial):
     if kind != 1:
         if kind == 3:
             w.ticks += 5000  # answered after more than 4 s (ticks in ms)
-        w.block("CONNECT_RESP", applid, number, 28, [
-            a(plci), ("Reject", "0x0"),
-            ("BProtocol", [("B1protocol", "0x0"), ("B2protocol", "0x1"), ("B3protocol", "0x0"),
-                           ("B1configuration", "default"), ("B2configuration", "default"),
-                           ("B3configuration", "default")]),
-            ("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"), ("LLC", "default"),
-            ("AdditionalInfo", "default")])
+        connect_resp(w, applid, number, plci)
     reason = "0x34a2" if kind == 2 else "0x3490"
     w.block("DISCONNECT_IND", applid, number + 1, 14, [a(plci), ("Reason", reason)])
     w.block("DISCONNECT_RESP", applid, number + 1, 12, [a(plci)])
