@@ -245,11 +245,12 @@ TEST(Html, SelfContainedAndInert) {
     ASSERT_NE(n, 0u) << "at " << i;
     i += n - 1;
   }
-  // The foreign line closes no element: the six script elements (the text, the
-  // index, its readouts, its patches, the summary, the script) end where they
+  // The foreign line closes no element: the seven script elements (the text, its
+  // search index, the index, its readouts, its patches, the summary, the script)
+  // end where they
   // should, and the summary quotes the line with its "</" escaped.
   EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
-  EXPECT_EQ(Occurrences(page, "</script>"), 6u);
+  EXPECT_EQ(Occurrences(page, "</script>"), 7u);
   EXPECT_NE(
       page.find("line of no record: \\u003c/script><script>alert(1)\\u003c/script> M\\u00fcller"),
       std::string::npos);

@@ -266,3 +266,32 @@ export function callsProtocol({ context = false } = {}) {
   }
   return parts.join('').replace(/\n/g, '\r\n');
 }
+
+// Two data transfers at the same time, ApplID 1 on PLCI 0x101 sending and
+// ApplID 2 on PLCI 0x201 receiving, their messages one after the other; the
+// third DATA_B3_REQ of ApplID 1 is confirmed with Info 0x300c.
+export function concurrentDataProtocol() {
+  const parts = [register(1), register(2)];
+  let t = 100;
+  for (const [applId, plci] of [[1, '0x101'], [2, '0x201']]) {
+    const at = { 'Controller/PLCI/NCCI': plci };
+    const b3 = { 'Controller/PLCI/NCCI': '0x1' + plci.slice(2).padStart(4, '0') };
+    parts.push(block('CONNECT_IND', applId, 0x8000 + applId, t += 1, { ...at, CIPValue: '0x2' }),
+      block('CONNECT_RESP', applId, 0x8000 + applId, t += 1, at),
+      block('CONNECT_B3_ACTIVE_IND', applId, 0x8020 + applId, t += 1, b3),
+      block('CONNECT_B3_ACTIVE_RESP', applId, 0x8020 + applId, t += 1, b3));
+  }
+  const ncci = (plci) => ({ 'Controller/PLCI/NCCI': '0x1' + plci.slice(2).padStart(4, '0') });
+  for (let k = 1; k <= 4; k++) {
+    parts.push(block('DATA_B3_REQ', 1, k, t += 1, { ...ncci('0x101'), DataLength: '0x100', DataHandle: hex(k) }),
+      block('DATA_B3_IND', 2, 0x8100 + k, t += 1, { ...ncci('0x201'), DataLength: '0x80', DataHandle: hex(k) }),
+      block('DATA_B3_CONF', 1, k, t += 1, { ...ncci('0x101'), DataHandle: hex(k), Info: k === 3 ? '0x300c' : '0x0' }),
+      block('DATA_B3_RESP', 2, 0x8100 + k, t += 1, { ...ncci('0x201'), DataHandle: hex(k) }));
+  }
+  for (const [applId, plci] of [[1, '0x101'], [2, '0x201']]) {
+    const at = { 'Controller/PLCI/NCCI': plci };
+    parts.push(block('DISCONNECT_IND', applId, 0x8010 + applId, t += 1, { ...at, Reason: '0x3490' }),
+      block('DISCONNECT_RESP', applId, 0x8010 + applId, t += 1, at));
+  }
+  return parts.join('').replace(/\n/g, '\r\n');
+}

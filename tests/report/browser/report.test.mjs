@@ -14,8 +14,8 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 import {
-  callsProtocol, contentsProtocol, contextProtocol, data64Protocol, dataProtocol, foreignProtocol,
-  nullProfileProtocol,
+  callsProtocol, concurrentDataProtocol, contentsProtocol, contextProtocol, data64Protocol, dataProtocol,
+  foreignProtocol, nullProfileProtocol,
 } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
@@ -205,20 +205,22 @@ describe('a protocol with faults, written by the module', () => {
       'CONNECT_IND #2', 'CONNECT_RESP #2']);
   });
 
-  test('search: a hex value and a name, with the next and previous hit', async () => {
+  test('search: a hex value and a name; Enter goes to the first hit, then from hit to hit', async () => {
     await page.fill('#search', '0x34a2');
     await page.press('#search', 'Enter');
     await page.waitForFunction(() => capiReport.state.searched);
     assert.equal(await page.locator('#search-status').textContent(), '2 records');
     assert.match(await page.locator('#filter-count').textContent(), /^2 of 15[0-9] entries$/);
     assert.ok(await page.locator('#viewer mark').count() >= 2);
+    const hits = await page.evaluate(() => capiReport.state.hits.map((i) => '#line-' + capiReport.index.line[i]));
+    await page.waitForFunction((hash) => location.hash === hash, hits[0]);
+    assert.equal(await page.locator('#detail-body h3').textContent(), 'DISCONNECT_IND');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DISCONNECT_IND');
-    const first = new URL(page.url()).hash;
+    await page.waitForFunction((hash) => location.hash === hash, hits[1]);
     await page.press('#search', 'Enter');
-    await page.waitForFunction((hash) => location.hash !== hash, first);
+    await page.waitForFunction((hash) => location.hash === hash, hits[0]);
     await page.press('#search', 'Shift+Enter');
-    await page.waitForFunction((hash) => location.hash === hash, first);
+    await page.waitForFunction((hash) => location.hash === hash, hits[1]);
     await page.fill('#search', 'info_ind');
     await page.press('#search', 'Enter');
     await page.waitForFunction(() => capiReport.state.searched);
@@ -226,6 +228,19 @@ describe('a protocol with faults, written by the module', () => {
     await page.fill('#search', '');
     await page.press('#search', 'Enter');
     await page.waitForFunction(() => capiReport.state.query === '');
+  });
+
+  test('search: the meanings the page shows beside the values are searched too', async () => {
+    const found = async (query) => {
+      await page.fill('#search', query);
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      return page.evaluate(() => capiReport.state.hits.map((i) => capiReport.index.nameOf(i)));
+    };
+    assert.deepEqual(await found('user BUSY'), ['CONNECT_RESP', 'DISCONNECT_IND'], 'Reject 3, cause 17');
+    assert.deepEqual(await found('cause 34:'), ['DISCONNECT_IND', 'DISCONNECT_IND']);
+    assert.deepEqual(await found('no plci available'), ['CONNECT_CONF']);
+    await clearFilters(page);
   });
 
   test('runs apart, and a time range', async () => {
@@ -297,8 +312,11 @@ describe('what the bytes say, read out', () => {
     await page.evaluate(() => capiReport.showConnection(capiReport.calls[0]));
     await page.waitForFunction(() => [...document.querySelectorAll('#flow-list .detail')].some((d) =>
       d.textContent.includes('DTMF')));
+    // The rows at the top, then those at the end of the ladder.
     const details = await texts(page.locator('#flow-list .step .detail'));
-    const all = details.join('\n');
+    await page.locator('#flow-list .vlist').evaluate((v) => { v.scrollTop = v.scrollHeight; });
+    await painted(page);
+    const all = details.concat(await texts(page.locator('#flow-list .step .detail'))).join('\n');
     assert.match(all, /Q\.931 message ALERTING/);
     assert.match(all, /element Display \u00b7 "Anna"/);
     assert.match(all, /DTMF digits "42"/);
@@ -321,12 +339,14 @@ describe('what the bytes say, read out', () => {
   test('problems of one shape are one entry, each of them within it', async () => {
     const info = page.locator('#problem-list details.problems[data-kind="info"]');
     assert.match(await info.locator('summary').first().textContent(), /3 errors/);
-    const group = info.locator('li.group');
+    const group = info.locator('.group');
     assert.equal(await group.count(), 1);
-    assert.match(await group.locator('summary').textContent(),
-      /line 110 error 3 \u00d7 DATA_B3_CONF Info 0x1008 \(OS resource error \(no memory\)\), the last at line 120/);
-    await group.locator('summary').click();
-    assert.deepEqual(await texts(group.locator('ul li a')), ['line 110', 'line 115', 'line 120']);
+    assert.match(await group.textContent(),
+      /3 \u00d7 line 110 error DATA_B3_CONF Info 0x1008 \(OS resource error \(no memory\)\), the last at line 120/);
+    await group.locator('button.toggle').click();
+    assert.deepEqual(await texts(info.locator('.member a')), ['line 110', 'line 115', 'line 120']);
+    await info.locator('.group button.toggle').click();
+    assert.equal(await info.locator('.member').count(), 0);
   });
 
   test('the search finds what only a readout says', async () => {
@@ -421,10 +441,62 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
     assert.match(await page.locator('#flow-facts').textContent(), /^200,008 messages/);
   });
 
+  test('a search finds what only the first or the last of many chunks holds', async () => {
+    assert.ok(await page.evaluate(() => capiReport.text.chunks.length) > 20);
+    for (const [query, names] of [['calledpartynumber', ['CONNECT_IND']], ['listen_', ['LISTEN_REQ', 'LISTEN_CONF']]]) {
+      await page.fill('#search', query);
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      assert.deepEqual(await page.evaluate(() => capiReport.state.hits.map((i) => capiReport.index.nameOf(i))), names);
+    }
+    await clearFilters(page);
+  });
+
   test('a new run when the time stamps go back; nothing is paired across it', async () => {
     assert.match(await page.locator('#counts').textContent(), /time stamps of ApplID 1 go back/);
     assert.match(await page.locator('#problem-list').textContent(),
       /DATA_B3_REQ not confirmed/);
+  });
+});
+
+describe('two data transfers at the same time', () => {
+  let page;
+  before(async () => { page = await open('concurrent.prt', { text: concurrentDataProtocol() }); });
+  after(() => page.close());
+
+  test("each connection's transfer folds in its own lane, with its bytes", async () => {
+    assert.deepEqual(page.errors, []);
+    await page.locator('#tab-all').click();
+    await painted(page);
+    assert.deepEqual(await flowRows(page), ['CONNECT_IND #1 <', 'CONNECT_RESP #1 >',
+      'CONNECT_B3_ACTIVE_IND #1 <', 'CONNECT_B3_ACTIVE_RESP #1 >', 'CONNECT_IND #2 <', 'CONNECT_RESP #2 >',
+      'CONNECT_B3_ACTIVE_IND #2 <', 'CONNECT_B3_ACTIVE_RESP #2 >', 'DATA_B3 \u00d7 8 #1', 'DATA_B3 \u00d7 8 #2', 'DISCONNECT_IND #1 <',
+      'DISCONNECT_RESP #1 >', 'DISCONNECT_IND #2 <', 'DISCONNECT_RESP #2 >']);
+    const folds = page.locator('#flow-list .step.fold');
+    assert.match(await folds.nth(0).textContent(), /1,024 bytes sent \u00b7 0 bytes received/);
+    assert.match(await folds.nth(1).textContent(), /0 bytes sent \u00b7 512 bytes received/);
+    const lanes = await folds.evaluateAll((rows) => rows.map((r) => r.querySelector('.arrow').style.gridColumn));
+    assert.notEqual(lanes[0], lanes[1]);
+  });
+
+  test('in an open fold a request whose confirmation failed is marked, its Info whole', async () => {
+    await page.locator('#flow-list .step.fold').first().click();
+    const failed = page.locator('#flow-list .step', { hasText: 'DataHandle 0x3' }).first();
+    assert.match(await failed.getAttribute('class'), /\berror\b/);
+    assert.match(await failed.locator('.detail').textContent(), /^\u2192 DATA_B3_CONF .*Info 0x300c /);
+    // The failure drawn whole inside the row, whatever comes after it.
+    assert.ok(await failed.locator('.detail').evaluate((d) => {
+      const failure = 'Info 0x300c Data length not supported by the current protocol';
+      const range = document.createRange();
+      const at = d.firstChild.textContent.indexOf(failure);
+      range.setStart(d.firstChild, at);
+      range.setEnd(d.firstChild, at + failure.length);
+      const box = d.getBoundingClientRect();
+      return at >= 0 && [...range.getClientRects()].every((r) => r.bottom <= box.bottom + 1 && r.right <= box.right + 1);
+    }), 'its failure whole');
+    const others = await page.locator('#flow-list .step:not(.fold)', { hasText: 'DATA_B3_REQ' })
+      .evaluateAll((rows) => rows.filter((r) => r.classList.contains('error')).length);
+    assert.equal(others, 1, 'only that one');
   });
 });
 

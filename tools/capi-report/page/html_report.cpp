@@ -16,13 +16,16 @@
 #include "tools/capi-report/page/page_layout.h"
 #include "tools/capi-report/page/page_template.h"
 #include "tools/capi-report/page/report_assets.h"
+#include "tools/capi-report/page/search_grams.h"
 
 namespace capi_report {
 namespace {
 
 // A chunk of the protocol's text is inflated as a whole when a line of it comes
-// into view: large enough to compress well, small enough to inflate at once.
-constexpr std::size_t kChunkBytes = 1 << 20;
+// into view, or when a search looks into it: large enough to compress well (far
+// more than deflate's window), small enough to inflate at once, and few enough
+// lines that the search index lets a search pass over most chunks.
+constexpr std::size_t kChunkBytes = 1 << 18;
 // Entries per block of the index.
 constexpr std::size_t kBlockEntries = 1 << 16;
 // Problems of one kind listed by name on the page; all are counted, and all
@@ -57,6 +60,21 @@ void Html(TextSink& out, std::string_view text) {
     plain = i + 1;
   }
   out << std::string_view(utf8).substr(plain);
+}
+
+// The meaning that the page shows beside a parameter line's value
+// ("  Info                            = 0x2003"), or empty: the explained
+// parameters' values as the summary's explanations have them.
+std::string ShownMeaning(std::string_view line) {
+  const std::size_t name = line.find_first_not_of(' ');
+  if (name != 2 && name != 3) return {};
+  const std::size_t nameEnd = line.find(' ', name);
+  const std::string_view parameter = line.substr(name, nameEnd - name);
+  if (!Explained(parameter)) return {};
+  const std::size_t equals = line.find_first_not_of(' ', nameEnd);
+  if (equals == std::string_view::npos || line.substr(equals, 2) != "= ") return {};
+  const std::optional<uint32_t> value = ParseHex(line.substr(equals + 2));
+  return value ? Explain(parameter, *value) : std::string();
 }
 
 // Columns of numbers, written as the little-endian byte planes of each.
@@ -147,9 +165,15 @@ class HtmlReport::Impl {
 
   void OnLine(const Line& line) {
     if (chunkLines_ == 0) chunkFirstLine_ = line.Number;
+    const std::size_t start = chunk_.size();
     AppendUtf8(line.Text, chunk_);
+    grams_.AddLine(std::string_view(chunk_).substr(start));
     chunk_ += '\n';
     chunkLines_ += 1;
+    if (line.Text.starts_with("  ")) {
+      if (const std::string meaning = ShownMeaning(line.Text); !meaning.empty())
+        grams_.AddLine(meaning);
+    }
     if (line.Length > line.Text.size()) cutLines_.emplace_back(line.Number, line.Length);
     if (chunk_.size() >= kChunkBytes) FlushChunk();
   }
@@ -224,6 +248,8 @@ class HtmlReport::Impl {
     if (chunkLines_ == 0) return;
     chunks_.emplace_back(chunkFirstLine_, chunkLines_);
     Element("class=\"text\"", chunk_);
+    Element("class=\"grams\"", grams_.Bits());
+    grams_.Clear();
     chunk_.clear();
     chunkLines_ = 0;
   }
@@ -585,6 +611,7 @@ class HtmlReport::Impl {
   uint32_t entries_ = 0;
   uint32_t lastLine_ = 0;
   std::string chunk_;
+  SearchGrams grams_;
   uint32_t chunkFirstLine_ = 0;
   uint32_t chunkLines_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> chunks_;  // first line, lines

@@ -136,6 +136,7 @@ class EntryIndex {
     this.run = null;
     this.clock = null;  // milliseconds of the day + 1; 0 unknown
     this.took = null;  // microseconds + 1; 0 unknown
+    this.grams = null;  // the chunks' search indexes (page_layout.txt: SearchGrams)
     this.ready = false;
   }
 
@@ -144,6 +145,7 @@ class EntryIndex {
     const texts = Array.from(document.getElementsByClassName('index'), (e) => e.textContent);
     const patches = summary[Summary.Patches] ? document.getElementById('patches').textContent : '';
     const contexts = Array.from(document.getElementsByClassName('context'), (e) => e.textContent);
+    const grams = Array.from(document.getElementsByClassName('grams'), (e) => e.textContent);
     const worker = startWorker();
     const result = await new Promise((resolve, reject) => {
       worker.onmessage = (event) => {
@@ -154,7 +156,7 @@ class EntryIndex {
       worker.postMessage({
         task: 'index', texts, patches, blocks: summary[Summary.Blocks], count: this.count,
         patchCount: summary[Summary.Patches], contexts, contextFrom: summary[Summary.ContextFrom],
-        runStarts: runs.map((r) => r[Run.FirstEntry]),
+        runStarts: runs.map((r) => r[Run.FirstEntry]), grams,
       });
     });
     worker.terminate();

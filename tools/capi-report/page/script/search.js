@@ -1,8 +1,13 @@
-// The search over the whole text, a chunk at a time in a few workers, then over
-// what the parameters were read out as: the entries that hold the query, in
-// order, as they are found (state.hits).
-import { Chunk } from 'page-layout';
-import { index, startWorker, text } from './data.js';
+// The search over the whole text, a chunk at a time in a few workers: the
+// entries that hold the query, or whose lines show a meaning that holds it, in
+// order, as they are found (state.hits). The chunks whose search index lacks a
+// trigram of the query are passed over. Then what the parameters were read out as
+// is searched, and its hits join the others.
+import { Chunk, Explained, Summary } from 'page-layout';
+import { hex } from './common.js';
+import { index, startWorker, summary, text } from './data.js';
+import { select } from './actions.js';
+import { chunksToSearch } from './grams.js';
 import { readoutTexts } from './readouts.js';
 import { change } from './state.js';
 
@@ -14,19 +19,33 @@ function stop() {
   workers = [];
 }
 
-export async function runSearch(query) {
+// The values whose meaning, as the page shows it beside them, holds the query:
+// [parameter, "0x3490"].
+function shownValues(query) {
+  const out = [];
+  for (const [parameter, values] of Object.entries(summary[Summary.Explain])) {
+    for (const [value, explained] of Object.entries(values)) {
+      if (explained[Explained.Meaning].toLowerCase().includes(query)) out.push([parameter, '0x' + hex(Number(value))]);
+    }
+  }
+  return out;
+}
+
+// `go`: the first hit is chosen as soon as it is found.
+export async function runSearch(query, { go = false } = {}) {
   const mine = ++generation;
   stop();
   const lower = query.toLowerCase();
   const hits = [];
   change({ query: lower, hits, searched: lower === '', searchProgress: 0 });
   if (lower === '') return;
-  const chunks = text.chunks;
-  const results = new Array(chunks.length);
-  let taken = 0;  // chunks whose hits are in hits
-  let shown = performance.now();
+  const shown = shownValues(lower);
+  const todo = chunksToSearch(lower, index.grams, text.chunks.length);
+  const results = new Array(todo.length);
+  let taken = 0;  // of todo, whose hits are in hits
+  let told = performance.now();
   const take = () => {
-    while (taken < chunks.length && results[taken] !== undefined) {
+    while (taken < todo.length && results[taken] !== undefined) {
       let last = hits.length ? hits[hits.length - 1] : -1;
       for (const line of results[taken]) {
         const entry = index.entryOfLine(line);
@@ -35,24 +54,33 @@ export async function runSearch(query) {
       }
       results[taken++] = null;
     }
+    if (go && hits.length) {
+      go = false;
+      select(hits[0], 'search');
+    }
   };
   const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-  for (let w = 0; w < count; w++) workers.push(startWorker());
-  await shared(mine, chunks.length,
-    (c) => ({ task: 'search', text: text.elements[c].textContent, firstLine: chunks[c][Chunk.FirstLine], query: lower }),
-    (c, lines) => {
-      results[c] = lines;
-      take();
-      if (performance.now() - shown > 150 && mine === generation) {
-        shown = performance.now();
-        change({ hits, searchProgress: taken / chunks.length });
-      }
-    });
+  const blocks = readoutTexts();
+  for (let w = 0; w < Math.min(count, Math.max(todo.length, blocks.length)); w++) workers.push(startWorker());
+  await shared(mine, todo.length, (k) => ({ task: 'search', text: text.elements[todo[k]].textContent,
+    firstLine: text.chunks[todo[k]][Chunk.FirstLine], query: lower, shown }), (k, lines) => {
+    results[k] = lines;
+    take();
+    if (performance.now() - told > 150 && mine === generation) {
+      told = performance.now();
+      change({ hits, searchProgress: taken / todo.length });
+    }
+  });
   if (mine !== generation) return;
-  const decoded = await searchReadouts(lower, mine);
+  const decoded = new Set();
+  await shared(mine, blocks.length, (b) => ({ task: 'readouts', text: blocks[b], query: lower }), (b, lines) => {
+    for (const line of lines) decoded.add(index.entryOfLine(line));
+  });
   if (mine !== generation) return;
   stop();
-  change({ hits: merged(hits, decoded), searched: true, searchProgress: 1 });
+  const all = merged(hits, [...decoded].sort((a, b) => a - b));
+  if (go && all.length) select(all[0], 'search');
+  change({ hits: all, searched: true, searchProgress: 1 });
 }
 
 // Hands the tasks 0 to n - 1 to the workers, the next to each that is done, until
@@ -74,16 +102,6 @@ function shared(mine, n, task, done) {
     };
     ask();
   })));
-}
-
-// The entries whose readouts hold the query, in order.
-async function searchReadouts(query, mine) {
-  const blocks = readoutTexts();
-  const entries = new Set();
-  await shared(mine, blocks.length, (b) => ({ task: 'readouts', text: blocks[b], query }), (b, lines) => {
-    for (const line of lines) entries.add(index.entryOfLine(line));
-  });
-  return [...entries].sort((a, b) => a - b);
 }
 
 // Two ascending lists of entries as one, each entry once.

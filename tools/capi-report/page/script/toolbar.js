@@ -21,22 +21,38 @@ function addOptions(select, options) {
   }
 }
 
-// A choice of connection: a list of them, or, for many, the number of a call
-// (#1 to #N, as the call list and the flow name them).
+// A choice among many: a list of them, or, for more than MOST_LISTED, a field
+// for the number of one (#1 to #n).
 const MOST_LISTED = 1500;
-export function connectionChoice(select) {
-  if (connections.length <= MOST_LISTED) {
-    addOptions(select, connections.map((c, k) => [String(k), connectionTitle(k)]));
-    return;
-  }
+function numberInstead(select, n, what) {
   const input = document.createElement('input');
   input.id = select.id;
   input.type = 'number';
   input.min = '1';
-  input.max = String(calls.length);
-  input.placeholder = 'call #1 to #' + calls.length;
-  input.setAttribute('aria-label', 'call number');
+  input.max = String(n);
+  input.placeholder = what + ' #1 to #' + n;
+  input.style.width = (input.placeholder.length + 4) + 'ch';
+  input.setAttribute('aria-label', what + ' number');
   select.replaceWith(input);
+}
+
+// A choice of connection, or, for many, the number of a call (as the call list
+// and the flow name them).
+export function connectionChoice(select) {
+  if (connections.length <= MOST_LISTED) {
+    addOptions(select, connections.map((c, k) => [String(k), connectionTitle(k)]));
+  } else {
+    numberInstead(select, calls.length, 'call');
+  }
+}
+
+// The run chosen: its index, or -1.
+function chosenRun() {
+  const choice = $('#filter-run');
+  if (choice.value === '') return -1;
+  const n = Number(choice.value);
+  if (choice.tagName === 'SELECT') return n;
+  return Number.isInteger(n) && n >= 1 && n <= runs.length ? n - 1 : -1;
 }
 
 // The connection chosen in a choice: its index, or -1.
@@ -54,7 +70,9 @@ export function chooseConnection(id, k) {
 }
 
 function fillFilters() {
-  if (runs.length > 1) {
+  if (runs.length > MOST_LISTED) {
+    numberInstead($('#filter-run'), runs.length, 'run');
+  } else if (runs.length > 1) {
     addOptions($('#filter-run'), runs.map((r, k) => [String(k), 'run ' + (k + 1) + ' from line ' +
       count(r[Run.FirstLine]) + (r[Run.Process] === undefined ? '' : ' (pid ' + r[Run.Process] + ')')]));
   }
@@ -99,7 +117,7 @@ function typedTime(id, end) {
 // be read (the toolbar says so).
 function readFilters() {
   const value = (id) => $(id)?.value ?? '';  // the context's choices only with context
-  const run = value('#filter-run');
+  const run = chosenRun();
   const from = typedTime('#filter-from', false);
   const to = typedTime('#filter-to', true);
   for (const [id, time] of [['#filter-from', from], ['#filter-to', to]]) {
@@ -113,7 +131,7 @@ function readFilters() {
   const connection = chosenConnection('#filter-connection');
   const filters = {
     byClock: hasContext,
-    run: run === '' ? -1 : Number(run),
+    run,
     from,
     to,
     applId: applId === '' ? -1 : Number(applId),
@@ -192,7 +210,7 @@ export function toolbarReady() {
     if (event.key !== 'Enter') return;
     event.preventDefault();
     const query = $('#search').value.trim();
-    if (query.toLowerCase() !== state.query) runSearch(query);
+    if (query.toLowerCase() !== state.query) runSearch(query, { go: true });
     else step(event.shiftKey ? -1 : 1);
   });
   $('#search').addEventListener('search', () => {

@@ -1,7 +1,7 @@
 // The page's worker: decodes the index, searches chunks of the text and the
 // readouts.
 import {
-  Block, ContextColumn, ContextWidth, IndexColumn, IndexWidth, PatchWidth,
+  Block, ContextColumn, ContextWidth, IndexColumn, IndexWidth, PatchWidth, SearchGrams,
 } from 'page-layout';
 import { inflateBase64 } from './common.js';
 
@@ -22,7 +22,7 @@ function read(bytes, at, width, n, target, first) {
   return at + width * n;
 }
 
-async function index({ texts, patches, blocks, count, patchCount, contexts, contextFrom, runStarts }) {
+async function index({ texts, patches, blocks, count, patchCount, contexts, contextFrom, runStarts, grams }) {
   const out = {
     line: new Uint32Array(count), name: new Uint16Array(count), applId: new Uint32Array(count),
     flags: new Uint8Array(count), connection: new Uint32Array(count), time: new Uint32Array(count),
@@ -80,16 +80,33 @@ async function index({ texts, patches, blocks, count, patchCount, contexts, cont
       out.run[i] = k;
     }
   }
+  // The chunks' search indexes, one after the other.
+  const size = 1 << (SearchGrams.Bits - 3);
+  out.grams = new Uint8Array(grams.length * size);
+  for (let c = 0; c < grams.length; c++) out.grams.set(await inflateBase64(grams[c]), c * size);
   postMessage(out, Object.values(out).map((array) => array.buffer));
 }
 
-// The lines of the chunk that hold the query, in any case.
-async function search({ text, firstLine, query }) {
+// The lines of the chunk that hold the query, in any case, or show a meaning
+// that holds it: `shown` lists them as [parameter, value] ("Reason", "0x3490"),
+// each line "  Reason   = 0x3490" of the chunk one.
+async function search({ text, firstLine, query, shown }) {
   const chunk = new TextDecoder().decode(await inflateBase64(text)).toLowerCase();
+  const found = [];  // offsets in the chunk
+  for (let at = chunk.indexOf(query); at >= 0; at = chunk.indexOf(query, at + 1)) found.push(at);
+  for (const [parameter, value] of shown) {
+    const tail = '= ' + value + '\n';
+    const name = parameter.toLowerCase();
+    for (let at = chunk.indexOf(tail); at >= 0; at = chunk.indexOf(tail, at + 1)) {
+      const start = chunk.lastIndexOf('\n', at) + 1;
+      if (chunk.slice(start, at).trim() === name && chunk.startsWith('  ', start)) found.push(at);
+    }
+  }
+  if (shown.length) found.sort((a, b) => a - b);
   const lines = [];
   let line = firstLine;
   let counted = 0;
-  for (let at = chunk.indexOf(query); at >= 0; at = chunk.indexOf(query, at + 1)) {
+  for (const at of found) {
     for (let n = chunk.indexOf('\n', counted); n >= 0 && n < at; n = chunk.indexOf('\n', n + 1)) {
       line++;
       counted = n + 1;

@@ -7,7 +7,7 @@ import { count, span, spanOfMs, timeOfDay, took } from '../common.js';
 import { hasContext, processOfRun, runs, summary } from '../data.js';
 import { element, lineLink } from '../dom.js';
 import { filterByName } from '../toolbar.js';
-import { table, titled } from './tables.js';
+import { longTable, table, titled } from './tables.js';
 
 // When a run was: its times of day where the context tells them, else its ticks.
 function runTime(r) {
@@ -20,10 +20,12 @@ function runTime(r) {
 }
 
 // With the writers' context a table has a column of processes.
-function withProcess(head, rows, process) {
-  if (!hasContext) return [head, rows];
-  return [[head[0], 'Process', ...head.slice(1)],
-    rows.map((cells, k) => [cells[0], process(k) === undefined ? '' : String(process(k)), ...cells.slice(1)])];
+function withProcess(head, cellsOf, process) {
+  if (!hasContext) return [head, cellsOf];
+  return [[head[0], 'Process', ...head.slice(1)], (k) => {
+    const cells = cellsOf(k);
+    return [cells[0], process(k) === undefined ? '' : String(process(k)), ...cells.slice(1)];
+  }];
 }
 
 function draw(section) {
@@ -31,14 +33,17 @@ function draw(section) {
   parent.id = 'count-tables';
   section.append(parent);
   const apps = summary[Summary.Applications];
-  titled(parent, 'Applications', apps.length === 0 ? element('p', 'hint', 'none') : table(
-    ...withProcess(['Run', 'ApplID', 'Registered', 'Released', 'maxBDataBlocks', 'Messages'],
-      apps.map((a) => [a[Application.Run] + 1, String(a[Application.ApplId]),
-        a[Application.Registered] === null ? '\u2013' : lineLink(a[Application.Registered]),
-        a[Application.Released] === null ? '\u2013' : lineLink(a[Application.Released]),
-        a[Application.MaxBDataBlocks] === null ? '' : a[Application.MaxBDataBlocks],
-        a[Application.Messages]]),
-      (k) => processOfRun(apps[k][Application.Run]))));
+  const app = (k) => {
+    const a = apps[k];
+    return [a[Application.Run] + 1, String(a[Application.ApplId]),
+      a[Application.Registered] === null ? '\u2013' : lineLink(a[Application.Registered]),
+      a[Application.Released] === null ? '\u2013' : lineLink(a[Application.Released]),
+      a[Application.MaxBDataBlocks] === null ? '' : a[Application.MaxBDataBlocks],
+      a[Application.Messages]];
+  };
+  titled(parent, 'Applications', apps.length === 0 ? element('p', 'hint', 'none') : longTable(
+    ...withProcess(['Run', 'ApplID', 'Registered', 'Released', 'maxBDataBlocks', 'Messages'], app,
+      (k) => processOfRun(apps[k][Application.Run])), apps.length));
   const names = (counts) => counts.map((n) => {
     const link = element('a', '', n[NameCount.Name]);
     link.href = '#protocol';
@@ -55,13 +60,14 @@ function draw(section) {
   titled(parent, 'Routine results', table(['Result', 'Count'], [
     ['0x1103 queue full', summary[Summary.QueueFull]],
     ['0x1104 queue empty', summary[Summary.QueueEmpty]]]));
-  titled(parent, 'Runs', table(...withProcess(['Run', 'From line', 'Time', 'Why a new run'],
-    runs.map((r, k) => [k + 1, lineLink(r[Run.FirstLine]), runTime(r), r[Run.Why] || 'the start of the protocol']),
-    processOfRun)));
+  const run = (k) => [k + 1, lineLink(runs[k][Run.FirstLine]), runTime(runs[k]), runs[k][Run.Why] || 'the start of the protocol'];
+  titled(parent, 'Runs', longTable(...withProcess(['Run', 'From line', 'Time', 'Why a new run'], run, processOfRun),
+    runs.length));
   if (!hasContext) return;
-  titled(parent, 'Processes and threads', table(['Process', 'Thread', 'Records', 'First'],
-    summary[Summary.Threads].map((t) => [String(t[ThreadRecords.Process]),
-      String(t[ThreadRecords.Thread]), t[ThreadRecords.Records], lineLink(t[ThreadRecords.FirstLine])])));
+  const threads = summary[Summary.Threads];
+  titled(parent, 'Processes and threads', longTable(['Process', 'Thread', 'Records', 'First'],
+    (k) => [String(threads[k][ThreadRecords.Process]), String(threads[k][ThreadRecords.Thread]),
+      threads[k][ThreadRecords.Records], lineLink(threads[k][ThreadRecords.FirstLine])], threads.length));
   titled(parent, 'Call durations', durations());
 }
 

@@ -66,7 +66,7 @@ class FlowView {
     this.specials = [];
     this.apps = [];
     this.list = new VirtualList(list, {
-      rowHeight: 36,
+      rowHeight: 44,  // the label and two lines of detail
       label: 'message flow',
       render: (r) => this.row(r),
       open: (r) => this.activate(r),
@@ -129,7 +129,51 @@ class FlowView {
     }
     this.apps = [...apps.entries()].sort((a, b) => a[1][1] - b[1][1] || (a[1][0] || 0) - (b[1][0] || 0));
     this.laneOf = new Map(this.apps.map(([key], k) => [key, k]));
+    this.findFolds();
     this.lay();
+  }
+
+  // The folds: each connection's runs of DATA_B3 messages, a run ended only by
+  // another message of the same connection, so that transfers at the same time
+  // fold each on its own; a call in a connection's flow, one that CAPI refused in
+  // its transfer (queue full), stands in its fold. foldOf[k]: the fold of msgs[k],
+  // or -1; a fold's members are linked by nextInFold from its first.
+  findFolds() {
+    const msgs = this.msgs;
+    const { connection, name } = index;
+    this.foldOf = new Int32Array(msgs.length).fill(-1);
+    this.nextInFold = new Int32Array(msgs.length).fill(-1);
+    this.folds = [];  // [first k, last DATA_B3 k, members, DATA_B3 members, last member k]
+    const open = new Map();  // connection -> the fold it is in, growing
+    const join = (f, k) => {
+      this.nextInFold[this.folds[f][4]] = k;
+      this.folds[f][4] = k;
+      this.foldOf[k] = f;
+      this.folds[f][2] += 1;
+    };
+    for (let k = 0; k < msgs.length; k++) {
+      const c = connection[msgs[k]];
+      const kind = nameKinds[name[msgs[k]]];
+      let f = open.get(c);
+      if (kind === 1 && f !== undefined) {
+        join(f, k);
+        continue;
+      }
+      if (kind !== 3) {
+        open.delete(c);
+        continue;
+      }
+      if (f === undefined || c === 0) {
+        f = this.folds.length;
+        this.folds.push([k, k, 1, 1, k]);
+        this.foldOf[k] = f;
+        if (c !== 0) open.set(c, f);
+      } else {
+        join(f, k);
+        this.folds[f][3] += 1;
+      }
+      this.folds[f][1] = k;
+    }
   }
 
   // Rows: messages, folds of DATA_B3 runs and marks of silence.
@@ -142,43 +186,32 @@ class FlowView {
       specials.push(s);
       rows[n++] = -specials.length;
     };
-    const time = index.time;
-    const connection = index.connection;
-    const name = index.name;
-    const partner = index.partner;
-    let previous = -1;
-    for (let k = 0; k < msgs.length;) {
+    const { time, partner } = index;
+    for (let k = 0; k < msgs.length; k++) {
+      const f = this.foldOf[k];
+      const fold = f >= 0 && this.folds[f][2] > 1 ? this.folds[f] : null;
+      if (fold && fold[0] !== k) continue;  // shown in its fold
       const entry = msgs[k];
-      let end = k + 1;
-      // A run of DATA_B3 messages, with the calls refused in it (queue full).
-      if (nameKinds[name[entry]] === 3) {
-        while (end < msgs.length && nameKinds[name[msgs[end]]] !== 2 &&
-          connection[msgs[end]] === connection[entry]) end++;
-        while (nameKinds[name[msgs[end - 1]]] === 1) end--;
+      if (k > 0 && time[entry] >= time[msgs[k - 1]] + SILENCE && runOf(entry) === runOf(msgs[k - 1])) {
+        special({ silence: time[entry] - time[msgs[k - 1]] });
       }
-      if (previous >= 0 && time[entry] >= time[previous] + SILENCE && runOf(entry) === runOf(previous)) {
-        special({ silence: time[entry] - time[previous] });
-      }
-      if (end - k > 1) {
-        const open = this.openFolds.has(entry);
-        special({ fold: true, from: k, to: end, open });
-        if (open) {
-          if (n + (end - k) > rows.length) {
-            const grown = new Int32Array(2 * rows.length + end - k);
-            grown.set(rows);
-            rows = grown;
-          }
-          for (let m = k; m < end; m++) {
-            // An answer stands beside its request when both are in the fold.
-            if (partner[msgs[m]] !== 0 && msgs[m] + partner[msgs[m]] >= entry) continue;
-            rows[n++] = m;
-          }
-        }
-      } else {
+      if (!fold) {
         rows[n++] = k;
+        continue;
       }
-      previous = msgs[end - 1];
-      k = end;
+      const isOpen = this.openFolds.has(entry);
+      special({ fold: true, from: k, to: fold[1], count: fold[3], open: isOpen });
+      if (!isOpen) continue;
+      if (n + fold[2] > rows.length) {
+        const grown = new Int32Array(2 * rows.length + fold[2]);
+        grown.set(rows);
+        rows = grown;
+      }
+      for (let m = k; m >= 0; m = this.nextInFold[m]) {
+        // An answer stands beside its request when both are in the fold.
+        if (partner[msgs[m]] !== 0 && msgs[m] + partner[msgs[m]] >= entry) continue;
+        rows[n++] = m;
+      }
     }
     this.rows = rows.subarray(0, n);
     this.specials = specials;
@@ -230,11 +263,13 @@ class FlowView {
     const value = this.rows[r];
     if (value < 0) return this.specialRow(this.specials[-1 - value]);
     const entry = this.msgs[value];
-    const severity = index.severity(entry);
+    // A request whose answer beside it failed is marked as the answer is.
+    const answer = index.answer[entry] !== 0 ? entry + index.answer[entry] : -1;
+    const severity = index.severity(entry) || (answer >= 0 && index.isData(entry) ? index.severity(answer) : '');
     // A call in a connection's flow is one that CAPI refused: towards CAPI.
-    const toCapi = index.towardsCapi(entry) || index.isCall(entry);
-    const row = element('div', 'step ' + (toCapi ? 'to-capi' : 'to-app') +
-      (index.isCall(entry) ? ' refused' : '') + (severity ? ' ' + severity : '') +
+    const refused = index.isCall(entry);
+    const row = element('div', 'step ' + (index.towardsCapi(entry) || refused ? 'to-capi' : 'to-app') +
+      (refused ? ' refused' : '') + (severity ? ' ' + severity : '') +
       (entry === state.selected ? ' selected' : ''));
     row.dataset.entry = entry;
     row.append(this.timeCell(entry, value > 0 ? this.msgs[value - 1] : -1));
@@ -245,12 +280,15 @@ class FlowView {
       if (tag) label.append(' ' + tag);
     }
     const brief = briefOf(entry);
-    const detail = brief === undefined ? '\u2026'
-      : [brief, this.answerText(entry)].filter((part) => part).join(' \u00b7 ');
+    const answered = this.answerText(entry);
+    // What failed first, so that it is never what the row's width cuts.
+    const parts = severity && answered.includes('Info') ? [answered, brief] : [brief, answered];
+    const detail = brief === undefined ? '\u2026' : parts.filter((part) => part).join(' \u00b7 ');
     arrow.append(label, element('span', 'detail', detail));
     row.append(arrow);
     this.place(row, entry);
-    row.title = (problemsOf.get(entry) || []).map((p) => p[Problem.Text]).join('\n') || 'show the record';
+    const problems = [entry, answer].flatMap((i) => (i >= 0 && problemsOf.get(i)) || []);
+    row.title = problems.map((p) => p[Problem.Text]).join('\n') || detail || 'show the record';
     return row;
   }
 
@@ -289,18 +327,16 @@ class FlowView {
       return row;
     }
     const first = this.msgs[s.from];
-    const last = this.msgs[s.to - 1];
+    const last = this.msgs[s.to];
     let problems = 0;
-    for (let m = s.from; m < s.to; m++) if (index.severity(this.msgs[m])) problems++;
+    for (let m = s.from; m >= 0; m = this.nextInFold[m]) if (index.severity(this.msgs[m])) problems++;
     const row = element('div', 'step fold to-capi' + (s.open ? ' open' : '') + (problems ? ' error' : ''));
     row.append(this.timeCell(first, -1));
     const arrow = element('span', 'arrow');
     const c = index.connection[first];
     const known = c !== 0 && connections[c - 1][Connection.Folds].find((f) =>
       f[Fold.FirstEntry] === first && f[Fold.LastEntry] === last);
-    let data = 0;
-    for (let m = s.from; m < s.to; m++) if (index.isData(this.msgs[m])) data++;
-    let detail = plural(data, 'message', 'messages') + ' until ' + timeText(last);
+    let detail = plural(s.count, 'message', 'messages') + ' until ' + timeText(last);
     if (known) {
       detail += ' \u00b7 ' + bytes(known[Fold.BytesSent]) + ' sent \u00b7 ' +
         bytes(known[Fold.BytesReceived]) + ' received';
@@ -313,11 +349,10 @@ class FlowView {
     const refused = known ? known[Fold.Refused] : 0;
     if (refused) detail += ' \u00b7 ' + plural(refused, 'call', 'calls') + ' refused (queue full)';
     const tag = c && !this.oneConnection ? callTag(c - 1) : '';
-    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(data) + (tag ? ' ' + tag : '')),
+    arrow.append(element('span', 'label', 'DATA_B3 \u00d7 ' + count(s.count) + (tag ? ' ' + tag : '')),
       element('span', 'detail', detail));
     row.append(arrow);
-    row.style.gridTemplateColumns = this.template;
-    arrow.style.gridColumn = '2 / ' + (this.apps.length + 3);
+    this.place(row, first);
     row.dataset.fold = first;
     row.title = s.open ? 'close the fold' : 'open the fold';
     return row;
@@ -349,10 +384,8 @@ class FlowView {
     let r = this.rows.indexOf(k);
     if (r < 0) {
       // In a closed fold, or an answer beside its request.
-      let m = k;
-      while (m > 0 && index.isData(this.msgs[m - 1]) &&
-        index.connection[this.msgs[m - 1]] === index.connection[entry]) m--;
-      this.openFolds.add(this.msgs[m]);
+      const f = this.foldOf[k];
+      if (f >= 0) this.openFolds.add(this.msgs[this.folds[f][0]]);
       this.lay();
       r = this.rows.indexOf(k);
       if (r < 0 && index.partner[entry] !== 0) {
