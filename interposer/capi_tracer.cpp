@@ -12,7 +12,9 @@
 namespace interposer {
 
 CapiTracer::CapiTracer(const OptionValues& options)
-    : Options(options), Writer(platform::ProtocolPath(), options.CloseProt != 0) {}
+    : Options(options),
+      Writer(platform::ProtocolPath(),
+             {.CloseProt = options.CloseProt != 0, .NameWriters = options.TraceContext != 0}) {}
 
 CapiTracer::~CapiTracer() {
   Unbind();

@@ -72,12 +72,21 @@ std::size_t AppendRecord(Bytes& bytes, std::string_view marker, uint8_t value) {
 
 }  // namespace
 
+Bytes PeStart() {
+  Bytes bytes(0x40);
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;
+  Append(bytes, std::string_view("PE\0\0\x4c\x01", 6));
+  return bytes;
+}
+
 FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
                                 uint8_t traceContext) {
   using namespace std::string_view_literals;
   FixtureModule fixture;
   Bytes& bytes = fixture.Contents;
-  bytes = {'M', 'Z'};
+  bytes = PeStart();
   AppendFiller(bytes, 3);
   // Near misses, none of them a record: two value bytes, no NUL, another case.
   Append(bytes, "[TraceAll=12]\0"sv);

@@ -33,8 +33,11 @@ class TestFolder {
 Bytes ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const Bytes& bytes);
 
+// The start of a 32-bit PE file: "MZ", its header's offset, "PE" and the machine.
+Bytes PeStart();
+
 // A blob with the four records, value bytes as given, at odd offsets among filler and
-// near-miss records; Offsets says where the value bytes are.
+// near-miss records, after a PE header; Offsets says where the value bytes are.
 struct FixtureModule {
   Bytes Contents;
   OptionOffsets Offsets;

@@ -1,6 +1,8 @@
 // The built module beside the simulated library, called as a CAPI application calls
 // it; every check reads the bytes of its protocol file (c:\capi2032.prt, or
 // c:\capi2064.prt for the 64-bit module).
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -198,6 +200,92 @@ TEST_F(DllTest, FourThreadsCallingAtOnceLeaveEveryRecordWhole) {
   CallFromThreads(world_, kThreads, kRounds);
   Unload();
   ExpectWholeRecords(Protocol(), kThreads, kRounds);
+}
+
+struct Busy {
+  const capi::TargetEntryPoints* Capi;
+  std::atomic<bool> Started{false};
+};
+
+// FACILITY_REQ with a parameter of 60 000 bytes: each block far longer than a record
+// composed on its own, and made by the module's own code.
+DWORD WINAPI PutLongBlocks(LPVOID given) {
+  auto* busy = static_cast<Busy*>(given);
+  capi::Message message = capi::Message(1, capi::kFacility, capi::kReq, 1)
+                              .Dword(1)
+                              .Word(1)
+                              .Struct(std::string(60000, 'f'));
+  for (;;) {
+    busy->Capi->CAPI_PUT_MESSAGE(1, message.get());
+    busy->Started = true;
+  }
+}
+
+// Whether a suspended thread is running code of the module's image.
+bool RunsIn(HANDLE thread, HMODULE module) {
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  if (!GetThreadContext(thread, &context)) return false;
+#if defined(_WIN64)
+  const auto at = static_cast<uintptr_t>(context.Rip);
+#else
+  const auto at = static_cast<uintptr_t>(context.Eip);
+#endif
+  const auto* base = reinterpret_cast<const uint8_t*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto start = reinterpret_cast<uintptr_t>(base);
+  return at >= start && at < start + nt->OptionalHeader.SizeOfImage;
+}
+
+DWORD WINAPI CallLater(LPVOID given) {
+  const auto* capi = static_cast<const capi::TargetEntryPoints*>(given);
+  uint8_t profile[64];
+  capi->CAPI_GET_PROFILE(profile, 1);
+  capi->CAPI_RELEASE(1);
+  return 0;
+}
+
+// A thread killed while it holds the record lock (here while it composes a long block,
+// the lock's longest holder) costs the record it was writing, never a later call:
+// each later call returns, and the protocol goes on.
+TEST_F(DllTest, AThreadKilledInsideTheModuleBlocksNoLaterCall) {
+  for (uint8_t closeProt : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << int{closeProt});
+    ASSERT_NO_FATAL_FAILURE(Load({.closeProt = closeProt}));
+    for (int round = 0; round < 3; ++round) {
+      Busy busy{&world_.capi};
+      HANDLE killed = CreateThread(nullptr, 0, PutLongBlocks, &busy, 0, nullptr);
+      ASSERT_NE(killed, nullptr);
+      while (!busy.Started) Sleep(1);
+      // Killed where it runs the module's own code, most likely composing a block with the
+      // lock held; never inside the system, whose locks a killed thread would keep too.
+      bool inside = false;
+      for (int attempt = 0; attempt < 5000 && !inside; ++attempt) {
+        Sleep(attempt % 3);
+        SuspendThread(killed);
+        inside = RunsIn(killed, tracer_);
+        if (inside) {
+          TerminateThread(killed, 9);
+        } else {
+          ResumeThread(killed);
+        }
+      }
+      ASSERT_TRUE(inside) << "never caught inside the module";
+      WaitForSingleObject(killed, INFINITE);
+      CloseHandle(killed);
+      // Later calls from another thread, with time enough for the lock's bound and more.
+      HANDLE later = CreateThread(nullptr, 0, CallLater, &world_.capi, 0, nullptr);
+      ASSERT_NE(later, nullptr);
+      const DWORD waited = WaitForSingleObject(later, 30000);
+      EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "round " << round << ": blocked";
+      if (waited != WAIT_OBJECT_0) return;  // the thread stays blocked: the rest would hang too
+      CloseHandle(later);
+    }
+    Unload();
+    const std::string protocol = Protocol();
+    EXPECT_NE(protocol.rfind("\r\nCAPI_RELEASE: 0x0000\r\nApplID 1\r\n"), std::string::npos);
+  }
 }
 
 }  // namespace
