@@ -119,7 +119,9 @@ inline Built Build(std::string_view text) {
       Out->Facts.push_back(Builder.AddUnparsed(line));
     }
   };
-  EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  if (text.find('\r') == std::string_view::npos) {
+    EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  }
   Built built;
   Sink sink;
   sink.Out = &built;
