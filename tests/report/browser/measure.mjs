@@ -25,7 +25,7 @@ try {
     requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await page.goto(pathToFileURL(report).href, { waitUntil: 'commit', timeout: 300000 });
   await page.waitForSelector('#call-list .call, #call-list p', { timeout: 300000 });
-  await page.waitForSelector('#problem-list .problem, #problem-list li, #problem-list p', { timeout: 300000 });
+  await page.waitForSelector('#problem-list details, #problem-list p', { timeout: 300000 });
   console.log(`first screen (calls and problems): ${since()}`);
   await page.waitForFunction(() => document.body.dataset.ready === '1', null,
     { timeout: 300000, polling: 50 });

@@ -136,7 +136,6 @@ class EntryIndex {
     this.run = null;
     this.clock = null;  // milliseconds of the day + 1; 0 unknown
     this.took = null;  // microseconds + 1; 0 unknown
-    this.grams = null;  // the chunks' search indexes (page_layout.txt: SearchGrams)
     this.ready = false;
   }
 
@@ -145,7 +144,6 @@ class EntryIndex {
     const texts = Array.from(document.getElementsByClassName('index'), (e) => e.textContent);
     const patches = summary[Summary.Patches] ? document.getElementById('patches').textContent : '';
     const contexts = Array.from(document.getElementsByClassName('context'), (e) => e.textContent);
-    const grams = Array.from(document.getElementsByClassName('grams'), (e) => e.textContent);
     const worker = startWorker();
     const result = await new Promise((resolve, reject) => {
       worker.onmessage = (event) => {
@@ -156,7 +154,7 @@ class EntryIndex {
       worker.postMessage({
         task: 'index', texts, patches, blocks: summary[Summary.Blocks], count: this.count,
         patchCount: summary[Summary.Patches], contexts, contextFrom: summary[Summary.ContextFrom],
-        runStarts: runs.map((r) => r[Run.FirstEntry]), grams,
+        runStarts: runs.map((r) => r[Run.FirstEntry]),
       });
     });
     worker.terminate();
@@ -188,6 +186,25 @@ class EntryIndex {
     if (this.has(i, EntryFlag.Warning)) return 'warning';
     return '';
   }
+}
+
+// The chunks' search indexes (page_layout.txt: SearchGrams), one after the other,
+// decoded by a worker when the first search needs them.
+let grams = null;
+export function searchIndexes() {
+  if (!grams) {
+    const worker = startWorker();
+    grams = new Promise((resolve, reject) => {
+      worker.onmessage = (event) => {
+        worker.terminate();
+        resolve(event.data);
+      };
+      worker.onerror = (event) => reject(new Error(event.message));
+    });
+    worker.postMessage({ task: 'grams',
+      texts: Array.from(document.getElementsByClassName('grams'), (e) => e.textContent) });
+  }
+  return grams;
 }
 
 export const text = new ProtocolText();

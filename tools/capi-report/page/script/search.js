@@ -5,7 +5,7 @@
 // is searched, and its hits join the others.
 import { Chunk, Explained, Summary } from 'page-layout';
 import { hex } from './common.js';
-import { index, startWorker, summary, text } from './data.js';
+import { index, searchIndexes, startWorker, summary, text } from './data.js';
 import { select } from './actions.js';
 import { chunksToSearch } from './grams.js';
 import { readoutTexts } from './readouts.js';
@@ -40,7 +40,9 @@ export async function runSearch(query, { go = false } = {}) {
   change({ query: lower, hits, searched: lower === '', searchProgress: 0 });
   if (lower === '') return;
   const shown = shownValues(lower);
-  const todo = chunksToSearch(lower, index.grams, text.chunks.length);
+  const grams = await searchIndexes();
+  if (mine !== generation) return;
+  const todo = chunksToSearch(lower, grams, text.chunks.length);
   const results = new Array(todo.length);
   let taken = 0;  // of todo, whose hits are in hits
   let told = performance.now();

@@ -22,7 +22,7 @@ function read(bytes, at, width, n, target, first) {
   return at + width * n;
 }
 
-async function index({ texts, patches, blocks, count, patchCount, contexts, contextFrom, runStarts, grams }) {
+async function index({ texts, patches, blocks, count, patchCount, contexts, contextFrom, runStarts }) {
   const out = {
     line: new Uint32Array(count), name: new Uint16Array(count), applId: new Uint32Array(count),
     flags: new Uint8Array(count), connection: new Uint32Array(count), time: new Uint32Array(count),
@@ -80,11 +80,15 @@ async function index({ texts, patches, blocks, count, patchCount, contexts, cont
       out.run[i] = k;
     }
   }
-  // The chunks' search indexes, one after the other.
-  const size = 1 << (SearchGrams.Bits - 3);
-  out.grams = new Uint8Array(grams.length * size);
-  for (let c = 0; c < grams.length; c++) out.grams.set(await inflateBase64(grams[c]), c * size);
   postMessage(out, Object.values(out).map((array) => array.buffer));
+}
+
+// The chunks' search indexes, one after the other.
+async function grams({ texts }) {
+  const size = 1 << (SearchGrams.Bits - 3);
+  const out = new Uint8Array(texts.length * size);
+  for (let c = 0; c < texts.length; c++) out.set(await inflateBase64(texts[c]), c * size);
+  postMessage(out, [out.buffer]);
 }
 
 // The lines of the chunk that hold the query, in any case, or show a meaning
@@ -126,5 +130,4 @@ async function searchReadouts({ text, query }) {
   postMessage(Uint32Array.from(lines));
 }
 
-const TASKS = { index, search, readouts: searchReadouts };
-onmessage = (event) => TASKS[event.data.task](event.data);
+onmessage = (event) => ({ index, grams, search, readouts: searchReadouts })[event.data.task](event.data);
