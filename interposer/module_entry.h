@@ -10,7 +10,7 @@ namespace interposer {
 
 // Module-wide state, changed only by the module entry.
 extern CapiTracer* TracerInstance;
-extern void* TracerBlock;  // the heap block that holds the tracer
+extern void* TracerBlock;   // the heap block that holds the tracer
 extern bool TracerCreated;  // a tracer is made at most once in the life of the module
 extern uint32_t AttachCount;
 

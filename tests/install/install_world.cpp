@@ -48,6 +48,7 @@ Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll, uint8_t traceDat
   AppendRecord(bytes, "[TraceData=", traceData);
   AppendRecord(bytes, "[CloseProt=", closeProt);
   AppendRecord(bytes, "[TraceContext=", 0);
+  AppendRecord(bytes, "[ProtLimit=", 0);
   return bytes;
 }
 

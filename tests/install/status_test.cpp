@@ -29,7 +29,7 @@ TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
             "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
             "  CAPI2032.DLL      trace module " CAPI_VERSION_TEXT
             ", Halvyn: TraceAll=1 TraceData=0 CloseProt=1 "
-            "TraceContext=0\n"
+            "TraceContext=0 ProtLimit=0\n"
             "  C2032ORG.DLL      CAPI library 2.0.3.32, Vendor GmbH\n"
             "  c:\\capi2032.prt   1234 bytes; every account's applications can append to it\n"
             "  c:\\capi2032.1.prt 4096 bytes\n"

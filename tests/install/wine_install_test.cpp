@@ -111,7 +111,7 @@ TEST_F(WineInstallTest, InstallTraceUninstallLeavesTheSystemFoldersAsTheyWere) {
   EXPECT_EQ(status.Status, 0u);
   EXPECT_NE(
       status.Out.find(": traced\n  CAPI2032.DLL      trace module " CAPI_VERSION_TEXT ", Halvyn: "
-                      "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0\n"
+                      "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0\n"
                       "  C2032ORG.DLL      CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
                       "  c:\\capi2032.prt   " +
                       std::to_string(protocol.size()) +
@@ -139,8 +139,9 @@ TEST_F(WineInstallTest, TheInstalledModuleHasTheOptionsCapiOptionsWouldSet) {
   ASSERT_EQ(installed.Status, 0u) << installed.Err;
   EXPECT_EQ(ReadFile(Slot32().Library), ReadFile(expected));
   const Ran status = Install("status");
-  EXPECT_NE(status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0 TraceContext=0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0 TraceContext=0 ProtLimit=0\n"),
+      std::string::npos)
       << status.Out;
 }
 

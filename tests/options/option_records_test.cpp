@@ -47,7 +47,7 @@ TEST(ModuleRecordsTest, FoundAndReadAsTheModuleReadsThem) {
     };
     EXPECT_EQ(OptionLines(contents, offsets),
               ExpectedLines(shown(read.TraceAll), shown(read.TraceData), shown(read.CloseProt),
-                            shown(read.TraceContext)));
+                            shown(read.TraceContext), shown(read.ProtLimit)));
   }
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     valueByte(i) = static_cast<char>(capi::kOptions[i].Shipped);

@@ -82,7 +82,7 @@ Bytes PeStart() {
 }
 
 FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
-                                uint8_t traceContext) {
+                                uint8_t traceContext, uint8_t protLimit) {
   using namespace std::string_view_literals;
   FixtureModule fixture;
   Bytes& bytes = fixture.Contents;
@@ -103,6 +103,8 @@ FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t clo
   // A record with two value bytes.
   Append(bytes, "[TraceContext=\x01\x01]\0"sv);
   fixture.Offsets[3] = AppendRecord(bytes, "[TraceContext="sv, traceContext);
+  AppendFiller(bytes, 5);
+  fixture.Offsets[4] = AppendRecord(bytes, "[ProtLimit="sv, protLimit);
   // A record cut off by the end of the file.
   Append(bytes, "[TraceAll=\x01]"sv);
   return fixture;
@@ -133,9 +135,10 @@ ToolRun RunTool(const fs::path& file, const std::vector<std::string>& settings) 
 }
 
 std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
-                          const std::string& closeProt, const std::string& traceContext) {
+                          const std::string& closeProt, const std::string& traceContext,
+                          const std::string& protLimit) {
   return "TraceAll=" + traceAll + "\nTraceData=" + traceData + "\nCloseProt=" + closeProt +
-         "\nTraceContext=" + traceContext + "\n";
+         "\nTraceContext=" + traceContext + "\nProtLimit=" + protLimit + "\n";
 }
 
 }  // namespace capi_options

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-# The values that may differ, by parameter name; the connections' numbers.
+# The values that may differ (and their readouts), by parameter name; the connections' numbers.
 REDACTED = {
     "CalledPartyNumber", "CallingPartyNumber", "ConnectedNumber", "CalledPartySubaddress",
     "CallingPartySubaddress", "ConnectedSubaddress", "Keypadfacility", "Useruserdata",
@@ -49,7 +49,9 @@ def compare(original, redacted, where, changed):
         redactable = original.get("name") in REDACTED and "value" in original
         for key in original:
             connection = re.fullmatch(r"\.connections\[\d+\]", where) is not None
-            if key == "value" and redactable or connection and key in ("calling", "called"):
+            # A parameter's value, and what capi-report reads out of it.
+            if key in ("value", "decoded") and redactable or connection and key in ("calling",
+                                                                                       "called"):
                 changed[0] += original[key] != redacted[key]
                 continue
             compare(original[key], redacted[key], f"{where}.{key}", changed)

@@ -25,9 +25,9 @@ struct ModuleKind {
 // The file names and the protocol path as the modules themselves have them.
 inline constexpr std::array<ModuleKind, 2> ModuleKinds = {{
     {32, "32-bit", "--32", capi::kModule32.LibraryName, capi::kModule32.OriginalName,
-     capi::kModule32.ModuleName, "win32", capi::kModule32.ProtocolPath,
-     "c:\\capi" CAPI_MODULE_NUMBER_32 ".1.prt", MachineX86},
+     capi::kModule32.ModuleName, "win32", capi::kModule32.ProtocolPath, capi::kModule32.RotatedPath,
+     MachineX86},
     {64, "64-bit", "--64", capi::kModule64.LibraryName, capi::kModule64.OriginalName,
-     capi::kModule64.ModuleName, "win64", capi::kModule64.ProtocolPath,
-     "c:\\capi" CAPI_MODULE_NUMBER_64 ".1.prt", MachineX64},
+     capi::kModule64.ModuleName, "win64", capi::kModule64.ProtocolPath, capi::kModule64.RotatedPath,
+     MachineX64},
 }};

@@ -21,6 +21,8 @@ constexpr std::string_view Usage =
     "  CloseProt=0|1     1: protocol file closed after every record; 0: kept open\n"
     "  TraceContext=0|1  1: every record names its process and thread, a call record\n"
     "                    also when the call began and how long it took; 0: not\n"
+    "  ProtLimit=0..127  N: the protocol file kept under N x 64 MiB, the one before kept\n"
+    "                    as c:\\capi2032.1.prt; 0: the protocol file only grows\n"
     "Names are matched without regard to case. Only the value bytes of FILE change.\n"
     "--version shows the tool's version.\n"
     "Exit status 0 on success, 2 on bad input (FILE is then unchanged).\n";

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "tools/capi-report/html_report.h"
-#include "tools/capi-report/line_reader.h"
+#include "tools/capi-report/json/protocol_json.h"
 #include "tools/capi-report/number_text.h"
 #include "tools/capi-report/output_file.h"
-#include "tools/capi-report/protocol_json.h"
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/page/html_report.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
 #include "tools/common/tool_command_line.h"
