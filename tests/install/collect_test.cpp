@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "capi-install: collect takes the name of the zip file to write\nTry: "
                 "capi-install --help\n"},
+        Refusal{"ANameNotOfAZip",
+                {"collect", "c:\\capi2032.prt"},
+                true,
+                2,
+                "capi-install: collect writes a zip file: its name ends in .zip\nTry: "
+                "capi-install --help\n"},
         Refusal{"TwoZipsNamed",
                 {"collect", Zip, "other.zip"},
                 true,

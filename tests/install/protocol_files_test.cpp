@@ -211,6 +211,16 @@ TEST_F(FreshTest, GivesTheListWhereStandardUsersCannotWrite) {
   EXPECT_FALSE(world.System.Exists(Protocol64));
 }
 
+// Where this Windows has no CAPI library of a kind, no application writes its protocol.
+TEST_F(FreshTest, MakesNoProtocolWhereThereIsNoLibrary) {
+  ASSERT_EQ(world.Run({"uninstall", "--64"}).Status, 0);
+  world.System.Remove(world.Library(Kind64));
+  const CommandRun run = world.Run({"fresh"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out.find("c:\\capi2064.prt"), std::string::npos) << run.Out;
+  EXPECT_FALSE(world.System.Exists(Protocol64));
+}
+
 // Wine keeps no lists: none is set, and none is said to be missing.
 TEST_F(FreshTest, UnderWineSetsNoList) {
   world.System.SetAccessOf(Protocol32, UsersRead);

@@ -295,13 +295,10 @@ int Freshen(InstallSystem& system, std::span<const std::string_view> arguments, 
   std::vector<CapiSlot> slots;
   if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
   std::vector<std::string> refusals;
-  std::vector<const ModuleKind*> kinds;
-  for (const CapiSlot& slot : Choose(
-           slots, selection, [](const CapiSlot&) { return true; }, refusals)) {
-    kinds.push_back(slot.Kind);
-  }
+  const std::vector<CapiSlot> chosen = Choose(
+      slots, selection, [](const CapiSlot&) { return true; }, refusals);
   if (!refusals.empty()) return Refuse(err, refusals);
-  return Fresh(system, kinds, out, err);
+  return Fresh(system, chosen, out, err);
 }
 
 int CollectCommand(InstallSystem& system, std::span<const std::string_view> arguments,
@@ -318,6 +315,10 @@ int CollectCommand(InstallSystem& system, std::span<const std::string_view> argu
     }
   }
   if (zip.empty()) return BadUsage(err, "collect takes the name of the zip file to write");
+  // Never another file's name: a protocol file, a module.
+  if (!EndsInIgnoringCase(zip, ".zip")) {
+    return BadUsage(err, "collect writes a zip file: its name ends in .zip");
+  }
   return Collect(system, zip, raw, out, err);
 }
 

@@ -126,6 +126,17 @@ inline std::string JoinPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
+// Whether NAME ends in SUFFIX (given in lower case), its letters in any case, as Windows
+// compares names of files.
+inline bool EndsInIgnoringCase(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = name[name.size() - suffix.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
+  }
+  return true;
+}
+
 // The last part of a path.
 inline std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('\\');

@@ -51,17 +51,17 @@ std::string ProtocolNote(const ProtocolFiles& files, bool made) {
   return {};
 }
 
-int Fresh(InstallSystem& system, const std::vector<const ModuleKind*>& kinds, std::ostream& out,
+int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostream& out,
           std::ostream& err) {
   if (!system.AdministratorRights()) {
-    return Refuse(err, {std::string(kinds.front()->ProtocolPath) +
+    return Refuse(err, {std::string(slots.front().Kind->ProtocolPath) +
                         ": emptying it needs administrator rights (run capi-install from a "
                         "command prompt opened with \"Run as administrator\")"});
   }
   std::vector<std::string> done, failed;
   bool changed = false;
-  for (const ModuleKind* kind : kinds) {
-    const std::string rotated(kind->RotatedPath), protocol(kind->ProtocolPath);
+  for (const CapiSlot& slot : slots) {
+    const std::string rotated(slot.Kind->RotatedPath), protocol(slot.Kind->ProtocolPath);
     if (system.Size(rotated)) {
       const Outcome removed = system.Remove(rotated);
       changed = changed || removed.Ok();
@@ -72,6 +72,7 @@ int Fresh(InstallSystem& system, const std::vector<const ModuleKind*>& kinds, st
       }
     }
     if (!system.Size(protocol)) {
+      if (slot.State() == SlotState::NoLibrary) continue;
       const Outcome made = system.WriteNewShared(protocol, ProtocolAccess());
       changed = changed || made.Ok();
       if (made.Ok()) {

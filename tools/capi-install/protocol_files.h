@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/install_system.h"
 #include "tools/capi-install/module_kinds.h"
 
@@ -31,8 +32,8 @@ std::string ProtocolText(const ProtocolFiles& files, bool traced);
 // made (MADE) or standard users cannot write it.
 std::string ProtocolNote(const ProtocolFiles& files, bool made);
 
-// capi-install fresh for KINDS: removes the rotated files and empties the protocol files,
-// making those that are missing, so that every account's applications can append to them.
-// Returns the exit status.
-int Fresh(InstallSystem& system, const std::vector<const ModuleKind*>& kinds, std::ostream& out,
+// capi-install fresh for the modules of SLOTS: removes the rotated files and empties the
+// protocol files, so that every account's applications can append to them, and makes those
+// that are missing where there is a CAPI library to trace. Returns the exit status.
+int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostream& out,
           std::ostream& err);
