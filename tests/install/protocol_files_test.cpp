@@ -219,6 +219,10 @@ TEST_F(FreshTest, MakesNoProtocolWhereThereIsNoLibrary) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out.find("c:\\capi2064.prt"), std::string::npos) << run.Out;
   EXPECT_FALSE(world.System.Exists(Protocol64));
+  const CommandRun alone = world.Run({"fresh", "--64"});
+  EXPECT_EQ(alone.Status, 0) << alone.Err;
+  EXPECT_EQ(alone.Out,
+            "no protocol file to empty, and no CAPI library whose module would write one\n");
 }
 
 // Wine keeps no lists: none is set, and none is said to be missing.

@@ -151,8 +151,12 @@ class FileSink : public ByteSink {
     while (!bytes.empty()) {
       DWORD wrote = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-      if (!WriteFile(file_, bytes.data(), chunk, &wrote, nullptr) || wrote == 0) {
-        Error = wrote == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
+      if (!WriteFile(file_, bytes.data(), chunk, &wrote, nullptr)) {
+        Error = GetLastError();
+        return false;
+      }
+      if (wrote == 0) {
+        Error = ERROR_WRITE_FAULT;
         return false;
       }
       bytes.remove_prefix(wrote);

@@ -106,8 +106,11 @@ int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostrea
                        ", and its access list cannot be set: " + given.Reason);
     }
   }
+  if (done.empty() && failed.empty()) {
+    out << "no protocol file to empty, and no CAPI library whose module would write one\n";
+  }
   for (const std::string& line : done) out << line << "\n";
-  if (!changed) return Refuse(err, failed);
+  if (!changed && !failed.empty()) return Refuse(err, failed);
   for (const std::string& line : failed) err << "capi-install: " << line << "\n";
   return failed.empty() ? ExitDone : ExitNotUndone;
 }
