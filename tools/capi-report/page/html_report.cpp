@@ -26,6 +26,8 @@ namespace {
 // more than deflate's window), small enough to inflate at once, and few enough
 // lines that the search index lets a search pass over most chunks.
 constexpr std::size_t kChunkBytes = 1 << 18;
+// Search indexes of chunks per element: few elements to read, little to hold.
+constexpr std::size_t kSearchIndexesPerElement = 256;
 // Entries per block of the index.
 constexpr std::size_t kBlockEntries = 1 << 16;
 // Problems of one kind listed by name on the page; all are counted, and all
@@ -205,6 +207,7 @@ class HtmlReport::Impl {
       patches.Add(page::PatchColumn::Flags, p.Flags);
     }
     Element("id=\"patches\"", patches.Bytes());
+    FlushSearchIndexes();
     FillTemplate(after_, out_, [&](std::string_view name) { Fill(name); });
   }
 
@@ -242,10 +245,17 @@ class HtmlReport::Impl {
     if (chunkLines_ == 0) return;
     chunks_.emplace_back(chunkFirstLine_, chunkLines_);
     Element("class=\"text\"", chunk_);
-    Element("class=\"grams\"", grams_.Bits());
+    searchIndexes_ += grams_.Bits();
     grams_.Clear();
+    if (chunks_.size() % kSearchIndexesPerElement == 0) FlushSearchIndexes();
     chunk_.clear();
     chunkLines_ = 0;
+  }
+
+  void FlushSearchIndexes() {
+    if (searchIndexes_.empty()) return;
+    Element("class=\"grams\"", searchIndexes_);
+    searchIndexes_.clear();
   }
 
   // The index of a block, and its context columns once a record had context.
@@ -557,6 +567,7 @@ class HtmlReport::Impl {
   uint32_t lastLine_ = 0;
   std::string chunk_;
   SearchGrams grams_;
+  std::string searchIndexes_;  // of the chunks since the last element of them
   uint32_t chunkFirstLine_ = 0;
   uint32_t chunkLines_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> chunks_;  // first line, lines

@@ -141,19 +141,19 @@ class FlowView {
     this.foldOf = new Int32Array(msgs.length).fill(-1);
     this.nextInFold = new Int32Array(msgs.length).fill(-1);
     this.folds = [];  // [first k, last k, members]
-    const open = new Map();  // connection -> the fold it is in, growing
+    // The fold each connection is in, growing, + 1; 0 for none.
+    const open = new Int32Array(connections.length + 1);
     for (let k = 0; k < msgs.length; k++) {
       const c = connection[msgs[k]];
-      const data = nameKinds[name[msgs[k]]] === 3;
-      let f = open.get(c);
-      if (!data) {
-        open.delete(c);
+      if (nameKinds[name[msgs[k]]] !== 3) {
+        open[c] = 0;
         continue;
       }
-      if (f === undefined || c === 0) {
+      let f = open[c] - 1;
+      if (f < 0 || c === 0) {
         f = this.folds.length;
         this.folds.push([k, k, 0]);
-        if (c !== 0) open.set(c, f);
+        if (c !== 0) open[c] = f + 1;
       } else {
         this.nextInFold[this.folds[f][1]] = k;
       }
