@@ -17,6 +17,8 @@ import { chosenConnection, chooseConnection, connectionChoice } from '../toolbar
 import { VirtualList } from '../vlist.js';
 
 const SILENCE = 200;  // hundredths: a pause this long between messages is marked
+// The kinds of problems of a request or an indication that got no answer.
+const UNANSWERED = new Set(['unanswered', 'unconfirmed']);
 
 // A lane's key: the process (0 for none) and the ApplID.
 const laneKey = (process, applId) => process * 65536 + applId;
@@ -297,8 +299,8 @@ class FlowView {
       const delay = Math.max(0, index.time[entry] - index.time[entry + partner]);
       return delay ? 'after ' + span(delay) : '';
     }
-    if (/_(REQ|IND)$/.test(index.nameOf(entry)) && index.has(entry, EntryFlag.Error) &&
-      (problemsOf.get(entry) || []).some((p) => /^un(answered|confirmed)$/.test(p[Problem.Kind]))) {
+    if (index.has(entry, EntryFlag.Error) &&
+      (problemsOf.get(entry) || []).some((p) => UNANSWERED.has(p[Problem.Kind]))) {
       return 'no answer';
     }
     return '';

@@ -1,0 +1,11 @@
+import { launch } from './chromium.mjs';
+const browser = await launch();
+const page = await browser.newPage({ viewport: { width: 1366, height: 900 } });
+page.on('console', (m) => console.log('console', m.text()));
+const t0 = Date.now();
+await page.goto('file://' + process.argv[2], { waitUntil: 'commit', timeout: 300000 });
+await page.waitForSelector('#call-list .call', { timeout: 300000 });
+console.log('selector at', Date.now() - t0);
+await page.waitForFunction(() => document.body.dataset.ready === '1', null, { timeout: 300000 });
+console.log('ready seen', Date.now() - t0, await page.evaluate(() => JSON.stringify(performance.getEntriesByType('navigation')[0])));
+await browser.close();
