@@ -96,6 +96,14 @@ class FlowView {
 
   // The messages that the filters let through, or those of one connection.
   build() {
+    const all = !this.oneConnection && !state.shown;
+    if (all && this.allMessages) {
+      // Every message, as laid out before: the most common view, kept.
+      Object.assign(this, this.allMessages);
+      this.lanes();
+      this.lay();
+      return;
+    }
     let msgs;
     let n = 0;
     if (this.oneConnection) {
@@ -113,6 +121,16 @@ class FlowView {
       for (let i = 0; i < index.count; i++) if (nameKinds[name[i]] >= 2) msgs[n++] = i;
     }
     this.msgs = msgs.subarray(0, n);
+    this.lanes();
+    this.findFolds();
+    if (all) {
+      const { msgs: kept, foldOf, nextInFold, folds } = this;
+      this.allMessages = { msgs: kept, foldOf, nextInFold, folds };
+    }
+    this.lay();
+  }
+
+  lanes() {
     // A lane for each application that sent or got a message (each is one of the
     // summary's applications), or for the connection's own; with the writers'
     // context, an application is an ApplID of a process.
@@ -129,8 +147,6 @@ class FlowView {
     }
     this.apps = [...apps.entries()].sort((a, b) => a[1][1] - b[1][1] || (a[1][0] || 0) - (b[1][0] || 0));
     this.laneOf = new Map(this.apps.map(([key], k) => [key, k]));
-    this.findFolds();
-    this.lay();
   }
 
   // The folds: each connection's runs of DATA_B3 messages, a run ended only by
