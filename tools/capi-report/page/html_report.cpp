@@ -281,7 +281,7 @@ class HtmlReport::Impl {
         std::fseek(scratch_, 0, SEEK_SET) != 0) {
       return false;
     }
-    std::string piece(1 << 20, '\0');
+    std::string piece(1 << 18, '\0');
     for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), scratch_)) > 0;) {
       out_ << std::string_view(piece).substr(0, n);
     }
@@ -468,6 +468,9 @@ class HtmlReport::Impl {
   void Connections(JsonWriter& json) {
     json.Key(page::Summary::Connections).BeginArray(JsonWriter::kLines);
     uint32_t calls = 0;
+    struct {
+      uint32_t FirstEntry = 0, FirstLine = 0, StartTime = 0;
+    } before;
     for (const Connection& c : model_->Connections) {
       using Slot = page::Connection;
       json.BeginArray();
@@ -475,18 +478,22 @@ class HtmlReport::Impl {
       json.At(Slot::ApplId).Number(c.ApplId);
       json.At(Slot::Controller).Number(c.Controller);
       json.At(Slot::Plci).Number(c.Plci);
-      json.At(Slot::ControllerLevel).Bool(c.ControllerLevel);
       json.At(Slot::Direction).Number(TextPlace(DirectionName(c.Way)));
       json.At(Slot::Calling).String(c.Calling);
       json.At(Slot::Called).String(c.Called);
       json.At(Slot::Cip);
       NumberOrNull(json, c.Cip);
-      json.At(Slot::FirstEntry).Number(c.FirstEntry);
-      json.At(Slot::LastEntry).Number(c.LastEntry);
-      json.At(Slot::FirstLine).Number(c.FirstLine);
-      json.At(Slot::LastLine).Number(c.LastLine);
-      json.At(Slot::StartTime).Number(c.StartTime);
-      json.At(Slot::EndTime).Number(c.EndTime);
+      // As differences, which are short (page_layout.txt).
+      const auto difference = [](uint32_t value, uint32_t from) {
+        return static_cast<int64_t>(value) - static_cast<int64_t>(from);
+      };
+      json.At(Slot::FirstEntry).Number(difference(c.FirstEntry, before.FirstEntry));
+      json.At(Slot::LastEntry).Number(difference(c.LastEntry, c.FirstEntry));
+      json.At(Slot::FirstLine).Number(difference(c.FirstLine, before.FirstLine));
+      json.At(Slot::LastLine).Number(difference(c.LastLine, c.FirstLine));
+      json.At(Slot::StartTime).Number(difference(c.StartTime, before.StartTime));
+      json.At(Slot::EndTime).Number(difference(c.EndTime, c.StartTime));
+      before = {c.FirstEntry, c.FirstLine, c.StartTime};
       json.At(Slot::Nccis).BeginArray();
       for (uint32_t ncci : c.Nccis) json.Number(ncci);
       json.EndArray();

@@ -16,6 +16,16 @@ export const names = summary[Summary.Names];
 export const nameKinds = Uint8Array.from(names, (name, k) =>
   k === 0 ? 0 : name.startsWith('CAPI_') ? 1 : name.startsWith('DATA_B3_') ? 3 : 2);
 export const connections = summary[Summary.Connections];
+// The differences written for shortness, as the values they are.
+for (let k = 0; k < connections.length; k++) {
+  const c = connections[k];
+  if (k > 0) {
+    for (const slot of [Connection.FirstEntry, Connection.FirstLine, Connection.StartTime]) c[slot] += connections[k - 1][slot];
+  }
+  c[Connection.LastEntry] += c[Connection.FirstEntry];
+  c[Connection.LastLine] += c[Connection.FirstLine];
+  c[Connection.EndTime] += c[Connection.StartTime];
+}
 const texts = summary[Summary.Texts];
 // A connection's Direction, Outcome or OutcomeText.
 export const textOf = (c, slot) => texts[c[slot]];
