@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "capi/module.h"
@@ -181,6 +182,10 @@ struct OwnCase {
   Original original;
   bool searched;  // in the application's folder, with none beside the module
 };
+
+void PrintTo(const OwnCase& tested, std::ostream* out) {
+  *out << tested.name;
+}
 
 class OwnOriginal : public LoadTest, public testing::WithParamInterface<OwnCase> {};
 
