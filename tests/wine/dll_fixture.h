@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "capi/module.h"
 #include "capi/options.h"
 #include "tests/entry/entry_cases.h"
+#include "tests/wine/file_bytes.h"
 
 namespace wine {
 
@@ -32,24 +32,6 @@ inline std::string WindowsPath(std::string path) {
     if (c == '/') c = '\\';
   }
   return path;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-inline bool WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
 }
 
 // The value bytes of the option records, as a byte editor would change them.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "capi/module.h"
+#include "tests/wine/file_bytes.h"
 #include "tests/wine_load/early_calls.h"
 
 namespace {
@@ -43,17 +44,6 @@ std::string WindowsPath(std::string path) {
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-  }
-  return bytes;
 }
 
 void Copy(const std::string& from, const std::string& to) {
@@ -239,13 +229,13 @@ TEST_F(LoadTest, AnOriginalCallingInWhileItLoadsIsAnsweredNotInstalled) {
     EXPECT_EQ(seen[i].Result, capi::CodeOf(capi::kEntryPoints[i].Missing));
     EXPECT_EQ(seen[i].LastError, kEarlyLastError + i);
   }
-  EXPECT_EQ(ReadAll(kProtocol), "");
+  EXPECT_EQ(wine::ReadFile(kProtocol), "");
 
   capi::fn::CAPI_INSTALLED installed;
   address = GetProcAddress(tracer, "CAPI_INSTALLED");
   std::memcpy(&installed, &address, sizeof installed);
   EXPECT_EQ(installed(), capi::kNotInstalled);  // the stand-in's answer
-  EXPECT_EQ(ReadAll(kProtocol), "\r\nCAPI_INSTALLED: FALSE\r\n");
+  EXPECT_EQ(wine::ReadFile(kProtocol), "\r\nCAPI_INSTALLED: FALSE\r\n");
   FreeLibrary(tracer);
 }
 
