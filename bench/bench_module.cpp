@@ -25,7 +25,7 @@ AttachedModule::AttachedModule(ModuleOptions options,
   fake::Reset();
   for (const auto& [name, function] : exports) fake::SetExport(name, function);
   const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData, options.CloseProt,
-                                             options.TraceContext};
+                                             options.TraceContext, options.ProtLimit};
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
   }

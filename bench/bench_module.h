@@ -23,6 +23,7 @@ struct ModuleOptions {
   uint8_t TraceData;
   uint8_t CloseProt;
   uint8_t TraceContext = 0;
+  uint8_t ProtLimit = 0;
 };
 
 // Attached for its lifetime; the exports not named keep the fake's stubs.

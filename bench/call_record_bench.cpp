@@ -1,7 +1,7 @@
 // Call records through their entry points: with CloseProt 0 against the floor of
 // their finished text through the same writer; with CloseProt 1 against opening,
 // writing and closing the file without the module; with TraceContext 1 against the
-// same record without it.
+// same record without it; with ProtLimit 1 likewise.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@ namespace {
 constexpr double kRecordTarget = 3.0;
 constexpr double kCloseProtTarget = 1.5;
 constexpr double kContextTarget = 1.3;
+constexpr double kLimitTarget = 1.05;
 
 capi::Result CAPI_CALL QueueFull(capi::Argument, void*) {
   return capi::kQueueFull;
@@ -86,24 +87,25 @@ void CloseProtRelease(benchmark::State& state) {
       [&] { module.KeepSmall(); });
 }
 
-// A call record with TraceContext 1 against the same record without it: the module
-// set to TraceContext 1, and beside it a tracer of the same options but TraceContext
-// 0 that the entry points are pointed at for the floor.
-// `function`, if given, stands in for the underlying `name`.
-template <typename Call>
-void WithContext(benchmark::State& state, const char* name, void* function, Call call) {
+// A call record with an option set against the same record without it: the module set
+// as `options` says, and beside it a tracer of the same options but `Floor`'s change that
+// the entry points are pointed at for the floor. `function`, if given, stands in for the
+// underlying `name`.
+template <typename Floor, typename Call>
+void WithOption(benchmark::State& state, double target, ModuleOptions options, Floor floor,
+                const char* name, void* function, Call call) {
   std::vector<std::pair<const char*, void*>> exports;
   if (function != nullptr) exports.emplace_back(name, function);
-  AttachedModule module({1, 1, 0, 1}, exports);
-  interposer::CapiTracer* const withContext = module.Tracer();
-  interposer::OptionValues options = withContext->Options;
-  options.TraceContext = 0;
-  const auto without = std::make_unique<interposer::CapiTracer>(options);
+  AttachedModule module(options, exports);
+  interposer::CapiTracer* const withOption = module.Tracer();
+  interposer::OptionValues floorOptions = withOption->Options;
+  floor(floorOptions);
+  const auto without = std::make_unique<interposer::CapiTracer>(floorOptions);
   if (!without->Bind()) std::abort();
   TimePaired(
-      state, 256, kContextTarget,
+      state, 256, target,
       [&] {
-        interposer::TracerInstance = withContext;
+        interposer::TracerInstance = withOption;
         call();
       },
       [&] {
@@ -111,10 +113,29 @@ void WithContext(benchmark::State& state, const char* name, void* function, Call
         call();
       },
       [&] {
-        interposer::TracerInstance = withContext;
+        interposer::TracerInstance = withOption;
         module.KeepSmall();
       });
-  interposer::TracerInstance = withContext;
+  interposer::TracerInstance = withOption;
+}
+
+// TraceContext 1 against the same record with TraceContext 0.
+template <typename Call>
+void WithContext(benchmark::State& state, const char* name, void* function, Call call) {
+  WithOption(
+      state, kContextTarget, {1, 1, 0, 1},
+      [](interposer::OptionValues& floor) { floor.TraceContext = 0; }, name, function, call);
+}
+
+// ProtLimit 1 against the same record with ProtLimit 0: the file's size and name are
+// looked at before each write of the waiting records, and it is renamed every 64 MiB.
+void LimitPutMessage(benchmark::State& state) {
+  uint8_t message[capi::kHeaderSize] = {};
+  WithOption(
+      state, kLimitTarget, {1, 1, 0, 0, 1},
+      [](interposer::OptionValues& floor) { floor.ProtLimit = 0; }, "CAPI_PUT_MESSAGE",
+      reinterpret_cast<void*>(&QueueFull),
+      [&] { benchmark::DoNotOptimize(CAPI_PUT_MESSAGE(1, message)); });
 }
 
 void ContextPutMessage(benchmark::State& state) {
@@ -156,5 +177,6 @@ BENCHMARK(ContextPutMessage)->Name("TraceContext1/CAPI_PUT_MESSAGE_0x1103");
 BENCHMARK(ContextGetProfile)->Name("TraceContext1/CAPI_GET_PROFILE");
 BENCHMARK(ContextPutMessageBlocks)->Name("TraceContext1/CAPI_PUT_MESSAGE_and_block_mix_of_8");
 BENCHMARK(CounterReadings)->Name("Breakdown/TraceContext_two_counter_readings");
+BENCHMARK(LimitPutMessage)->Name("ProtLimit1/CAPI_PUT_MESSAGE_0x1103");
 
 }  // namespace

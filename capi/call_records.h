@@ -5,14 +5,15 @@
 // result in upper-case hex, four digits at least), then one line per RecordLine:
 //   Number   "Key 3072"            a number in decimal
 //   Version  "Key 2.0"             two numbers in decimal
-//   Quoted   "\"text\""            a text of at most Size characters, up to its NUL;
+//   Quoted   "\"text\""            a text of at most Size characters, up to its NUL,
+//                                  control characters as bytes are written ("<0d 0a>");
 //                                  Key names it and is not written
 //   Bytes    "Key:"                then the Size bytes on one line, each as two
 //                                  upper-case hex digits and a blank, then an empty line;
 //                                  without bytes (a null buffer) only the empty line
-// CAPI_INSTALLED shows no number: its first line is "CAPI_INSTALLED: " as a record of
-// its own, followed by "TRUE" (result 0) or "FALSE" as a second record; the reader
-// names that word ResultKey. CAPI_MANUFACTURER is never recorded.
+// CAPI_INSTALLED shows no number: its first line is "CAPI_INSTALLED: TRUE" (result 0)
+// or "CAPI_INSTALLED: FALSE"; the reader names that word ResultKey. CAPI_MANUFACTURER
+// is never recorded.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ struct RecordLine {
 
 enum class ResultForm : uint8_t {
   Hex,    // "NAME: 0x%04X"
-  Truth,  // "NAME: " and, as a second record, "TRUE" or "FALSE"
+  Truth,  // "NAME: TRUE" or "NAME: FALSE"
 };
 
 struct CallRecordForm {

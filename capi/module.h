@@ -30,13 +30,14 @@ struct Module {
   std::string_view ModuleName;    // "CAPI2032.dll": the trace module as built
   std::string_view OriginalName;  // "C2032ORG.DLL": the installed library, renamed
   std::string_view ProtocolPath;  // "c:\\capi2032.prt"
+  std::string_view RotatedPath;   // "c:\\capi2032.1.prt": the protocol before, under a limit
 };
 
 // Literals, so that every name is NUL-terminated.
 #define CAPI_MODULE(bits, number)                                                         \
   Module {                                                                                \
     bits, Abi::k##bits, "CAPI" number ".DLL", "CAPI" number ".dll", "C" number "ORG.DLL", \
-        "c:\\capi" number ".prt"                                                          \
+        "c:\\capi" number ".prt", "c:\\capi" number ".1.prt"                              \
   }
 inline constexpr Module kModule32 = CAPI_MODULE(32, CAPI_MODULE_NUMBER_32);
 inline constexpr Module kModule64 = CAPI_MODULE(64, CAPI_MODULE_NUMBER_64);

@@ -21,14 +21,30 @@ struct OptionLayout {
   constexpr std::size_t RecordSize() const { return Marker.size() + 3; }
 };
 
-enum OptionIndex : std::size_t { kTraceAll, kTraceData, kCloseProt, kTraceContext, kOptionCount };
+enum OptionIndex : std::size_t {
+  kTraceAll,
+  kTraceData,
+  kCloseProt,
+  kTraceContext,
+  kProtLimit,
+  kOptionCount
+};
 
 inline constexpr std::array<OptionLayout, kOptionCount> kOptions = {{
     {"TraceAll", "[TraceAll=", 1, 0x01},
     {"TraceData", "[TraceData=", 2, 0x01},
     {"CloseProt", "[CloseProt=", 1, 0x01},
     {"TraceContext", "[TraceContext=", 1, 0x00},
+    {"ProtLimit", "[ProtLimit=", 127, 0x00},  // the protocol file's limit in units of 64 MiB
 }};
+
+// The protocol file's limit that a ProtLimit value sets, in bytes: 0 for none. A value
+// below 0 (bytes 0x80 to 0xFF) acts as 1, as every option's does.
+inline constexpr uint64_t kProtLimitUnit = uint64_t{64} << 20;
+constexpr uint64_t ProtocolLimitBytes(int32_t protLimit) {
+  return protLimit == 0 ? 0
+                        : (protLimit < 0 ? 1 : static_cast<uint64_t>(protLimit)) * kProtLimitUnit;
+}
 
 // The value that a stored byte yields: the byte as a signed number, bounded above by
 // the maximum (0x80 to 0xFF stay negative and act as 1).

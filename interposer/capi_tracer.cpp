@@ -5,6 +5,7 @@
 
 #include "capi/message.h"
 #include "capi/module.h"
+#include "capi/options.h"
 #include "decoder/message_trace.h"
 #include "interposer/option_block.h"
 #include "platform/platform.h"
@@ -12,7 +13,11 @@
 namespace interposer {
 
 CapiTracer::CapiTracer(const OptionValues& options)
-    : Options(options), Writer(platform::ProtocolPath(), options.CloseProt != 0) {}
+    : Options(options),
+      Writer(platform::ProtocolPath(), {.CloseProt = options.CloseProt != 0,
+                                        .NameWriters = options.TraceContext != 0,
+                                        .LimitBytes = capi::ProtocolLimitBytes(options.ProtLimit),
+                                        .RotatedPath = platform::RotatedProtocolPath()}) {}
 
 CapiTracer::~CapiTracer() {
   Unbind();

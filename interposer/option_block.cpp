@@ -12,9 +12,12 @@ std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt 
     capi::ShippedRecord<capi::kCloseProt>();
 std::array<char, capi::kOptions[capi::kTraceContext].RecordSize()> OptionTraceContext =
     capi::ShippedRecord<capi::kTraceContext>();
+std::array<char, capi::kOptions[capi::kProtLimit].RecordSize()> OptionProtLimit =
+    capi::ShippedRecord<capi::kProtLimit>();
 
 char* const OptionBlock[capi::kOptionCount] = {OptionTraceAll.data(), OptionTraceData.data(),
-                                               OptionCloseProt.data(), OptionTraceContext.data()};
+                                               OptionCloseProt.data(), OptionTraceContext.data(),
+                                               OptionProtLimit.data()};
 
 namespace {
 
@@ -29,7 +32,7 @@ int32_t ReadOption(std::size_t option) {
 
 OptionValues ReadOptions() {
   return {ReadOption(capi::kTraceAll), ReadOption(capi::kTraceData), ReadOption(capi::kCloseProt),
-          ReadOption(capi::kTraceContext)};
+          ReadOption(capi::kTraceContext), ReadOption(capi::kProtLimit)};
 }
 
 }  // namespace interposer

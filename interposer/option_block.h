@@ -13,6 +13,7 @@ extern std::array<char, capi::kOptions[capi::kTraceAll].RecordSize()> OptionTrac
 extern std::array<char, capi::kOptions[capi::kTraceData].RecordSize()> OptionTraceData;
 extern std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt;
 extern std::array<char, capi::kOptions[capi::kTraceContext].RecordSize()> OptionTraceContext;
+extern std::array<char, capi::kOptions[capi::kProtLimit].RecordSize()> OptionProtLimit;
 // The records in the order of capi::kOptions.
 extern char* const OptionBlock[capi::kOptionCount];
 
@@ -21,6 +22,7 @@ struct OptionValues {
   int32_t TraceData;
   int32_t CloseProt;
   int32_t TraceContext;
+  int32_t ProtLimit;
 };
 
 // Reads the value bytes afresh from the records.

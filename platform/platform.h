@@ -3,6 +3,7 @@
 // the underlying library are in library.h.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,23 +42,43 @@ uint32_t ThreadId();
 // also after another process wrote), shared for reading and writing, created if
 // missing, never truncated. Null when it cannot be opened.
 const char* ProtocolPath();
-File* OpenAppend(const char* path);
+// Where the protocol before the present one is kept under a limit ("c:\capi2032.1.prt").
+const char* RotatedProtocolPath();
+// `renamable`: with the right to rename the file too, where the system grants it.
+File* OpenAppend(const char* path, bool renamable = false);
+// Whether the file at `path` is the open file; false when there is none there.
+bool IsFileAt(File* file, const char* path);
+// Renames the open file, found at `path`, to `to` (replacing a file there); false when it
+// is no longer at `path` (another process renamed it) or the system refuses.
+bool RenameOpen(File* file, const char* path, const char* to);
 // One write of the whole range; false when not all of it was written.
 bool Write(File* file, const char* data, std::size_t length);
+// The file's size in bytes; 0 when it cannot be told.
+uint64_t SizeOf(File* file);
 void Close(File* file);
 // Standard output as a protocol file, for the offline tools.
 File* StandardOutput();
 
-// A recursive lock that lives inside the object it guards, so that the tracer
+// The record lock. It never keeps a thread waiting without bound: a waiter takes it
+// over when the thread that holds it has ended without leaving it (killed, say), and
+// gives up after the lock's bound while its holder lives on (stopped by a debugger, or
+// blocked in a write). Once a waiter has given up, the next ones do not wait until the
+// holder leaves. Not recursive. It lives inside the object it guards, so that the tracer
 // stays one heap block.
 class Lock {
  public:
-  Lock();
+  enum class Entered : uint8_t {
+    kYes,
+    kFromEndedHolder,  // its holder ended inside: what it guards may be half done
+    kNo,               // not within the bound
+  };
+
+  explicit Lock(uint32_t boundMs);
   ~Lock();
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
 
-  void Enter();
+  Entered Enter();
   // Enters the lock if it is free now; false otherwise.
   bool TryEnter();
   void Leave();
@@ -65,7 +86,20 @@ class Lock {
   bool EnterWithin(uint32_t milliseconds);
 
  private:
-  alignas(64) unsigned char storage_[64];
+  // The system's part: a sleep until Wake or for at most `milliseconds` while `wakes_`
+  // still reads `seen` (false when the time ran out), the wake of one sleeper, and
+  // whether the thread of an id has ended.
+  bool Sleep(uint32_t seen, uint32_t milliseconds);
+  void Wake();
+  static bool ThreadEnded(uint32_t thread);
+  bool TakeFromEnded(uint32_t holder);
+
+  std::atomic<uint32_t> holder_{0};  // the holder's thread id, 0 while free
+  std::atomic<uint32_t> sleepers_{0};
+  std::atomic<uint32_t> wakes_{0};
+  std::atomic<bool> stuck_{false};  // a waiter gave up on the present holder
+  const uint32_t boundMs_;
+  void* event_ = nullptr;  // Win32: the sleepers' event
 };
 
 // True when every byte of [address, address + length) can be read without a fault.

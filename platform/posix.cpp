@@ -1,15 +1,22 @@
 // POSIX form of the platform services. Natively the library and heap services come
 // from testing/fake_platform.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -22,25 +29,6 @@ int FileDescriptor(File* file) {
 }
 File* FromDescriptor(int fd) {
   return reinterpret_cast<File*>(static_cast<intptr_t>(fd) + 1);
-}
-
-// The recursive mutex, and beside it a flag that waiting threads can watch without
-// writing to the mutex's cache line, and the hold depth (touched by the owner only).
-struct SpinMutex {
-  pthread_mutex_t Mutex;
-  std::atomic<uint32_t> Held;
-  uint32_t Depth;
-};
-static_assert(sizeof(SpinMutex) <= 64 && alignof(SpinMutex) <= 16);
-
-SpinMutex* Spin(unsigned char* storage) {
-  return reinterpret_cast<SpinMutex*>(storage);
-}
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
 }
 
 }  // namespace
@@ -60,8 +48,9 @@ uint64_t Counter() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
+// A counter that reads lower after the call than before it (it never should) gives 0.
 uint64_t Microseconds(uint64_t from, uint64_t to) {
-  return (to - from) / 1000u;
+  return to > from ? (to - from) / 1000u : 0;
 }
 
 namespace {
@@ -110,8 +99,27 @@ const char* ProtocolPath() {
   return path != nullptr && *path != '\0' ? path : "capi2032.prt";
 }
 
-File* OpenAppend(const char* path) {
-  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+// The protocol's path with ".1" before its extension.
+const char* RotatedProtocolPath() {
+  static char rotated[4096];
+  const std::string_view path = ProtocolPath();
+  const std::size_t slash = path.find_last_of('/');
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    dot = path.size();
+  }
+  if (path.size() + 3 > sizeof rotated) return "";
+  std::memcpy(rotated, path.data(), dot);
+  std::memcpy(rotated + dot, ".1", 2);
+  std::memcpy(rotated + dot + 2, path.data() + dot, path.size() - dot);
+  rotated[path.size() + 2] = '\0';
+  return rotated;
+}
+
+// A symbolic link at the path is refused, not followed. Renaming needs no right of the
+// file's own here.
+File* OpenAppend(const char* path, bool /*renamable*/) {
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   return fd < 0 ? nullptr : FromDescriptor(fd);
 }
 
@@ -127,6 +135,28 @@ bool Write(File* file, const char* data, std::size_t length) {
   return true;
 }
 
+bool IsFileAt(File* file, const char* path) {
+  struct stat open {
+  }, named{};
+  return fstat(FileDescriptor(file), &open) == 0 && lstat(path, &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Processes that rename the same file take turns by its lock, so that only the first
+// renames it and the others find it gone from the path.
+bool RenameOpen(File* file, const char* path, const char* to) {
+  const int fd = FileDescriptor(file);
+  if (flock(fd, LOCK_EX) != 0) return false;
+  const bool renamed = IsFileAt(file, path) && rename(path, to) == 0;
+  flock(fd, LOCK_UN);
+  return renamed;
+}
+
+uint64_t SizeOf(File* file) {
+  struct stat facts {};
+  return fstat(FileDescriptor(file), &facts) == 0 ? static_cast<uint64_t>(facts.st_size) : 0;
+}
+
 void Close(File* file) {
   close(FileDescriptor(file));
 }
@@ -135,60 +165,22 @@ File* StandardOutput() {
   return FromDescriptor(STDOUT_FILENO);
 }
 
-Lock::Lock() {
-  SpinMutex* m = new (storage_) SpinMutex;
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&m->Mutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
-  m->Held.store(0, std::memory_order_relaxed);
-  m->Depth = 0;
+Lock::Lock(uint32_t boundMs) : boundMs_(boundMs) {}
+Lock::~Lock() = default;
+
+bool Lock::Sleep(uint32_t seen, uint32_t milliseconds) {
+  const timespec most{static_cast<time_t>(milliseconds / 1000),
+                      static_cast<long>(milliseconds % 1000) * 1000000};
+  static_assert(sizeof wakes_ == sizeof(uint32_t));
+  const long slept = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAIT_PRIVATE,
+                             seen, &most, nullptr, 0);
+  return slept == 0 || errno != ETIMEDOUT;
 }
 
-Lock::~Lock() {
-  SpinMutex* m = Spin(storage_);
-  pthread_mutex_destroy(&m->Mutex);
-  m->~SpinMutex();
-}
-
-// A record is written in microseconds: a short spin beats going to sleep at once.
-void Lock::Enter() {
-  SpinMutex* m = Spin(storage_);
-  bool taken = false;
-  for (int spin = 0; spin < 2000 && !taken; ++spin) {
-    if (m->Held.load(std::memory_order_relaxed) == 0 || spin % 64 == 0) {
-      taken = pthread_mutex_trylock(&m->Mutex) == 0;
-    }
-    if (!taken) Pause();
-  }
-  if (!taken) pthread_mutex_lock(&m->Mutex);
-  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
-}
-
-bool Lock::TryEnter() {
-  SpinMutex* m = Spin(storage_);
-  if (pthread_mutex_trylock(&m->Mutex) != 0) return false;
-  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
-  return true;
-}
-
-void Lock::Leave() {
-  SpinMutex* m = Spin(storage_);
-  if (--m->Depth == 0) m->Held.store(0, std::memory_order_relaxed);
-  pthread_mutex_unlock(&m->Mutex);
-}
-
-bool Lock::EnterWithin(uint32_t milliseconds) {
-  SpinMutex* m = Spin(storage_);
-  const uint32_t start = TickCount();
-  while (pthread_mutex_trylock(&m->Mutex) != 0) {
-    if (TickCount() - start >= milliseconds) return false;
-    const timespec pause{0, 1000000};
-    nanosleep(&pause, nullptr);
-  }
-  if (m->Depth++ == 0) m->Held.store(1, std::memory_order_relaxed);
-  return true;
+void Lock::Wake() {
+  wakes_.fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+          0);
 }
 
 namespace {
@@ -218,6 +210,10 @@ uint32_t ThreadId() {
   SelfPid();
   if (threadId == 0) threadId = static_cast<uint32_t>(gettid());
   return threadId;
+}
+
+bool Lock::ThreadEnded(uint32_t thread) {
+  return syscall(SYS_tgkill, SelfPid(), static_cast<pid_t>(thread), 0) != 0 && errno == ESRCH;
 }
 
 // The kernel reads one byte of every page for us, in one call for up to 64 pages,

@@ -15,11 +15,6 @@ HANDLE Handle(File* file) {
   return reinterpret_cast<HANDLE>(file);
 }
 
-CRITICAL_SECTION* Section(unsigned char* storage) {
-  return reinterpret_cast<CRITICAL_SECTION*>(storage);
-}
-static_assert(sizeof(CRITICAL_SECTION) <= 64 && alignof(CRITICAL_SECTION) <= 16);
-
 bool ReadableProtection(DWORD protect) {
   if ((protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) return false;
   const DWORD access = protect & 0xFF;
@@ -42,7 +37,10 @@ uint64_t Counter() {
 
 // The counter's frequency is fixed at system start: asked once, without the lock of
 // a guarded static (any thread that asks first stores the same value).
+// A counter that reads lower after the call than before it (seen on systems whose
+// processors' counters disagree) gives 0.
 uint64_t Microseconds(uint64_t from, uint64_t to) {
+  if (to <= from) return 0;
   static std::atomic<uint64_t> frequency{0};
   uint64_t perSecond = frequency.load(std::memory_order_relaxed);
   if (perSecond == 0) {
@@ -117,13 +115,40 @@ const char* ProtocolPath() {
   return capi::kThisModule.ProtocolPath.data();
 }
 
+const char* RotatedProtocolPath() {
+  return capi::kThisModule.RotatedPath.data();
+}
+
+namespace {
+
+HANDLE OpenProtocolFile(const char* path, DWORD access, DWORD disposition) {
+  return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
 // Append-only access: the system puts every write at the current end of the file,
-// whoever else appends to it.
-File* OpenAppend(const char* path) {
+// whoever else appends to it. A reparse point at the path (a symbolic link, a junction,
+// a mount point) is opened as itself, not followed, and refused: anyone who may create
+// files in the folder could otherwise send the protocol of a more privileged process
+// into a file of their choice.
+// `renamable`: the right to rename (DELETE) is asked for first, and done without where
+// the file's access list does not grant it to this account.
+File* OpenAppend(const char* path, bool renamable) {
+  constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
   HANDLE file =
-      CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? nullptr : reinterpret_cast<File*>(file);
+      renamable ? OpenProtocolFile(path, kAppend | DELETE, OPEN_ALWAYS) : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) file = OpenProtocolFile(path, kAppend, OPEN_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // The basic facts only: the attributes, as the file system keeps them.
+  FILE_BASIC_INFO facts;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &facts, sizeof facts) ||
+      (facts.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return reinterpret_cast<File*>(file);
 }
 
 bool Write(File* file, const char* data, std::size_t length) {
@@ -139,6 +164,49 @@ bool Write(File* file, const char* data, std::size_t length) {
   return true;
 }
 
+namespace {
+
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION one, other;
+  return GetFileInformationByHandle(a, &one) && GetFileInformationByHandle(b, &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+}  // namespace
+
+bool IsFileAt(File* file, const char* path) {
+  HANDLE named = OpenProtocolFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool same = SameFile(Handle(file), named);
+  CloseHandle(named);
+  return same;
+}
+
+// By the handle: only the open file is renamed, whatever another process renamed
+// meanwhile. The new name in the system's own form ("\\??\\c:\\...").
+bool RenameOpen(File* file, const char* path, const char* to) {
+  if (!IsFileAt(file, path)) return false;
+  constexpr int kMostName = MAX_PATH;
+  constexpr wchar_t kPrefix[] = L"\\??\\";
+  constexpr int kPrefixLength = 4;
+  alignas(FILE_RENAME_INFO) unsigned char
+      space[sizeof(FILE_RENAME_INFO) + (kPrefixLength + kMostName) * sizeof(wchar_t)] = {};
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(space);
+  rename->ReplaceIfExists = TRUE;
+  std::memcpy(rename->FileName, kPrefix, kPrefixLength * sizeof(wchar_t));
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, to, -1, rename->FileName + kPrefixLength, kMostName);
+  if (length <= 1) return false;
+  rename->FileNameLength = static_cast<DWORD>((kPrefixLength + length - 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(Handle(file), FileRenameInfo, rename, sizeof space) != 0;
+}
+
+uint64_t SizeOf(File* file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(Handle(file), &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
 void Close(File* file) {
   CloseHandle(Handle(file));
 }
@@ -147,29 +215,34 @@ File* StandardOutput() {
   return reinterpret_cast<File*>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-// A record is written in microseconds: a short spin beats going to sleep at once.
-Lock::Lock() {
-  InitializeCriticalSectionAndSpinCount(Section(storage_), 4000);
+Lock::Lock(uint32_t boundMs) : boundMs_(boundMs) {
+  event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // auto-reset: one sleeper a wake
 }
 Lock::~Lock() {
-  DeleteCriticalSection(Section(storage_));
+  if (event_ != nullptr) CloseHandle(event_);
 }
-void Lock::Enter() {
-  EnterCriticalSection(Section(storage_));
-}
-bool Lock::TryEnter() {
-  return TryEnterCriticalSection(Section(storage_)) != 0;
-}
-void Lock::Leave() {
-  LeaveCriticalSection(Section(storage_));
-}
-bool Lock::EnterWithin(uint32_t milliseconds) {
-  const DWORD start = GetTickCount();
-  while (!TryEnterCriticalSection(Section(storage_))) {
-    if (GetTickCount() - start >= milliseconds) return false;
-    Sleep(1);
+
+bool Lock::Sleep(uint32_t /*seen*/, uint32_t milliseconds) {
+  if (event_ == nullptr) {
+    ::Sleep(1);
+    return true;
   }
-  return true;
+  return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0;
+}
+
+void Lock::Wake() {
+  if (event_ != nullptr) SetEvent(event_);
+}
+
+// A thread id stays taken while a handle to its thread is open, so the answer holds
+// until the id is given to a new thread; a new holder of the same id only makes the
+// waiter wait out the bound.
+bool Lock::ThreadEnded(uint32_t thread) {
+  HANDLE handle = OpenThread(SYNCHRONIZE, FALSE, thread);
+  if (handle == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such thread
+  const bool ended = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+  CloseHandle(handle);
+  return ended;
 }
 
 bool Readable(const void* address, std::size_t length) {

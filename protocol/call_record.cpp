@@ -19,6 +19,28 @@ constexpr bool BytesLinesFitTheBuilder() {
 }
 static_assert(BytesLinesFitTheBuilder());
 
+// A control character would begin a line of its own, or hide: such characters are
+// written as the message blocks write bytes ("<0d 0a>"), every other one as it is.
+constexpr bool Control(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+void PutText(TextBuilder& out, const char* text, std::size_t length) {
+  std::size_t at = 0;
+  while (at < length) {
+    std::size_t end = at;
+    while (end < length && !Control(text[end])) ++end;
+    out.Put(text + at, end - at);
+    if (end == length) break;
+    out.Put('<');
+    for (at = end; at < length && Control(text[at]); ++at) {
+      if (at != end) out.Put(' ');
+      out.Hex(static_cast<unsigned char>(text[at]), 2);
+    }
+    out.Put('>');
+  }
+}
+
 void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& value) {
   switch (line.Form) {
     case capi::LineForm::Number:
@@ -38,8 +60,9 @@ void PutLine(TextBuilder& out, const capi::RecordLine& line, const LineValue& va
       const auto* text = static_cast<const char*>(value.Data);
       const void* nul = std::memchr(text, '\0', line.Size);
       out.Put('"');
-      out.Put(text, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
-                                   : line.Size);
+      PutText(out, text,
+              nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text)
+                             : line.Size);
       out.Put('"');
       break;
     }
@@ -70,8 +93,12 @@ void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint3
                        std::span<const LineValue> values, const CallContext* context) {
   out.Put('\n');
   out.Put(form.Name());
-  out.Put(": 0x");
-  out.UpperHex(result, 4);
+  if (form.Result == capi::ResultForm::Hex) {
+    out.Put(": 0x");
+    out.UpperHex(result, 4);
+  } else {
+    out.Put(result == 0 ? std::string_view(": TRUE") : std::string_view(": FALSE"));
+  }
   if (context != nullptr) PutContext(out, *context);
   out.Put('\n');
   for (std::size_t i = 0; i < form.Lines.size(); ++i) PutLine(out, form.Lines[i], values[i]);
@@ -79,22 +106,8 @@ void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint3
 
 void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_t result,
                std::span<const LineValue> values, const CallContext* context) {
-  if (form.Result == capi::ResultForm::Hex) {
-    ProtocolWriter::Record record(writer);
-    ComposeCallRecord(record.Text(), form, result, values, context);
-    return;
-  }
-  ProtocolWriter::Hold hold(writer);
-  {
-    ProtocolWriter::Record record(writer);
-    record.Text().Put('\n');
-    record.Text().Put(form.Name());
-    record.Text().Put(": ");
-  }
   ProtocolWriter::Record record(writer);
-  record.Text().Put(result == 0 ? std::string_view("TRUE") : std::string_view("FALSE"));
-  if (context != nullptr) PutContext(record.Text(), *context);
-  record.Text().Put('\n');
+  ComposeCallRecord(record.Text(), form, result, values, context);
 }
 
 }  // namespace protocol

@@ -25,13 +25,12 @@ struct LineValue {
   static constexpr LineValue Bytes(const void* bytes) { return {0, 0, bytes}; }
 };
 
-// The text of a record of a Hex form. `result` is the call's 32-bit code; `context`,
-// if any, ends the first line.
+// The text of a call record. `result` is the call's 32-bit code; `context`, if any,
+// ends the first line.
 void ComposeCallRecord(TextBuilder& out, const capi::CallRecordForm& form, uint32_t result,
                        std::span<const LineValue> values, const CallContext* context = nullptr);
 
-// Composes the call record and writes it: one record, or the two of a Truth form
-// with no other record between them (the context then ends the line of the second).
+// Composes the call record and writes it as one record.
 void ProtPrint(ProtocolWriter& writer, const capi::CallRecordForm& form, uint32_t result,
                std::span<const LineValue> values, const CallContext* context = nullptr);
 

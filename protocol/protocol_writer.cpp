@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "protocol/record_context.h"
+
 namespace protocol {
 
 namespace {
@@ -42,29 +44,81 @@ std::size_t Store(const char* text, std::size_t length, char* out, std::size_t r
 
 }  // namespace
 
-ProtocolWriter::ProtocolWriter(const char* path, bool closeProt)
+// A slot's word: its state in the low part, its turn above.
+constexpr uint32_t kStates = 4;
+
+ProtocolWriter::ProtocolWriter(const char* path, const WriterSettings& settings)
     : ProtocolFileName(path),
-      CloseProt(closeProt),
+      CloseProt(settings.CloseProt),
       TranslateLineEnds(true),
+      NameWriters(settings.NameWriters),
+      LimitBytes(settings.RotatedPath != nullptr ? settings.LimitBytes : 0),
+      RotatedPath(settings.RotatedPath),
+      RecordLock(settings.LockBoundMs),
       ProtocolStream(nullptr) {}
 
 ProtocolWriter::ProtocolWriter(platform::File* file, bool translateLineEnds)
     : ProtocolFileName(nullptr),
       CloseProt(false),
       TranslateLineEnds(translateLineEnds),
+      NameWriters(false),
+      LimitBytes(0),
+      RotatedPath(nullptr),
+      RecordLock(kLockBoundMs),
       ProtocolStream(file) {}
 
 ProtocolWriter::~ProtocolWriter() {
   CloseProtocol();
 }
 
+std::size_t ProtocolWriter::ComposeLostNote(uint32_t count, char (&out)[kLostNoteSize]) const {
+  struct Into final : TextSink {
+    Into(char* at, bool translate) : At(at), Translate(translate) {}
+    void Take(const char* text, std::size_t length) override {
+      std::size_t consumed = 0;
+      Used += Store(text, length, At + Used, kLostNoteSize - Used, Translate, consumed);
+    }
+    char* At;
+    bool Translate;
+    std::size_t Used = 0;
+  } into(out, TranslateLineEnds);
+  TextBuilder note(into);
+  note.Put("\n[");
+  note.Decimal(count);
+  note.Put(" records lost]");
+  if (NameWriters) PutContext(note, ThisThread());
+  note.Put('\n');
+  note.Flush();
+  return into.Used;
+}
+
+void ProtocolWriter::NoteLost() {
+  if (Lost.load(std::memory_order_relaxed) == 0) return;
+  if (!CloseProt && ProtocolStream == nullptr) return;  // kept until the file opens
+  const uint32_t count = Lost.exchange(0, std::memory_order_relaxed);
+  if (count == 0) return;
+  char note[kLostNoteSize];
+  AppendStored(note, ComposeLostNote(count, note));
+  FinishedLost += count;
+  Finished.store(WriteUsed, std::memory_order_release);
+}
+
 void ProtocolWriter::WriteFinished() {
   const uint32_t finished = Finished.load(std::memory_order_relaxed);
   if (finished == 0) return;
-  // Handed over before the write: a thread stopped inside it leaves these records
-  // to the system, never to a second write at the end of the process.
+  // In flight, no longer finished: the end of the process decides from the file's size
+  // whether a thread stopped inside the write left them there.
+  KeepUnderLimit(finished);
+  InFlightRecords = FinishedRecords + FinishedLost;
+  SizeBeforeWrite = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
+  InFlight.store(finished, std::memory_order_seq_cst);
   Finished.store(0, std::memory_order_seq_cst);
-  if (ProtocolStream != nullptr) platform::Write(ProtocolStream, WriteBuffer, finished);
+  const bool written =
+      ProtocolStream != nullptr && platform::Write(ProtocolStream, WriteBuffer, finished);
+  InFlight.store(0, std::memory_order_seq_cst);
+  if (!written) CountLost(FinishedRecords + FinishedLost);
+  FinishedRecords = 0;
+  FinishedLost = 0;
   std::memmove(WriteBuffer, WriteBuffer + finished, WriteUsed - finished);
   WriteUsed -= finished;
 }
@@ -72,16 +126,36 @@ void ProtocolWriter::WriteFinished() {
 void ProtocolWriter::MakeRoom(std::size_t need) {
   if (kWriteBufferSize - WriteUsed >= need) return;
   // Whole records go first, so that a write never ends inside a record ...
+  OpenProtocolForWrite();
   WriteFinished();
   if (kWriteBufferSize - WriteUsed >= need) return;
   // ... unless this record alone outgrows the buffer: then its start is a part. A
   // part that does not reach the file takes the rest of the record with it.
-  OpenProtocolForWrite();
   if (!RecordBroken) {
+    KeepUnderLimit(WriteUsed);
     RecordBroken =
         ProtocolStream == nullptr || !platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
+    WritingParts = true;
   }
   WriteUsed = 0;
+}
+
+void ProtocolWriter::KeepUnderLimit(std::size_t length) {
+  if (LimitBytes == 0 || WritingParts || ProtocolStream == nullptr) return;
+  if (!CloseProt && !platform::IsFileAt(ProtocolStream, ProtocolFileName)) Reopen();
+  if (ProtocolStream == nullptr) return;
+  const uint64_t size = platform::SizeOf(ProtocolStream);
+  if (size == 0 || size + length <= LimitBytes) return;
+  // Refused, the file grows on, unless another process renamed it first.
+  if (platform::RenameOpen(ProtocolStream, ProtocolFileName, RotatedPath) ||
+      !platform::IsFileAt(ProtocolStream, ProtocolFileName)) {
+    Reopen();
+  }
+}
+
+void ProtocolWriter::Reopen() {
+  platform::Close(ProtocolStream);
+  ProtocolStream = platform::OpenAppend(ProtocolFileName, true);
 }
 
 void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
@@ -113,27 +187,35 @@ void ProtocolWriter::AppendStored(const char* text, std::size_t length) {
 void ProtocolWriter::FlushRecord() {
   if (CloseProt) {
     OpenProtocolForWrite();
-    if (!RecordBroken && ProtocolStream != nullptr) {
-      platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
-    }
+    // With the count of lost records before it, if one waits.
+    if (!RecordBroken) KeepUnderLimit(WriteUsed);
+    const bool written = !RecordBroken && ProtocolStream != nullptr &&
+                         platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
+    if (!written) CountLost(1 + FinishedLost);
+    FinishedLost = 0;
+    Finished.store(0, std::memory_order_relaxed);
     WriteUsed = 0;
     CloseProtocolAfterWrite();
-  } else if (RecordBroken) {
+  } else if (RecordBroken || ProtocolStream == nullptr) {
     WriteUsed = Finished.load(std::memory_order_relaxed);  // the tail of a record cut short
+    CountLost(1);
   } else {
+    FinishedRecords += 1;
     Finished.store(WriteUsed, std::memory_order_release);
+    if (WritingParts) WriteFinished();  // the tail goes where the parts went
   }
   RecordBroken = false;
+  WritingParts = false;
 }
 
 void ProtocolWriter::OpenProtocol() {
   if (ProtocolStream != nullptr) return;
-  ProtocolStream = platform::OpenAppend(ProtocolFileName);
+  ProtocolStream = platform::OpenAppend(ProtocolFileName, LimitBytes != 0);
 }
 
 void ProtocolWriter::OpenProtocolForWrite() {
   if (ProtocolStream != nullptr || !CloseProt) return;
-  ProtocolStream = platform::OpenAppend(ProtocolFileName);
+  ProtocolStream = platform::OpenAppend(ProtocolFileName, LimitBytes != 0);
 }
 
 void ProtocolWriter::CloseProtocolAfterWrite() {
@@ -143,6 +225,10 @@ void ProtocolWriter::CloseProtocolAfterWrite() {
 }
 
 void ProtocolWriter::CloseProtocol() {
+  if (Lost.load(std::memory_order_relaxed) != 0) {
+    OpenProtocolForWrite();
+    NoteLost();
+  }
   // Whole records only: a process that ends with ExitProcess stops its other threads
   // wherever they are, perhaps half way through a record.
   WriteFinished();
@@ -154,9 +240,20 @@ void ProtocolWriter::CloseProtocol() {
 }
 
 void ProtocolWriter::WriteWaiting() {
-  if (CloseProt || Finished.load(std::memory_order_relaxed) == 0) return;
-  RecordLock.Enter();
+  if (CloseProt) return;
+  if (Finished.load(std::memory_order_relaxed) == 0 && Lost.load(std::memory_order_relaxed) == 0) {
+    return;
+  }
+  if (!EnterLock()) return;
+  if (ProtocolStream == nullptr) {
+    const uint32_t now = platform::TickCount();
+    if (now - LastOpenTry >= 1000) {
+      LastOpenTry = now;
+      OpenProtocol();
+    }
+  }
   WriteHandedOver();
+  NoteLost();
   WriteFinished();
   RecordLock.Leave();
 }
@@ -165,17 +262,27 @@ void ProtocolWriter::WriteWaiting() {
 // copying a record or writing, and Finished tells what is whole and not yet written.
 // The records handed over and not yet taken are whole as well.
 void ProtocolWriter::Abandon() {
+  // No file is opened now: that takes the heap, which a stopped thread may hold. With
+  // CloseProt the records handed over are dropped.
   const bool entered = RecordLock.EnterWithin(100);
+  SettleInFlight();
   const uint32_t finished = Finished.load(std::memory_order_acquire);
   if (ProtocolStream != nullptr && finished != 0) {
     platform::Write(ProtocolStream, WriteBuffer, finished);
   }
   for (HandOver& slot : HandedOver) {
-    Record* record = slot.Waiting.exchange(nullptr, std::memory_order_acquire);
-    if (record == nullptr) continue;
-    if (ProtocolStream != nullptr)
-      platform::Write(ProtocolStream, record->private_, record->stored_);
-    record->written_.store(true, std::memory_order_release);
+    uint32_t word = slot.Word.load(std::memory_order_acquire);
+    if (word % kStates != HandOver::kWaiting ||
+        !slot.Word.compare_exchange_strong(word, word - HandOver::kWaiting + HandOver::kTaken,
+                                           std::memory_order_acquire)) {
+      continue;
+    }
+    if (ProtocolStream != nullptr) platform::Write(ProtocolStream, slot.Text, slot.Length);
+  }
+  const uint32_t lost = Lost.exchange(0, std::memory_order_relaxed);
+  if (ProtocolStream != nullptr && lost != 0) {
+    char note[kLostNoteSize];
+    platform::Write(ProtocolStream, note, ComposeLostNote(lost, note));
   }
   Finished.store(0, std::memory_order_relaxed);
   WriteUsed = 0;
@@ -185,15 +292,64 @@ void ProtocolWriter::Abandon() {
   if (entered) RecordLock.Leave();
 }
 
-void ProtocolWriter::WriteHandedOver() {
-  if (Holds != 0) return;
+bool ProtocolWriter::EnterLock() {
+  switch (RecordLock.Enter()) {
+    case platform::Lock::Entered::kYes:
+      return true;
+    case platform::Lock::Entered::kFromEndedHolder:
+      RecoverFromEndedHolder();
+      return true;
+    case platform::Lock::Entered::kNo:
+      break;
+  }
+  return false;
+}
+
+// A write that a stopped thread was making: not begun when the file is as it was before
+// it (then it is made now), made when the file has grown by it; otherwise it cannot be
+// told, and its records count as lost.
+void ProtocolWriter::SettleInFlight() {
+  const uint32_t inFlight = InFlight.load(std::memory_order_acquire);
+  if (inFlight == 0) return;
+  const uint64_t size = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
+  if (ProtocolStream != nullptr && size == SizeBeforeWrite) {
+    if (!platform::Write(ProtocolStream, WriteBuffer, inFlight)) CountLost(InFlightRecords);
+  } else if (ProtocolStream == nullptr || size < SizeBeforeWrite + inFlight) {
+    CountLost(InFlightRecords);
+  }
+  InFlight.store(0, std::memory_order_relaxed);
+}
+
+void ProtocolWriter::RecoverFromEndedHolder() {
+  SettleInFlight();
+  WriteUsed = Finished.load(std::memory_order_relaxed);
+  if (WriteUsed == 0) FinishedRecords = FinishedLost = 0;
+  RecordBroken = false;
+  // With CloseProt the holder may have closed the file already: its handle is never used
+  // again (it may belong to another file by now), and one left open is the price.
+  if (CloseProt) ProtocolStream = nullptr;
   for (HandOver& slot : HandedOver) {
-    if (slot.Waiting.load(std::memory_order_relaxed) == nullptr) continue;
-    Record* record = slot.Waiting.exchange(nullptr, std::memory_order_acquire);
-    if (record == nullptr) continue;
-    AppendStored(record->private_, record->stored_);
+    const uint32_t word = slot.Word.load(std::memory_order_relaxed);
+    if (word % kStates == HandOver::kTaken) {
+      slot.Word.store(word - HandOver::kTaken + HandOver::kWaiting, std::memory_order_relaxed);
+    }
+  }
+  CountLost(1);  // what the holder was copying
+}
+
+void ProtocolWriter::WriteHandedOver() {
+  for (HandOver& slot : HandedOver) {
+    uint32_t word = slot.Word.load(std::memory_order_relaxed);
+    if (word % kStates != HandOver::kWaiting) continue;
+    if (!slot.Word.compare_exchange_strong(word, word - HandOver::kWaiting + HandOver::kTaken,
+                                           std::memory_order_acquire)) {
+      continue;
+    }
+    NoteLost();
+    AppendStored(slot.Text, slot.Length);
     FlushRecord();
-    record->written_.store(true, std::memory_order_release);  // its thread goes on
+    // The next turn: its thread goes on.
+    slot.Word.store((word / kStates + 1) * kStates + HandOver::kFree, std::memory_order_release);
   }
 }
 
@@ -203,30 +359,46 @@ void ProtocolWriter::WriteHandedOver() {
 void ProtocolWriter::Commit(Record& record) {
   if (!RecordLock.TryEnter()) {
     HandOver* slot = nullptr;
+    uint32_t turn = 0;
     // A slot found from where the record lies, so that threads seldom meet in one.
     const std::size_t start = reinterpret_cast<uintptr_t>(&record) / 4096 % kHandOverSlots;
     for (std::size_t i = 0; i < kHandOverSlots && slot == nullptr; ++i) {
       HandOver& candidate = HandedOver[(start + i) % kHandOverSlots];
-      Record* none = nullptr;
-      if (candidate.Waiting.compare_exchange_strong(none, &record, std::memory_order_release,
-                                                    std::memory_order_relaxed)) {
+      uint32_t word = candidate.Word.load(std::memory_order_relaxed);
+      if (word % kStates == HandOver::kFree &&
+          candidate.Word.compare_exchange_strong(word, word - HandOver::kFree + HandOver::kFilling,
+                                                 std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
         slot = &candidate;
+        turn = word / kStates;
       }
     }
     bool locked = false;
-    for (uint32_t spin = 0; slot != nullptr && !locked && spin < kHandOverSpins; ++spin) {
-      if (record.written_.load(std::memory_order_acquire)) return;
-      locked = spin % 32 == 0 && RecordLock.TryEnter();
-      Relax();
+    if (slot != nullptr) {
+      std::memcpy(slot->Text, record.private_, record.stored_);
+      slot->Length = static_cast<uint32_t>(record.stored_);
+      slot->Word.store(turn * kStates + HandOver::kWaiting, std::memory_order_release);
+      for (uint32_t spin = 0; !locked && spin < kHandOverSpins; ++spin) {
+        if (slot->Word.load(std::memory_order_acquire) / kStates != turn) return;  // written
+        locked = spin % 32 == 0 && RecordLock.TryEnter();
+        Relax();
+      }
     }
-    if (!locked) RecordLock.Enter();
-    Record* mine = &record;
-    if (slot != nullptr &&
-        !slot->Waiting.compare_exchange_strong(mine, nullptr, std::memory_order_relaxed)) {
+    const bool entered = locked || EnterLock();
+    uint32_t waiting = turn * kStates + HandOver::kWaiting;
+    const bool mine = slot == nullptr || slot->Word.compare_exchange_strong(
+                                             waiting, (turn + 1) * kStates + HandOver::kFree,
+                                             std::memory_order_acquire);
+    if (!entered) {
+      if (mine) CountLost(1);  // else the holder has it
+      return;
+    }
+    if (!mine) {
       RecordLock.Leave();  // the holder before wrote it
       return;
     }
   }
+  NoteLost();
   AppendStored(record.private_, record.stored_);
   FlushRecord();
   WriteHandedOver();
@@ -235,6 +407,10 @@ void ProtocolWriter::Commit(Record& record) {
 
 ProtocolWriter::Record::~Record() {
   text_.Flush();
+  if (dropped_) {
+    writer_.CountLost(1);
+    return;
+  }
   if (!locked_) {
     writer_.Commit(*this);
     return;
@@ -245,14 +421,19 @@ ProtocolWriter::Record::~Record() {
 }
 
 void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
+  if (dropped_) return;
   if (!locked_) {
     std::size_t consumed = 0;
     stored_ += Store(text, length, private_ + stored_, kPrivateSize - stored_,
                      writer_.TranslateLineEnds, consumed);
     if (consumed == length) return;
     // Too long to compose on its own: from here on straight into the write buffer.
-    writer_.RecordLock.Enter();
+    if (!writer_.EnterLock()) {
+      dropped_ = true;
+      return;
+    }
     locked_ = true;
+    writer_.NoteLost();
     writer_.AppendStored(private_, stored_);
     text += consumed;
     length -= consumed;

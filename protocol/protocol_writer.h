@@ -15,14 +15,30 @@ namespace protocol {
 // only whole records (several processes may append to one file).
 inline constexpr std::size_t kWriteBufferSize = 64 * 1024;
 inline constexpr std::size_t kCacheLine = 64;
+// The longest a record waits for the record lock while its holder lives on: then it is
+// dropped and counted, so that no call of the application waits longer on the module.
+inline constexpr uint32_t kLockBoundMs = 5000;
+
+struct WriterSettings {
+  // The file is closed after every record and opened again for the next one; otherwise
+  // it stays open and records reach it in blocks of whole records, when the application
+  // waits and at CloseProtocol.
+  bool CloseProt = false;
+  // The writer's own records (the count of lost records) name their process and thread.
+  bool NameWriters = false;
+  uint32_t LockBoundMs = kLockBoundMs;
+  // 0: the file only grows. Otherwise a write of records that would take the file past
+  // this size first renames it to RotatedPath (replacing the one there) and begins a new
+  // file; a record is never split between the two, and a file that cannot be renamed
+  // grows on.
+  uint64_t LimitBytes = 0;
+  const char* RotatedPath = nullptr;
+};
 
 class ProtocolWriter {
  public:
-  // The protocol file at `path`, opened by OpenProtocol. closeProt: the file is closed
-  // after every record and opened again for the next one; otherwise it stays open and
-  // records reach it in blocks of whole records, when the application waits and at
-  // CloseProtocol.
-  ProtocolWriter(const char* path, bool closeProt);
+  // The protocol file at `path`, opened by OpenProtocol.
+  ProtocolWriter(const char* path, const WriterSettings& settings);
   // A file already open (the offline tools' standard output); every LF is stored as
   // CR LF only when `translateLineEnds` says so.
   ProtocolWriter(platform::File* file, bool translateLineEnds);
@@ -35,7 +51,8 @@ class ProtocolWriter {
   // Writes out the whole records still waiting, then closes the file.
   void CloseProtocol();
   // The application has nothing to do: the whole records waiting in the write buffer
-  // go to the file now. No write when none waits.
+  // go to the file now, and a file that could not be opened is tried again (at most
+  // once a second). No write when none waits.
   void WriteWaiting();
   // The process is ending and its other threads were stopped wherever they were,
   // perhaps inside a record: writes every record that was finished, closes the file,
@@ -44,13 +61,15 @@ class ProtocolWriter {
   bool IsOpen() const { return ProtocolStream != nullptr; }
 
   class Record;
-  class Hold;
 
  private:
   // Text for the record being copied, LF as CR LF where the file wants it.
   void ProtAppend(const char* text, std::size_t length);
   // The same for text whose line ends are already as the file wants them.
   void AppendStored(const char* text, std::size_t length);
+  // With the lock held, before a record is copied: the count of the records lost since
+  // the last one written goes first, as a record of its own.
+  void NoteLost();
   // The record is copied: written under the open/close policy.
   void FlushRecord();
   void OpenProtocolForWrite();
@@ -60,17 +79,35 @@ class ProtocolWriter {
   void WriteFinished();
   // Room for `need` more bytes of the record being copied.
   void MakeRoom(std::size_t need);
+  // Before a write of `length` bytes of whole records (or the first part of a long one):
+  // under a limit, the file that another process renamed left for the new one, and the
+  // file renamed when the write would take it past the limit.
+  void KeepUnderLimit(std::size_t length);
+  void Reopen();
+  // Takes the record lock within its bound; false when the record is to be dropped.
+  bool EnterLock();
+  // The lock was taken from a holder that ended inside it: what it was copying is
+  // dropped, and the records handed over to it are written by the next holder.
+  void RecoverFromEndedHolder();
+  // The write of whole records that a stopped holder was making, made or counted lost.
+  void SettleInFlight();
   // A record composed whole on its own: copied and written by this thread, or, while
   // another thread holds the lock, handed over to that one to copy and write.
   void Commit(Record& record);
-  // With the lock held: copies and writes the records handed over meanwhile, unless
-  // a Hold keeps them out.
+  // With the lock held: copies and writes the records handed over meanwhile.
   void WriteHandedOver();
+  void CountLost(uint32_t records) { Lost.fetch_add(records, std::memory_order_relaxed); }
+  // "\n[N records lost]", with the writer's context if it names it, as stored.
+  static constexpr std::size_t kLostNoteSize = 96;
+  std::size_t ComposeLostNote(uint32_t count, char (&out)[kLostNoteSize]) const;
 
   // Set once; read by the holder of the record lock.
   const char* ProtocolFileName;
   bool CloseProt;
   bool TranslateLineEnds;
+  bool NameWriters;
+  uint64_t LimitBytes;
+  const char* RotatedPath;
   // Threads waiting for the record lock watch it: what every call reads and what
   // the holder writes for each record stay off its cache lines.
   [[maybe_unused]] char BeforeLock[kCacheLine];
@@ -85,16 +122,37 @@ class ProtocolWriter {
   // holder of the lock was doing when it was stopped.
   std::atomic<uint32_t> Finished{0};
   uint32_t WriteUsed = 0;
+  // While whole records are being written: how many bytes (at the front of the buffer),
+  // the records they stand for and the file's size before, so that the end of the
+  // process can tell whether a thread stopped inside that write left them in the file.
+  std::atomic<uint32_t> InFlight{0};
+  uint32_t InFlightRecords = 0;
+  uint64_t SizeBeforeWrite = 0;
+  // What [0, Finished) stands for: the records in it, and the records that the counts
+  // of lost records in it report; lost too when its write fails.
+  uint32_t FinishedRecords = 0;
+  uint32_t FinishedLost = 0;
   // A part of the record being copied did not reach the file: the rest is dropped.
   bool RecordBroken = false;
-  // Holds of the lock over several records, which no other record may come between.
-  uint32_t Holds = 0;
-  // Records whose threads found the lock held wait here for its holder to write them,
-  // so that the lock changes hands less often than records are written.
+  // Parts of the record being copied are in the file: the rest goes to the same file.
+  bool WritingParts = false;
+  // Records dropped and not yet reported in the file.
+  std::atomic<uint32_t> Lost{0};
+  uint32_t LastOpenTry = 0;  // tick of the last try to open a file that would not open
+  // Records whose threads found the lock held wait here, copied, for its holder to write
+  // them, so that the lock changes hands less often than records are written. A slot's
+  // word holds its state in the low bits and its turn above them; the turn moves on when
+  // its record is written or taken back, which tells the waiting thread. The copy belongs
+  // to the writer: a waiting thread that is terminated leaves nothing behind that
+  // another thread would read.
   static constexpr std::size_t kHandOverSlots = 16;
   static constexpr uint32_t kHandOverSpins = 4000;
+  static constexpr std::size_t kHandOverText = 4096;
   struct alignas(kCacheLine) HandOver {
-    std::atomic<Record*> Waiting{nullptr};
+    enum State : uint32_t { kFree, kFilling, kWaiting, kTaken, kStates = 4 };
+    std::atomic<uint32_t> Word{kFree};
+    uint32_t Length = 0;
+    char Text[kHandOverText];
   };
   HandOver HandedOver[kHandOverSlots];
   char WriteBuffer[kWriteBufferSize];
@@ -106,7 +164,7 @@ class ProtocolWriter {
 // the lock when it outgrows that and goes on straight into the write buffer.
 class ProtocolWriter::Record final : TextSink {
  public:
-  static constexpr std::size_t kPrivateSize = 4096;
+  static constexpr std::size_t kPrivateSize = kHandOverText;
 
   explicit Record(ProtocolWriter& writer) : writer_(writer), text_(*this) {}
   ~Record();
@@ -122,29 +180,10 @@ class ProtocolWriter::Record final : TextSink {
 
   ProtocolWriter& writer_;
   bool locked_ = false;
-  std::size_t stored_ = 0;            // of private_
-  std::atomic<bool> written_{false};  // by the thread that held the lock
+  bool dropped_ = false;    // the lock was not to be had for its long text
+  std::size_t stored_ = 0;  // of private_
   TextBuilder text_;
   char private_[kPrivateSize];
-};
-
-// Holds the record lock over several records, so that no other record comes between
-// them. The lock is recursive.
-class ProtocolWriter::Hold {
- public:
-  explicit Hold(ProtocolWriter& writer) : writer_(writer) {
-    writer_.RecordLock.Enter();
-    writer_.Holds += 1;
-  }
-  ~Hold() {
-    if (--writer_.Holds == 0) writer_.WriteHandedOver();
-    writer_.RecordLock.Leave();
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  ProtocolWriter& writer_;
 };
 
 }  // namespace protocol

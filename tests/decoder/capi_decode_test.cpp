@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/decoder/trace_capture.h"
+#include "tools/capi-decode/hex_reader.h"
 
 namespace {
 
@@ -135,29 +136,35 @@ TEST_F(CapiDecode, BadLinesAreReportedAndSkipped) {
   const std::string input = std::string(kConnectReq) +
                             "\n"
                             "2b 00 01 00 02 80 01 0g\n"
-                            "2b 00 01 00 02 80 01 0\n"
-                            "2b 00 01 00 02 80 0 1 00\n"
                             "2b 00 01 00 02 80 01\n"
                             "#\n" +
-                            kDataB3Ind + " | 48 6\n" + kDataB3Ind + " | 48 xx\n" + kDataB3Ind +
-                            " trailing\n" + kConnectReq + "\n";
+                            kDataB3Ind + " | 48 6\n" + kDataB3Ind + " trailing\n" + kConnectReq +
+                            "\n";
   const std::string path = File("bad.txt", input);
   const Outcome run = Decode("--ticks 3723456 " + path);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, TraceBlock(Hex(kConnectReq)) + TraceBlock(Hex(kConnectReq)));
-  EXPECT_EQ(run.Err, "capi-decode: " + path + ":2: not hex\n" + "capi-decode: " + path +
-                         ":3: odd number of hex digits\n" + "capi-decode: " + path +
-                         ":4: odd number of hex digits\n" + "capi-decode: " + path +
-                         ":5: fewer than 8 bytes\n" + "capi-decode: " + path +
-                         ":7: odd number of hex digits\n" + "capi-decode: " + path +
-                         ":8: not hex\n" + "capi-decode: " + path + ":9: not hex\n");
+  // Each line by line and column; the forms that are read after the first.
+  const std::string at = "capi-decode: " + path + ":";
+  EXPECT_EQ(run.Err, at + "2:23: not hex\n" + capi_decode::kHexForms + at +
+                         "3:1: fewer than 8 bytes\n" + at + "5:51: odd number of hex digits\n" +
+                         at + "6:46: not hex\n");
   const std::string stdinInput = "zz\n";
-  EXPECT_EQ(Decode("", &stdinInput).Err, "capi-decode: <stdin>:1: not hex\n");
-  const Outcome missing = Decode("--ticks 3723456 " + dir_ + "absent.txt " + path);
-  EXPECT_EQ(missing.Status, 1);
-  EXPECT_EQ(missing.Err.substr(0, missing.Err.find('\n') + 1),
-            "capi-decode: " + dir_ + "absent.txt: cannot open\n");
-  EXPECT_EQ(missing.Out, run.Out);
+  EXPECT_EQ(Decode("", &stdinInput).Err.substr(0, 34), "capi-decode: <stdin>:1:1: not hex\n");
+}
+
+// An input that is no file of messages is named with the reason, the others read all the
+// same, and the status says so.
+TEST_F(CapiDecode, InputsThatCannotBeRead) {
+  const std::string good = File("good.txt", std::string(kConnectReq) + "\n");
+  for (const std::string& input : {dir_ + "absent.txt", ::testing::TempDir()}) {
+    const Outcome run = Decode("--ticks 3723456 " + input + " " + good);
+    EXPECT_EQ(run.Status, 2) << input;
+    EXPECT_EQ(run.Out, TraceBlock(Hex(kConnectReq))) << input;
+    EXPECT_EQ(run.Err, "capi-decode: " + input + ": " +
+                           (input.ends_with(".txt") ? "cannot read it: No such file or directory\n"
+                                                    : "a folder, not a file of messages\n"));
+  }
 }
 
 TEST_F(CapiDecode, UsageErrors) {
@@ -169,9 +176,11 @@ TEST_F(CapiDecode, UsageErrors) {
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << arguments;
     EXPECT_EQ(run.Err.substr(0, 13), "capi-decode: ") << arguments;
   }
+  // What it reads, with an example of each form.
   const Outcome help = Decode("--help");
   EXPECT_EQ(help.Status, 0);
   EXPECT_EQ(help.Out.substr(0, 19), "usage: capi-decode ");
+  EXPECT_NE(help.Out.find(capi_decode::kHexForms), std::string::npos);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 protocol::ProtocolWriter& Writer() {
   static protocol::ProtocolWriter* writer = [] {
-    auto* w = new protocol::ProtocolWriter("/dev/null", false);
+    auto* w = new protocol::ProtocolWriter("/dev/null", protocol::WriterSettings{});
     w->OpenProtocol();
     return w;
   }();

@@ -6,22 +6,14 @@
 
 #include "tests/install/case_name.h"
 #include "tests/install/install_world.h"
-#include "tools/capi-install/pe_machine.h"
+#include "tools/common/pe_header.h"
 
 namespace {
 
 const std::string App = "C:\\Fax";
 
 Bytes Program(uint16_t machine) {
-  Bytes bytes(0x80, 0);
-  bytes[0] = 'M';
-  bytes[1] = 'Z';
-  bytes[0x3C] = 0x40;
-  bytes[0x40] = 'P';
-  bytes[0x41] = 'E';
-  bytes[0x44] = static_cast<uint8_t>(machine);
-  bytes[0x45] = static_cast<uint8_t>(machine >> 8);
-  return bytes;
+  return PeFile(machine);
 }
 
 struct Folder {
@@ -48,7 +40,8 @@ TEST_P(AppCopyTest, CopiesTheModuleOfEachKindOfProgram) {
     const std::string path = App + "\\" + name;
     EXPECT_EQ(world.System.Contents(path),
               name == "CAPI2032.dll" ? world.Module32 : world.Module64);
-    EXPECT_NE(run.Out.find("to remove it, delete " + path + "."), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("  To remove it:\n    del " + path + "\n"), std::string::npos)
+        << run.Out;
   }
   EXPECT_EQ(world.System.FileNames(App)->size(),
             GetParam().Files.size() + GetParam().Copied.size());
@@ -72,6 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
                            {"CAPI2032.dll"}}),
     CaseName());
 
+// The commands printed for copying paste as one word per path, in cmd and PowerShell.
+TEST(AppCopyTest, QuotesThePathsOfItsCommandsWhereTheyNeedIt) {
+  InstallWorld world;
+  world.InstallVendor(Kind32);
+  world.Ship();
+  const std::string folder = "C:\\Program Files (x86)\\My Fax";
+  world.System.AddFolder(folder);
+  world.System.Put(folder + "\\fax.exe", Program(MachineX86));
+  const CommandRun run = world.Run({"app", folder});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\n    C:\\dist\\win32\\capi-options.exe \"" + folder +
+                         "\\CAPI2032.dll\" NAME=VALUE\n  To remove it:\n    del \"" + folder +
+                         "\\CAPI2032.dll\"\n"),
+            std::string::npos)
+      << run.Out;
+}
+
 // The second line says what the copy forwards to, found as the module finds it.
 struct SystemState {
   const char* Name;
@@ -91,13 +101,15 @@ TEST_P(AppForwardingTest, SaysWhatTheCopyForwardsTo) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
             "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
-            "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0); the protocol goes to "
+            "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0); the protocol goes to "
             "c:\\capi2032.prt\n"
             "  " +
                 GetParam().ForwardsTo +
                 "\n"
-                "  capi-options C:\\Fax\\CAPI2032.dll NAME=VALUE sets its options; to remove it, "
-                "delete C:\\Fax\\CAPI2032.dll.\n");
+                "  To set its options:\n"
+                "    C:\\dist\\win32\\capi-options.exe C:\\Fax\\CAPI2032.dll NAME=VALUE\n"
+                "  To remove it:\n"
+                "    del C:\\Fax\\CAPI2032.dll\n");
 }
 
 const std::string NoCapi =

@@ -98,10 +98,10 @@ TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
   EXPECT_EQ(world.System.Contents(world.Library(Kind64)), TraceModuleFile("64", 0, 2, 1));
   EXPECT_EQ(run.Out,
             "32-bit: C:\\Windows\\SysWOW64\\CAPI2032.DLL is the trace module (TraceAll=0 "
-            "TraceData=2 CloseProt=1 TraceContext=0), in front of the CAPI library, now "
+            "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
             "C:\\Windows\\SysWOW64\\C2032ORG.DLL; the protocol goes to c:\\capi2032.prt\n"
             "64-bit: C:\\Windows\\System32\\CAPI2064.DLL is the trace module (TraceAll=0 "
-            "TraceData=2 CloseProt=1 TraceContext=0), in front of the CAPI library, now "
+            "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
             "C:\\Windows\\System32\\C2064ORG.DLL; the protocol goes to c:\\capi2064.prt\n");
   // The shipped modules themselves stay as they are.
   EXPECT_EQ(world.System.Contents("C:\\dist\\win32\\CAPI2032.dll"), world.Module32);
@@ -240,7 +240,36 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"install"},
                 {"C:\\dist\\win32\\CAPI2064.dll: missing: capi-install takes the 64-bit trace "
-                 "module from beside itself or from C:\\dist\\win64\\CAPI2064.dll"}},
+                 "module from beside itself or from C:\\dist\\win64\\CAPI2064.dll; capi-install "
+                 "install --32 installs the module that is there; nothing changed"}},
+        // Built for the other processor, or no DLL at all: 64-bit applications would fail to
+        // load the library the status calls traced.
+        Refusal{"A32BitModuleShippedAsThe64BitOne",
+                [](InstallWorld& w) {
+                  w.InstallVendor(Kind64);
+                  w.System.Put("C:\\dist\\win64\\CAPI2064.dll", w.Module32);
+                },
+                {"install", "--64"},
+                {"C:\\dist\\win64\\CAPI2064.dll: is built for 32-bit (x86), not for 64-bit "
+                 "applications; nothing changed"}},
+        Refusal{"A64BitLibraryBuiltFor32Bit",
+                [](InstallWorld& w) { w.System.Put(w.Library(Kind64), w.Vendor32); },
+                {"install", "--64"},
+                {"C:\\Windows\\System32\\CAPI2064.DLL: is built for 32-bit (x86), not for 64-bit "
+                 "applications; nothing changed"}},
+        Refusal{"A32BitLibraryBuiltForArm",
+                [](InstallWorld& w) { w.System.Put(Library32, PeFile(0xAA64)); },
+                {"install"},
+                {std::string(Library32) + ": is built for ARM64, not for 32-bit applications; "
+                                          "nothing changed"}},
+        Refusal{"AShippedModuleThatIsNoDll",
+                [](InstallWorld& w) {
+                  Bytes text = TraceModuleFile("32");
+                  text[0] = 'm';
+                  w.System.Put("C:\\dist\\win32\\CAPI2032.dll", text);
+                },
+                {"install"},
+                {"C:\\dist\\win32\\CAPI2032.dll: is not a DLL (no PE header); nothing changed"}},
         Refusal{"AShippedModuleThatIsNoTraceModule",
                 [](InstallWorld& w) { w.System.Put("C:\\dist\\win32\\CAPI2032.dll", w.Vendor32); },
                 {"install"},

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "capi/version.h"
 #include "tools/capi-install/install_command.h"
 #include "tools/capi-install/module_options.h"
 
@@ -21,20 +22,37 @@ void AppendRecord(Bytes& bytes, std::string_view marker, uint8_t value) {
 
 }  // namespace
 
+Bytes PeFile(uint16_t machine) {
+  Bytes bytes(0x40, ' ');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;
+  bytes[0x3D] = bytes[0x3E] = bytes[0x3F] = 0;
+  Append(bytes, std::string_view("PE\0\0", 4));
+  bytes.push_back(static_cast<uint8_t>(machine));
+  bytes.push_back(static_cast<uint8_t>(machine >> 8));
+  return bytes;
+}
+
+uint16_t MachineOfTag(const std::string& tag) {
+  return tag.starts_with("64") ? MachineX64 : MachineX86;
+}
+
 Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll, uint8_t traceData,
                       uint8_t closeProt) {
-  Bytes bytes;
-  Append(bytes, "MZ trace module " + tag + " {version 1.0.0.1 Halvyn} ");
+  Bytes bytes = PeFile(MachineOfTag(tag));
+  Append(bytes, " trace module " + tag + " {version " CAPI_VERSION_TEXT " Halvyn} ");
   AppendRecord(bytes, "[TraceAll=", traceAll);
   AppendRecord(bytes, "[TraceData=", traceData);
   AppendRecord(bytes, "[CloseProt=", closeProt);
   AppendRecord(bytes, "[TraceContext=", 0);
+  AppendRecord(bytes, "[ProtLimit=", 0);
   return bytes;
 }
 
 Bytes EarlierTraceModuleFile() {
-  Bytes bytes;
-  Append(bytes, "MZ trace module earlier {version 1.0.0.0 Halvyn} ");
+  Bytes bytes = PeFile(MachineX86);
+  Append(bytes, " trace module earlier {version 1.0.0.0 Halvyn} ");
   AppendRecord(bytes, "[TraceAll=", 1);
   AppendRecord(bytes, "[TraceData=", 1);
   AppendRecord(bytes, "[CloseProt=", 1);
@@ -42,8 +60,8 @@ Bytes EarlierTraceModuleFile() {
 }
 
 Bytes VendorLibrary(const std::string& tag, const std::string& version) {
-  Bytes bytes;
-  Append(bytes, "MZ vendor CAPI library " + tag);
+  Bytes bytes = PeFile(MachineOfTag(tag));
+  Append(bytes, " vendor CAPI library " + tag);
   if (!version.empty()) Append(bytes, " {version " + version + " Vendor GmbH}");
   return bytes;
 }

@@ -7,7 +7,12 @@
 
 #include "tests/install/fake_system.h"
 
-// A trace module: a file with the four option records, value bytes as given.
+// The start of a Windows program or DLL for MACHINE.
+Bytes PeFile(uint16_t machine);
+// The fixtures' machine: 64-bit (x64) for a tag that starts with "64", else 32-bit (x86).
+uint16_t MachineOfTag(const std::string& tag);
+
+// A trace module: a PE file with the four option records, value bytes as given.
 Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll = 1, uint8_t traceData = 1,
                       uint8_t closeProt = 1);
 // A trace module of an earlier release: the first three option records only.

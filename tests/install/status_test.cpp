@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "capi/version.h"
 #include "tests/install/case_name.h"
 #include "tests/install/install_world.h"
 
@@ -25,14 +26,26 @@ TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
   world.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
   EXPECT_EQ(Status(world),
             "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
-            "  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: TraceAll=1 TraceData=0 CloseProt=1 "
-            "TraceContext=0\n"
+            "  CAPI2032.DLL     trace module " CAPI_VERSION_TEXT
+            ", Halvyn: TraceAll=1 TraceData=0 CloseProt=1 "
+            "TraceContext=0 ProtLimit=0\n"
             "  C2032ORG.DLL     CAPI library 2.0.3.32, Vendor GmbH\n"
             "  c:\\capi2032.prt  1234 bytes\n"
             "64-bit CAPI in C:\\Windows\\System32: not traced\n"
             "  capi2064.dll     CAPI library 2.0.3.64, Vendor GmbH\n"
             "  C2064ORG.DLL     none\n"
             "  c:\\capi2064.prt  none\n");
+}
+
+TEST(StatusTest, SaysWhenApplicationsCannotLoadTheTracedLibrary) {
+  InstallWorld world;
+  world.System.Put(world.Library(Kind64), world.Module32);
+  world.System.Put(world.Original(Kind64), world.Vendor64);
+  const std::string status = Status(world);
+  EXPECT_NE(status.find("64-bit CAPI in C:\\Windows\\System32: traced, but CAPI2064.DLL is built "
+                        "for 32-bit (x86), not for 64-bit applications\n"),
+            std::string::npos)
+      << status;
 }
 
 TEST(StatusTest, On32BitWindowsThereIsOneModule) {
@@ -100,7 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                       w.System.Put(Original, VendorLibrary("old"));
                     },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL beside a CAPI2032.DLL "
-                    "that is not the trace module"}),
+                    "that is not the trace module"},
+        // The 32-bit module installed for 64-bit applications, which cannot load it.
+        Combination{"TracedByAModuleOfTheOtherMachine",
+                    [](InstallWorld& w) {
+                      w.System.Put(w.Library(Kind64), w.Module32);
+                      w.System.Put(w.Original(Kind64), w.Vendor64);
+                      w.System.Put(Library, w.Vendor32);
+                    },
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: not traced"},
+        Combination{"AnUntracedLibraryOfTheOtherMachine",
+                    [](InstallWorld& w) { w.System.Put(Library, w.Vendor64); },
+                    "32-bit CAPI in C:\\Windows\\SysWOW64: not traced, but CAPI2032.DLL is built "
+                    "for 64-bit (x64), not for 32-bit applications"}),
     CaseName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "capi/version.h"
 #include "tests/install/wine_system.h"
 
 namespace wine_install {
@@ -94,12 +95,13 @@ TEST_F(WineInstallTest, InstallTraceUninstallLeavesTheSystemFoldersAsTheyWere) {
 
   const Ran status = Install("status");
   EXPECT_EQ(status.Status, 0u);
-  EXPECT_NE(status.Out.find(": traced\n  CAPI2032.DLL     trace module 1.0.0.1, Halvyn: "
-                            "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0\n"
-                            "  C2032ORG.DLL     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
-                            "  c:\\capi2032.prt  " +
-                            std::to_string(protocol.size()) + " bytes\n"),
-            std::string::npos)
+  EXPECT_NE(
+      status.Out.find(": traced\n  CAPI2032.DLL     trace module " CAPI_VERSION_TEXT ", Halvyn: "
+                      "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0\n"
+                      "  C2032ORG.DLL     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
+                      "  c:\\capi2032.prt  " +
+                      std::to_string(protocol.size()) + " bytes\n"),
+      std::string::npos)
       << status.Out;
 
   const Ran uninstalled = Install("uninstall");
@@ -121,7 +123,7 @@ TEST_F(WineInstallTest, TheInstalledModuleHasTheOptionsCapiOptionsWouldSet) {
   ASSERT_EQ(installed.Status, 0u) << installed.Err;
   EXPECT_EQ(ReadFile(Slot32().Library), ReadFile(expected));
   const Ran status = Install("status");
-  EXPECT_NE(status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0 TraceContext=0\n"),
+  EXPECT_NE(status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0 TraceContext=0 ProtLimit=0\n"),
             std::string::npos)
       << status.Out;
 }
@@ -285,7 +287,9 @@ TEST_F(WineInstallTest, The64BitModuleWhereThereIsNone) {
     EXPECT_EQ(ran.Err, "capi-install: " + Dist32() +
                            "\\CAPI2064.dll: missing: capi-install takes the 64-bit trace module "
                            "from beside itself or from " +
-                           Dist64() + "\\CAPI2064.dll; nothing changed\n");
+                           Dist64() +
+                           "\\CAPI2064.dll; capi-install install --32 installs the module that "
+                           "is there; nothing changed\n");
   }
   EXPECT_EQ(Differences(before, SnapshotSystem()), "");
 }
@@ -297,13 +301,66 @@ TEST_F(WineInstallTest, TheCopyBesideAProgramLeavesTheSystemFoldersAlone) {
   const Ran ran = Install("app " + App);
   ASSERT_EQ(ran.Status, 0u) << ran.Err;
   EXPECT_EQ(ReadFile(App + "\\CAPI2032.dll"), ReadFile(Built.Module32));
-  EXPECT_NE(ran.Out.find("to remove it, delete " + App + "\\CAPI2032.dll."), std::string::npos)
+  EXPECT_NE(ran.Out.find("  To remove it:\n    del " + App + "\\CAPI2032.dll\n"), std::string::npos)
       << ran.Out;
   EXPECT_EQ(Exists(App + "\\CAPI2064.dll"), SixtyFourBit());
   if (SixtyFourBit()) {
     EXPECT_EQ(ReadFile(App + "\\CAPI2064.dll"), ReadFile(Built.Module64));
   }
   EXPECT_EQ(Differences(before, SnapshotSystem()), "");
+}
+
+// A folder named outside the ANSI code page: "Ω", beside "O", which is what Windows' best-fit
+// mapping makes of it. capi-install from the one takes the module beside itself, not the
+// one beside the other; capi-options changes the file named, not its neighbour; and the
+// names come out in UTF-8 when the output is a file.
+TEST_F(WineInstallTest, NamesOutsideTheCodePageAreNeverTakenForOthers) {
+  const std::string omega = std::string(Root) + "\\\u03a9";
+  const std::string o = std::string(Root) + "\\O";
+  for (const std::string& folder : {omega, o}) MakeFolder(folder);
+  Copy(Built.Tool, omega + "\\capi-install.exe");
+  Copy(Built.Module32, omega + "\\CAPI2032.dll");
+  Copy(Built.Plain32, o + "\\CAPI2032.dll");
+  const std::string app = App + "\\Faxger\u00e4t \u03a9";
+  MakeFolder(app);
+  Copy(Built.Demo, app + "\\capi_demo.exe");
+  const Ran copied = RunProgram("\"" + omega + "\\capi-install.exe\" app \"" + app + "\"", Root);
+  EXPECT_EQ(copied.Status, 0u) << copied.Err;
+  EXPECT_EQ(ReadFile(app + "\\CAPI2032.dll"), ReadFile(Built.Module32));
+  EXPECT_NE(copied.Out.find("32-bit: " + app + "\\CAPI2032.dll is the trace module"),
+            std::string::npos)
+      << copied.Out;
+
+  const Ran set =
+      RunProgram("\"" + Built.Options + "\" \"" + omega + "\\CAPI2032.dll\" TraceAll=0");
+  EXPECT_EQ(set.Status, 0u) << set.Err;
+  EXPECT_NE(set.Out.find("TraceAll=0 (byte 0x00)"), std::string::npos) << set.Out;
+  EXPECT_NE(ReadFile(omega + "\\CAPI2032.dll"), ReadFile(Built.Module32));
+  EXPECT_EQ(ReadFile(o + "\\CAPI2032.dll"), ReadFile(Built.Plain32));
+  RemoveTree(omega);
+  RemoveTree(o);
+}
+
+// The command that capi-install app prints for the options, run as printed by cmd with a
+// value in the place of NAME=VALUE: the copy in a folder with blanks gets the option.
+TEST_F(WineInstallTest, TheOptionsCommandItPrintsRunsAsPrinted) {
+  const std::string app = App + "\\My Fax (x86)";
+  MakeFolder(app);
+  Copy(Built.Demo, app + "\\capi_demo.exe");
+  Copy(Built.Options, Dist32() + "\\capi-options.exe");
+  const Ran copied = Install("app \"" + app + "\"");
+  ASSERT_EQ(copied.Status, 0u) << copied.Err;
+  const std::string intro = "  To set its options:\n    ";
+  const std::size_t at = copied.Out.find(intro);
+  ASSERT_NE(at, std::string::npos) << copied.Out;
+  std::string command = copied.Out.substr(at + intro.size());
+  command = command.substr(0, command.find('\n'));
+  ASSERT_TRUE(command.ends_with(" NAME=VALUE")) << command;
+  command.replace(command.size() - 10, 10, "TraceData=2");
+  const Ran set = RunProgram("cmd /c " + command);
+  EXPECT_EQ(set.Status, 0u) << command << "\n" << set.Out << set.Err;
+  EXPECT_NE(set.Out.find("TraceData=2 (byte 0x02)"), std::string::npos) << set.Out;
+  DeleteFileA((Dist32() + "\\capi-options.exe").c_str());
 }
 
 // These need the real 64-bit trace module; until it is built they are skipped.

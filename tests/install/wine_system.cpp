@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "tools/common/utf8.h"
+
 namespace wine_install {
+
+using tool::Wide;
 
 Files Built;
 
@@ -40,7 +44,7 @@ std::string Dist64() {
 
 std::string ReadFile(const std::string& path) {
   std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+  if (FILE* f = _wfopen(Wide(path).c_str(), L"rb")) {
     char chunk[65536];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
@@ -50,7 +54,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeFolder(const std::string& path) {
+  CreateDirectoryW(Wide(path).c_str(), nullptr);
 }
 
 void RemoveAll(const std::string& folder, const std::string& name) {
@@ -64,26 +72,26 @@ void RemoveAll(const std::string& folder, const std::string& name) {
 }
 
 void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(folder + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = found.cFileName;
+      const std::string name = tool::Utf8(found.cFileName);
       if (name == "." || name == "..") continue;
       const std::string path = folder + "\\" + name;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path);
       } else {
-        DeleteFileA(path.c_str());
+        DeleteFileW(Wide(path).c_str());
       }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryW(Wide(folder).c_str());
 }
 
 void Copy(const std::string& from, const std::string& to) {
-  if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+  if (!CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE)) {
     std::fprintf(stderr, "cannot copy %s to %s: error %lu\n", from.c_str(), to.c_str(),
                  GetLastError());
   }
@@ -130,20 +138,21 @@ Ran RunProgram(const std::string& command, const std::string& folder, Rights rig
   const std::string errPath = std::string(Root) + "\\stderr.txt";
   HANDLE out = Inheritable(outPath);
   HANDLE err = Inheritable(errPath);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  std::string line = command;
+  std::wstring line = Wide(command);
+  const std::wstring in = Wide(folder);
   HANDLE token = TokenFor(rights);
-  const BOOL started =
-      token == nullptr ? CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.c_str(), &startup, &process)
-                       : CreateProcessAsUserA(token, nullptr, line.data(), nullptr, nullptr, TRUE,
-                                              0, nullptr, folder.c_str(), &startup, &process);
+  const BOOL started = token == nullptr
+                           ? CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                                            nullptr, in.c_str(), &startup, &process)
+                           : CreateProcessAsUserW(token, nullptr, line.data(), nullptr, nullptr,
+                                                  TRUE, 0, nullptr, in.c_str(), &startup, &process);
   if (token != nullptr) CloseHandle(token);
   CloseHandle(out);
   CloseHandle(err);

@@ -46,8 +46,10 @@ inline constexpr char Root[] = "C:\\capi-install-test";
 std::string Dist32();  // capi-install and CAPI2032.dll
 std::string Dist64();  // CAPI2064.dll
 
+// Paths and commands in UTF-8.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+void MakeFolder(const std::string& path);
 // Removes every file that NAME means in FOLDER, whatever its spelling.
 void RemoveAll(const std::string& folder, const std::string& name);
 void RemoveTree(const std::string& folder);
@@ -64,7 +66,7 @@ struct Ran {
   std::string Out;
   std::string Err;
 };
-// Runs COMMAND (a whole command line) in FOLDER and waits for it.
+// Runs COMMAND (a whole command line) in FOLDER and waits for it; its output as written.
 Ran RunProgram(const std::string& command, const std::string& folder = Root,
                Rights rights = Rights::Elevated);
 // capi-install with ARGUMENTS.

@@ -149,7 +149,8 @@ TEST_F(ProcessEndTest, WritesTheFinishedRecordsWhileAStoppedThreadHoldsTheRecord
   Write(tracer, "\nwaiting in the write buffer\n");
   std::atomic<bool> holding{false}, release{false};
   std::thread stopped([&] {
-    protocol::ProtocolWriter::Hold hold(tracer->Writer);  // a thread stopped inside a record
+    protocol::ProtocolWriter::Record record(tracer->Writer);  // a thread stopped inside it
+    record.Text().Put(std::string(5000, 'h'));  // too long to compose on its own: locked
     holding = true;
     while (!release) std::this_thread::yield();
   });

@@ -43,7 +43,7 @@ class ModulePath : public InterposerTest {
   Traced TraceWhole(const std::vector<uint8_t>& message, int32_t traceData) {
     {
       const auto tracer =
-          std::make_unique<interposer::CapiTracer>(interposer::OptionValues{0, traceData, 0, 0});
+          std::make_unique<interposer::CapiTracer>(interposer::OptionValues{0, traceData, 0, 0, 0});
       tracer->Writer.OpenProtocol();
       if (tracer->Traces(message.data())) {
         protocol::ProtocolWriter::Record record(tracer->Writer);

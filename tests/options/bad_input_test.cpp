@@ -84,6 +84,11 @@ std::string Record(const char* marker) {
   return std::string(marker) + "\x01]" + '\0';
 }
 
+std::string PeText() {
+  const Bytes start = PeStart();
+  return std::string(start.begin(), start.end());
+}
+
 Bytes TextBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
@@ -94,11 +99,17 @@ TEST(BadFileTest, RecordsNotFoundExactlyOnce) {
     std::string Message;
   };
   const Case cases[] = {
-      {"MZ no records here", "no option block"},
-      {Record("[TraceAll=") + Record("[TraceData=") + Record("[CloseProt=") +
+      {PeText() + "no records here", "no option records: not the trace module"},
+      {PeText() + Record("[TraceAll=") + Record("[TraceData=") + Record("[CloseProt=") +
            Record("[TraceContext=") + Record("[TraceAll="),
        "TraceAll record found 2 times"},
-      {Record("[TraceAll=") + Record("[TraceData="), "CloseProt record not found"},
+      {PeText() + Record("[TraceAll=") + Record("[TraceData="), "CloseProt record not found"},
+      // The four records, but no DLL: a text file, a header that points past the file.
+      {Record("[TraceAll=") + Record("[TraceData=") + Record("[CloseProt=") +
+           Record("[TraceContext="),
+       "not a DLL (no PE header)"},
+      {"MZ" + std::string(0x3A, ' ') + "\xff\x00\x00\x00PE" + Record("[TraceAll="),
+       "not a DLL (no PE header)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -125,8 +136,21 @@ TEST(BadFileTest, FolderIsNotAModule) {
   TestFolder folder;
   const fs::path file = folder.File("CAPI2032.dll");
   fs::create_directory(file);
-  ExpectRejected(RunTool(file, {"TraceAll=0"}), file, "cannot read: ");
+  ExpectRejected(RunTool(file, {"TraceAll=0"}), file, "a folder, not a DLL");
   EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
+}
+
+// A file larger than Windows loads is refused after its first bytes, whatever it holds:
+// a sparse file of 3 GiB with the records at its start.
+TEST(BadFileTest, AFileLargerThanADllCanBeIsNotRead) {
+  TestFolder folder;
+  const fs::path file = folder.File("CAPI2032.dll");
+  WriteBytes(file, MakeFixtureModule().Contents);
+  fs::resize_file(file, 3ull << 30);
+  ExpectRejected(RunTool(file, {"TraceAll=0"}), file,
+                 "larger than a DLL can be (3221225472 bytes; Windows loads at most 2147483648)");
+  EXPECT_EQ(fs::file_size(file), 3ull << 30);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
 }
 

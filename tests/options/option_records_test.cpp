@@ -38,13 +38,16 @@ TEST(ModuleRecordsTest, FoundAndReadAsTheModuleReadsThem) {
       contents[offsets[i]] = static_cast<uint8_t>(byte);
     }
     const interposer::OptionValues read = interposer::ReadOptions();
-    char shown[16];
-    std::snprintf(shown, sizeof shown, " (byte 0x%02X)", byte);
-    EXPECT_EQ(
-        OptionLines(contents, offsets),
-        ExpectedLines(std::to_string(read.TraceAll) + shown, std::to_string(read.TraceData) + shown,
-                      std::to_string(read.CloseProt) + shown,
-                      std::to_string(read.TraceContext) + shown));
+    // A value below 0 acts as 1: each option tests for 0 (TraceData for 0 and for 2).
+    auto shown = [byte](int32_t value) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%d (byte 0x%02X%s)", static_cast<int>(value), byte,
+                    value < 0 ? ", acts as 1" : "");
+      return std::string(text);
+    };
+    EXPECT_EQ(OptionLines(contents, offsets),
+              ExpectedLines(shown(read.TraceAll), shown(read.TraceData), shown(read.CloseProt),
+                            shown(read.TraceContext), shown(read.ProtLimit)));
   }
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     valueByte(i) = static_cast<char>(capi::kOptions[i].Shipped);
@@ -57,7 +60,8 @@ TEST(LocateOptionsTest, FindsEachRecordByItsWholeShape) {
   ASSERT_EQ(located.Error, "");
   EXPECT_EQ(located.Offsets, fixture.Offsets);
   EXPECT_EQ(OptionLines(fixture.Contents, located.Offsets),
-            ExpectedLines("0 (byte 0x00)", "2 (byte 0x02)", "-1 (byte 0xFF)", "1 (byte 0x01)"));
+            ExpectedLines("0 (byte 0x00)", "2 (byte 0x02)", "-1 (byte 0xFF, acts as 1)",
+                          "1 (byte 0x01)"));
 }
 
 TEST(LocateOptionsTest, ValueBytesThatLookLikeRecordTextStillCount) {
@@ -78,8 +82,8 @@ TEST(LocateOptionsTest, NamesTheRecordThatIsMissingOrRepeated) {
     std::string Error;
   };
   const Case cases[] = {
-      {"", "no option block"},
-      {"MZ just some bytes [TraceAll=", "no option block"},
+      {"", "no option records: not the trace module"},
+      {"MZ just some bytes [TraceAll=", "no option records: not the trace module"},
       {traceAll + "x" + traceData + "y" + closeProt + traceContext + traceAll,
        "TraceAll record found 2 times"},
       {traceAll + traceData + closeProt + closeProt + closeProt + traceContext,

@@ -125,16 +125,17 @@ TEST_P(OptionsCommandTest, SettingAgainRestoresTheOriginalFile) {
 
 TEST_P(OptionsCommandTest, ShowsBytesOutsideTheRangeAsTheModuleReadsThem) {
   WriteBytes(file_, OriginalWith(0x05, 0x05, 0xFF, 0x02));
+  EXPECT_EQ(RunTool(file_, {}).Out, ExpectedLines("1 (byte 0x05)", "2 (byte 0x05)",
+                                                  "-1 (byte 0xFF, acts as 1)", "1 (byte 0x02)"));
+  WriteBytes(file_, OriginalWith(0x90, 0xFF, 0x80, 0xC0));
   EXPECT_EQ(RunTool(file_, {}).Out,
-            ExpectedLines("1 (byte 0x05)", "2 (byte 0x05)", "-1 (byte 0xFF)", "1 (byte 0x02)"));
-  WriteBytes(file_, OriginalWith(0xFF, 0xFF, 0x80, 0xC0));
-  EXPECT_EQ(RunTool(file_, {}).Out, ExpectedLines("-1 (byte 0xFF)", "-1 (byte 0xFF)",
-                                                  "-128 (byte 0x80)", "-64 (byte 0xC0)"));
+            ExpectedLines("-112 (byte 0x90, acts as 1)", "-1 (byte 0xFF, acts as 1)",
+                          "-128 (byte 0x80, acts as 1)", "-64 (byte 0xC0, acts as 1)"));
   // Setting one option leaves the odd bytes of the others alone.
   const ToolRun run = RunTool(file_, {"TraceData=0"});
-  EXPECT_EQ(run.Out, ExpectedLines("-1 (byte 0xFF)", "0 (byte 0x00)", "-128 (byte 0x80)",
-                                   "-64 (byte 0xC0)"));
-  EXPECT_EQ(ReadBytes(file_), OriginalWith(0xFF, 0x00, 0x80, 0xC0));
+  EXPECT_EQ(run.Out, ExpectedLines("-112 (byte 0x90, acts as 1)", "0 (byte 0x00)",
+                                   "-128 (byte 0x80, acts as 1)", "-64 (byte 0xC0, acts as 1)"));
+  EXPECT_EQ(ReadBytes(file_), OriginalWith(0x90, 0x00, 0x80, 0xC0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, OptionsCommandTest,
@@ -145,13 +146,33 @@ INSTANTIATE_TEST_SUITE_P(Modules, OptionsCommandTest,
                                                                 : "Built64BitDll";
                          });
 
+// A file of two names: the name given gets the new options, and the tool says that the
+// other keeps the old ones.
+TEST(HardLinkTest, AFileOfTwoNamesIsSaidToKeepItsOtherName) {
+  namespace fs = std::filesystem;
+  TestFolder folder;
+  const fs::path file = folder.File("CAPI2032.dll");
+  const fs::path other = folder.File("other.dll");
+  const Bytes before = MakeFixtureModule().Contents;
+  WriteBytes(file, before);
+  fs::create_hard_link(file, other);
+  const ToolRun run = RunTool(file, {"TraceAll=0"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "capi-options: " + file.string() +
+                         ": was one file under 2 names (hard links); the other names keep the old "
+                         "options\n");
+  EXPECT_EQ(ReadBytes(other), before);
+  EXPECT_NE(ReadBytes(file), before);
+  EXPECT_EQ(RunTool(file, {"TraceAll=0"}).Err, "");
+}
+
 TEST(OptionsUsageTest, HelpPrintsTheUsageAndTouchesNothing) {
   TestFolder folder;
   const Bytes fixture = MakeFixtureModule().Contents;
   WriteBytes(folder.File("m.dll"), fixture);
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"},
-        std::vector<std::string>{folder.File("m.dll").string(), "TraceAll=0", "--help"}}) {
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"/?"},
+        std::vector<std::string>{folder.File("m.dll").string(), "TraceAll=0", "-h"}}) {
     const ToolRun run = RunTool(arguments);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("usage: capi-options FILE [NAME=VALUE...]\n", 0), 0u) << run.Out;

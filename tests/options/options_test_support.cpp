@@ -72,12 +72,21 @@ std::size_t AppendRecord(Bytes& bytes, std::string_view marker, uint8_t value) {
 
 }  // namespace
 
+Bytes PeStart() {
+  Bytes bytes(0x40);
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;
+  Append(bytes, std::string_view("PE\0\0\x4c\x01", 6));
+  return bytes;
+}
+
 FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
-                                uint8_t traceContext) {
+                                uint8_t traceContext, uint8_t protLimit) {
   using namespace std::string_view_literals;
   FixtureModule fixture;
   Bytes& bytes = fixture.Contents;
-  bytes = {'M', 'Z'};
+  bytes = PeStart();
   AppendFiller(bytes, 3);
   // Near misses, none of them a record: two value bytes, no NUL, another case.
   Append(bytes, "[TraceAll=12]\0"sv);
@@ -94,6 +103,8 @@ FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t clo
   // A record with two value bytes.
   Append(bytes, "[TraceContext=\x01\x01]\0"sv);
   fixture.Offsets[3] = AppendRecord(bytes, "[TraceContext="sv, traceContext);
+  AppendFiller(bytes, 5);
+  fixture.Offsets[4] = AppendRecord(bytes, "[ProtLimit="sv, protLimit);
   // A record cut off by the end of the file.
   Append(bytes, "[TraceAll=\x01]"sv);
   return fixture;
@@ -124,9 +135,10 @@ ToolRun RunTool(const fs::path& file, const std::vector<std::string>& settings) 
 }
 
 std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
-                          const std::string& closeProt, const std::string& traceContext) {
+                          const std::string& closeProt, const std::string& traceContext,
+                          const std::string& protLimit) {
   return "TraceAll=" + traceAll + "\nTraceData=" + traceData + "\nCloseProt=" + closeProt +
-         "\nTraceContext=" + traceContext + "\n";
+         "\nTraceContext=" + traceContext + "\nProtLimit=" + protLimit + "\n";
 }
 
 }  // namespace capi_options

@@ -33,14 +33,17 @@ class TestFolder {
 Bytes ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const Bytes& bytes);
 
+// The start of a 32-bit PE file: "MZ", its header's offset, "PE" and the machine.
+Bytes PeStart();
+
 // A blob with the four records, value bytes as given, at odd offsets among filler and
-// near-miss records; Offsets says where the value bytes are.
+// near-miss records, after a PE header; Offsets says where the value bytes are.
 struct FixtureModule {
   Bytes Contents;
   OptionOffsets Offsets;
 };
 FixtureModule MakeFixtureModule(uint8_t traceAll = 1, uint8_t traceData = 1, uint8_t closeProt = 1,
-                                uint8_t traceContext = 0);
+                                uint8_t traceContext = 0, uint8_t protLimit = 0);
 
 // The built CAPI2032.dll, or with `sixtyFour` CAPI2064.dll, copied to FILE; false (with
 // the reason in a skip message) when there is none.
@@ -59,6 +62,7 @@ ToolRun RunTool(const std::filesystem::path& file, const std::vector<std::string
 // The lines shown for the given stored bytes.
 std::string ExpectedLines(const std::string& traceAll, const std::string& traceData,
                           const std::string& closeProt,
-                          const std::string& traceContext = "0 (byte 0x00)");
+                          const std::string& traceContext = "0 (byte 0x00)",
+                          const std::string& protLimit = "0 (byte 0x00)");
 
 }  // namespace capi_options

@@ -43,12 +43,12 @@ string(FIND "${out}" "usage: capi-options FILE [NAME=VALUE...]\n" at)
 expect("--help" "${at}" "0")
 
 run_tool(0 "${dll}")
-expect("defaults" "${out}" "TraceAll=1 (byte 0x01)\nTraceData=1 (byte 0x01)\nCloseProt=1 (byte 0x01)\nTraceContext=0 (byte 0x00)\n")
+expect("defaults" "${out}" "TraceAll=1 (byte 0x01)\nTraceData=1 (byte 0x01)\nCloseProt=1 (byte 0x01)\nTraceContext=0 (byte 0x00)\nProtLimit=0 (byte 0x00)\n")
 
 run_tool(0 "${dll}" TraceData=2 traceall=0)
-expect("set" "${out}" "TraceAll=0 (byte 0x00)\nTraceData=2 (byte 0x02)\nCloseProt=1 (byte 0x01)\nTraceContext=0 (byte 0x00)\n")
+expect("set" "${out}" "TraceAll=0 (byte 0x00)\nTraceData=2 (byte 0x02)\nCloseProt=1 (byte 0x01)\nTraceContext=0 (byte 0x00)\nProtLimit=0 (byte 0x00)\n")
 run_tool(0 "${dll}")
-expect("read back" "${out}" "TraceAll=0 (byte 0x00)\nTraceData=2 (byte 0x02)\nCloseProt=1 (byte 0x01)\nTraceContext=0 (byte 0x00)\n")
+expect("read back" "${out}" "TraceAll=0 (byte 0x00)\nTraceData=2 (byte 0x02)\nCloseProt=1 (byte 0x01)\nTraceContext=0 (byte 0x00)\nProtLimit=0 (byte 0x00)\n")
 file(COPY_FILE "${dll}" "${WORK}/changed.dll")
 
 run_tool(2 "${dll}" TraceData=3)

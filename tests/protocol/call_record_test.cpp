@@ -62,7 +62,7 @@ TEST(CallRecord, NumbersAgainstTheirFormats) {
 }
 
 TEST(CallRecord, TextsUpToTheirNulOrTheirCapiBuffer) {
-  for (const char* text : {"", "Simulated CAPI", "tab\there \"quoted\""}) {
+  for (const char* text : {"", "Simulated CAPI", "quoted \"text\" <here> \xe4"}) {
     EXPECT_EQ(Compose(Entry::CAPI_GET_MANUFACTURER, 0, {LineValue::Text(text)}),
               Printf("\nCAPI_GET_MANUFACTURER: 0x%04X\n\"%.*s\"\n", 0u, 64, text));
     EXPECT_EQ(Compose(Entry::CAPI_GET_SERIAL_NUMBER, 0x1009, {LineValue::Text(text)}),
@@ -78,6 +78,23 @@ TEST(CallRecord, TextsUpToTheirNulOrTheirCapiBuffer) {
   std::memset(manufacturer.get(), 'm', 64);
   EXPECT_EQ(Compose(Entry::CAPI_GET_MANUFACTURER, 0, {LineValue::Text(manufacturer.get())}),
             "\nCAPI_GET_MANUFACTURER: 0x0000\n\"" + std::string(64, 'm') + "\"\n");
+}
+
+// A library's text with line ends would forge records of its own in the protocol.
+TEST(CallRecord, ControlCharactersInTextsAreShownAsBytes) {
+  const struct {
+    const char* Text;
+    const char* Shown;
+  } cases[] = {
+      {"Vendor\r\n\r\nCAPI_REGISTER: 0x0000", "Vendor<0d 0a 0d 0a>CAPI_REGISTER: 0x0000"},
+      {"\ttab", "<09>tab"},
+      {"end\x1b", "end<1b>"},
+      {"a\x7f b\x01\x1f", "a<7f> b<01 1f>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Compose(Entry::CAPI_GET_MANUFACTURER, 0, {LineValue::Text(c.Text)}),
+              std::string("\nCAPI_GET_MANUFACTURER: 0x0000\n\"") + c.Shown + "\"\n");
+  }
 }
 
 // The profile line: each byte as two upper-case hex digits and a blank, then a line

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -117,9 +118,10 @@ TEST_F(ProtocolWriterTest, RecordsWaitingForTheLockArriveWhole) {
     std::filesystem::remove(path_);
     auto writer = Open(closeProt);
     std::atomic<bool> holding{false}, release{false};
+    const std::string first = "\nfirst " + std::string(5000, 'f') + "\n";
     std::thread holder([&] {
-      ProtocolWriter::Hold hold(*writer);
-      Write(*writer, "\nfirst\n");
+      ProtocolWriter::Record record(*writer);  // too long to compose on its own
+      record.Text().Put(first);
       holding = true;
       while (!release) std::this_thread::yield();
     });
@@ -131,7 +133,7 @@ TEST_F(ProtocolWriterTest, RecordsWaitingForTheLockArriveWhole) {
     holder.join();
     waiting.join();
     writer->CloseProtocol();
-    EXPECT_EQ(Protocol(), Stored("\nfirst\n" + block));
+    EXPECT_EQ(Protocol(), Stored(first + block));
   }
 }
 
@@ -206,7 +208,8 @@ TEST_F(ProtocolWriterTest, AbandonWritesEveryFinishedRecord) {
         inside = true;
         while (!release) std::this_thread::yield();
       } else {
-        ProtocolWriter::Hold hold(*writer);
+        ProtocolWriter::Record record(*writer);
+        record.Text().Put(std::string(5000, 'l'));  // too long to compose on its own
         inside = true;
         while (!release) std::this_thread::yield();
       }
@@ -294,7 +297,7 @@ TEST_F(UnwritablePath, CloseProtRecordsReappearOnceTheFileCanBeOpened) {
   std::filesystem::create_directory(missing_);
   Write(*writer, "\nkept\n");
   writer->CloseProtocol();
-  EXPECT_EQ(Protocol(), "\r\nkept\r\n");
+  EXPECT_EQ(Protocol(), "\r\n[1 records lost]\r\n\r\nkept\r\n");
 }
 
 // A record longer than the write buffer goes to the file in parts; when the file
@@ -311,17 +314,162 @@ TEST_F(UnwritablePath, CloseProtNeverWritesARecordsTailWithoutItsStart) {
   }
   EXPECT_EQ(Protocol(), "");
   Write(*writer, "\nnext\n");
-  EXPECT_EQ(Protocol(), "\r\nnext\r\n");
+  EXPECT_EQ(Protocol(), "\r\n[1 records lost]\r\n\r\nnext\r\n");
 }
 
-TEST_F(UnwritablePath, WithoutCloseProtNothingIsWrittenForTheWritersLife) {
+// Without CloseProt the file is tried again only when the application waits, and then
+// at most once a second.
+TEST_F(UnwritablePath, WithoutCloseProtTheFileIsTriedAgainWhenTheApplicationWaits) {
   auto writer = Open(false);
   Write(*writer, "\nlost\n");
   std::filesystem::create_directory(missing_);
   Write(*writer, "\nlost too\n");
   Block(*writer, 100000, 'z');
+  EXPECT_FALSE(ProtocolExists());
+  writer->WriteWaiting();
+  EXPECT_EQ(Protocol(), "\r\n[3 records lost]\r\n");
+  Write(*writer, "\nkept\n");
+  writer->CloseProtocol();
+  EXPECT_EQ(Protocol(), "\r\n[3 records lost]\r\n\r\nkept\r\n");
+}
+
+TEST_F(UnwritablePath, WithoutCloseProtNothingIsWrittenUntilTheApplicationWaits) {
+  auto writer = Open(false);
+  Write(*writer, "\nlost\n");
+  std::filesystem::create_directory(missing_);
+  Write(*writer, "\nlost too\n");
   writer->CloseProtocol();
   EXPECT_FALSE(ProtocolExists());
+}
+
+// The record lock never keeps a caller waiting without bound: a holder that ended
+// inside it (a thread killed while it copied a record) gives the lock up to the next
+// record, and one that lives on but does not leave within the bound costs only the
+// records that waited for it. Whatever is dropped is counted in the protocol.
+using LockHolderTest = ProtocolWriterTest;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// Storage for a record that is never destroyed: its thread ends inside it.
+alignas(ProtocolWriter::Record) unsigned char abandonedRecord[sizeof(ProtocolWriter::Record)];
+
+TEST_F(LockHolderTest, AHolderThatEndedInsideARecordGivesTheLockUp) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    std::filesystem::remove(path_);
+    auto writer = Open(closeProt);
+    Write(*writer, "\nbefore\n");
+    std::thread([&] {
+      auto* record = new (abandonedRecord) ProtocolWriter::Record(*writer);
+      record->Text().Put(std::string(5000, 'k'));  // too long to compose on its own: locked
+    }).join();
+    Write(*writer, "\nafter\n");
+    writer->WriteWaiting();
+    Write(*writer, "\nlast\n");
+    writer->CloseProtocol();
+    EXPECT_EQ(Protocol(), Stored("\nbefore\n\n[1 records lost]\n\nafter\n\nlast\n"));
+  }
+}
+
+TEST_F(LockHolderTest, AHolderThatStaysCostsOnlyTheRecordsThatWaitedForIt) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    std::filesystem::remove(path_);
+    protocol::ProtocolWriter writer(
+        path_.c_str(), {.CloseProt = closeProt, .NameWriters = true, .LockBoundMs = 50});
+    writer.OpenProtocol();
+    std::atomic<bool> holding{false}, release{false};
+    const std::string held = "\nheld " + std::string(5000, 'h') + "\n";
+    std::thread holder([&] {
+      ProtocolWriter::Record record(writer);
+      record.Text().Put(held);
+      holding = true;
+      while (!release) std::this_thread::yield();
+    });
+    while (!holding) std::this_thread::yield();
+    Write(writer, "\ndropped after the bound\n");
+    Write(writer, "\ndropped at once, the holder still there\n");
+    {
+      ProtocolWriter::Record longer(writer);
+      longer.Text().Put(std::string(5000, 'd'));  // wants the lock for its long text
+    }
+    release = true;
+    holder.join();
+    Write(writer, "\nnext\n");
+    writer.CloseProtocol();
+    const std::string context = "  [pid " + std::to_string(platform::ProcessId()) + " tid " +
+                                std::to_string(platform::ThreadId()) + "]";
+    EXPECT_EQ(Protocol(), Stored(held + "\n[3 records lost]" + context + "\n\nnext\n"));
+  }
+}
+
+// A record handed over to the holder of the lock is a copy of the writer's own: the
+// waiting thread's stack may be gone (a thread terminated while it waits) or reused
+// before the holder writes it.
+TEST_F(LockHolderTest, HandedOverRecordsAreCopiesOfTheWritersOwn) {
+  if (kThreadSanitizer) GTEST_SKIP() << "overwrites a waiting thread's record without telling it";
+  auto writer = Open(false);
+  std::atomic<bool> holding{false}, release{false};
+  const std::string held = "\nheld " + std::string(5000, 'h') + "\n";
+  std::thread holder([&] {
+    ProtocolWriter::Record record(*writer);
+    record.Text().Put(held);
+    holding = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  std::atomic<ProtocolWriter::Record*> waiting{nullptr};
+  std::thread waiter([&] {
+    ProtocolWriter::Record record(*writer);
+    record.Text().Put("\nhanded over\n");
+    waiting = &record;
+  });
+  while (waiting == nullptr) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it waits by now, most likely
+  std::memset(static_cast<void*>(waiting.load()), 0x55, sizeof(ProtocolWriter::Record));
+  release = true;
+  holder.join();
+  waiter.join();
+  writer->CloseProtocol();
+  EXPECT_EQ(Protocol(), Stored(held + "\nhanded over\n"));
+}
+
+// The count of lost records goes to the file once writing works again, before the next
+// record, as a record of its own.
+TEST_F(UnwritablePath, LostRecordsAreCountedUntilTheFileTakesThem) {
+  auto writer = Open(true);
+  for (int i = 0; i < 3; ++i) Write(*writer, "\nlost\n");
+  Block(*writer, 100000, 'z');  // written in parts, none of which arrives
+  std::filesystem::create_directory(missing_);
+  Write(*writer, "\nkept\n");
+  Write(*writer, "\nkept too\n");
+  writer->CloseProtocol();
+  EXPECT_EQ(Protocol(), "\r\n[4 records lost]\r\n\r\nkept\r\n\r\nkept too\r\n");
+}
+
+// A symbolic link at the protocol's path is refused, not followed: the protocol of a
+// privileged process would otherwise go where whoever made the link chose.
+TEST_F(ProtocolWriterTest, ALinkAtThePathIsRefused) {
+  for (bool closeProt : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
+    const std::string target = folder_ + "/elsewhere";
+    { std::ofstream(target) << "kept"; }
+    std::filesystem::create_symlink(target, path_);
+    auto writer = Open(closeProt);
+    Write(*writer, "\nrecord\n");
+    writer->WriteWaiting();
+    writer->CloseProtocol();
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    std::filesystem::remove(path_);
+    std::filesystem::remove(target);
+  }
 }
 
 }  // namespace

@@ -150,6 +150,10 @@ TEST(ContextServices, TheCounterMeasuresWholeMicroseconds) {
   const uint64_t once = platform::Microseconds(0, large);
   EXPECT_GT(once, 0u);
   EXPECT_LE(platform::Microseconds(0, 2 * large) - 2 * once, 1u);
+  // A counter read lower after the call than before it (processors whose counters
+  // disagree) shows no duration rather than a wrapped one.
+  EXPECT_EQ(platform::Microseconds(to, from), 0u);
+  EXPECT_EQ(platform::Microseconds(large, 1), 0u);
 }
 
 }  // namespace

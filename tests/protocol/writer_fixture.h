@@ -24,7 +24,8 @@ class WriterTest : public ::testing::Test {
 
   // A writer on the scratch file, opened as binding opens it.
   std::unique_ptr<protocol::ProtocolWriter> Open(bool closeProt) const {
-    auto writer = std::make_unique<protocol::ProtocolWriter>(path_.c_str(), closeProt);
+    auto writer = std::make_unique<protocol::ProtocolWriter>(
+        path_.c_str(), protocol::WriterSettings{.CloseProt = closeProt});
     writer->OpenProtocol();
     return writer;
   }

@@ -324,6 +324,7 @@ TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
   Write("empty.prt", "");
   Write("foreign.prt", "no protocol here\r\n");
   Write("mark.prt", "\xEF\xBB\xBF");
+  std::filesystem::create_directory(Path("folder.prt"));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -335,6 +336,9 @@ TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
        2,
        "capi-report: " + Path("foreign.prt") + ": no CAPI protocol records"},
       {{Path("mark.prt")}, 2, "capi-report: " + Path("mark.prt") + ": no CAPI protocol records"},
+      {{Path("folder.prt")},
+       2,
+       "capi-report: " + Path("folder.prt") + ": a folder, not a protocol file\n"},
       {{}, 2, "capi-report: no protocol file given\n"},
       {{Path("empty.prt"), "--pdf"}, 2, "capi-report: unknown option --pdf\n"},
       {{Path("empty.prt"), "-o"}, 2, "capi-report: -o needs a file name\n"},

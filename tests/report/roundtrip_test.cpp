@@ -70,7 +70,7 @@ class MessageRoundTrip : public ScratchFolder, public testing::WithParamInterfac
 
 TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
   const MessageTrip& c = GetParam();
-  auto writer = std::make_unique<protocol::ProtocolWriter>(path_.c_str(), false);
+  auto writer = std::make_unique<protocol::ProtocolWriter>(path_.c_str(), protocol::WriterSettings{});
   writer->OpenProtocol();
   ASSERT_TRUE(writer->IsOpen());
   const uint32_t size = static_cast<uint32_t>(c.message.size());

@@ -59,8 +59,7 @@ class ContextCheck : public testing::Test {
 TEST_F(ContextCheck, TakesOffEveryContextOfTheProtocolAsWritten) {
   const LoadFigures check = CheckLoad(ProtocolPath(), expected_);
   EXPECT_TRUE(check.Whole()) << check.FirstProblem;
-  // Every record has one but the first write of each CAPI_INSTALLED pair.
-  EXPECT_EQ(check.Contexts, check.Records - kCalls / 100);
+  EXPECT_EQ(check.Contexts, check.Records);
 }
 
 TEST_F(ContextCheck, FindsEachChange) {

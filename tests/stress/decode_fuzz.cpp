@@ -2,7 +2,8 @@
 // messages of every catalogued kind, random bytes, lines that are not hex, have an
 // odd number of digits or fewer than 8 bytes, blank and comment lines. Every good
 // line must give one block, every bad one its error line, and the tool must end
-// with the status that says whether there were bad lines.
+// with the status that says whether there were bad lines. A message shorter than its
+// Length is followed by a blank line, which ends it where it is.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "tests/stress/messages.h"
 #include "tests/stress/report.h"
 #include "tests/stress/scenarios.h"
+#include "tools/capi-decode/hex_reader.h"
 
 namespace {
 
@@ -143,9 +145,11 @@ struct Batch {
   uint64_t Blocks = 0;             // blocks that must come out
 };
 
-// One line, appended to `batch`; `number` is its line number.
-void AddLine(Batch& batch, uint32_t number, int traceData, capi::Abi abi, Random& random,
+// One line, appended to `batch`, and a blank line after a message short of its Length;
+// `number` is its line number, counted on past the lines added.
+void AddLine(Batch& batch, uint32_t& number, int traceData, capi::Abi abi, Random& random,
              const std::vector<std::pair<uint8_t, uint8_t>>& pairs) {
+  bool shortOfItsLength = false;
   std::string line;
   const uint32_t kind = random.Below(100);
   if (kind < 3) {
@@ -182,10 +186,17 @@ void AddLine(Batch& batch, uint32_t number, int traceData, capi::Abi abi, Random
       PutHex(line, data, random);
     }
     if (traceData != 0 || bytes[4] != 0x86) batch.Blocks += 1;
+    shortOfItsLength =
+        line.find('|') == std::string::npos && capi::LengthOf(bytes.data()) > bytes.size();
   }
   if (random.OneIn(10)) line += '\r';
   batch.Text += line;
   batch.Text += '\n';
+  ++number;
+  if (shortOfItsLength) {
+    batch.Text += '\n';
+    ++number;
+  }
 }
 
 struct JobFigures {
@@ -242,10 +253,11 @@ JobFigures RunJob(const std::string& decoder, uint64_t lines, int traceData, cap
   std::thread errorOutput(Drain, err[0], &errors, nullptr);
   std::vector<uint32_t> bad;
   uint64_t blocks = 0;
+  uint32_t number = 1;
   for (uint64_t done = 0; done < lines;) {
     Batch batch;
     for (int i = 0; i < 4096 && done < lines; ++i, ++done) {
-      AddLine(batch, static_cast<uint32_t>(done + 1), traceData, abi, random, pairs);
+      AddLine(batch, number, traceData, abi, random, pairs);
     }
     bad.insert(bad.end(), batch.BadLines.begin(), batch.BadLines.end());
     blocks += batch.Blocks;
@@ -266,13 +278,16 @@ JobFigures RunJob(const std::string& decoder, uint64_t lines, int traceData, cap
   figures.Lines = lines;
   figures.Blocks = headers;
   figures.Bad = bad.size();
-  std::string expectedErrors;
+  // The forms of input follow the first error once.
+  if (const std::size_t forms = errors.find(capi_decode::kHexForms); forms != std::string::npos) {
+    errors.erase(forms, std::strlen(capi_decode::kHexForms));
+  }
   std::size_t at = 0;
-  for (uint32_t number : bad) {
-    const std::string prefix = "capi-decode: <stdin>:" + std::to_string(number) + ": ";
+  for (uint32_t line : bad) {
+    const std::string prefix = "capi-decode: <stdin>:" + std::to_string(line) + ":";
     const std::size_t end = errors.find('\n', at);
     if (errors.compare(at, prefix.size(), prefix) != 0 || end == std::string::npos) {
-      figures.Problem = "line " + std::to_string(number) + " not reported as bad";
+      figures.Problem = "line " + std::to_string(line) + " not reported as bad";
       break;
     }
     at = end + 1;

@@ -51,10 +51,22 @@ std::string ProfileRecord(uint32_t controller) {
   return text + "\r\n\r\n";
 }
 
-// The two records of CAPI_INSTALLED, together and apart.
 constexpr std::string_view kInstalled = "\r\nCAPI_INSTALLED: TRUE\r\n";
-constexpr std::string_view kInstalledStart = "\r\nCAPI_INSTALLED: ";
-constexpr std::string_view kInstalledEnd = "TRUE\r\n";
+
+// The module's note of records it lost: the count, or 0 when the record is none.
+uint64_t LostCount(std::string_view record) {
+  constexpr std::string_view kStart = "\r\n[", kEnd = " records lost]\r\n";
+  if (record.size() <= kStart.size() + kEnd.size() || record.substr(0, kStart.size()) != kStart ||
+      record.substr(record.size() - kEnd.size()) != kEnd) {
+    return 0;
+  }
+  uint64_t count = 0;
+  for (char c : record.substr(kStart.size(), record.size() - kStart.size() - kEnd.size())) {
+    if (c < '0' || c > '9') return 0;
+    count = count * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return count;
+}
 
 struct Item {
   uint32_t Call = 0;  // of the writer's calls, the one that left it
@@ -349,7 +361,7 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
     return false;
   };
 
-  uint64_t installed = 0, starts = 0, ends = 0;
+  uint64_t installed = 0;
   uint32_t lastCallOf = 0;  // writer of the record before, if it was a call record
   std::string bare;
   SeenContext seen;
@@ -368,14 +380,14 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
       figures.WrongContexts += 1;
       problem(wrong, raw);
     };
-    if (record == kInstalled || record == kInstalledStart || record == kInstalledEnd) {
+    if (record == kInstalled) {
       checkContext(true, 0);
-      installed += record == kInstalled ? 1 : 0;
-      starts += record == kInstalledStart ? 1 : 0;
-      ends += record == kInstalledEnd ? 1 : 0;
-      if (record != kInstalled && !expected.InstalledMaySplit) {
-        problem("CAPI_INSTALLED line split by another record", record);
-      }
+      installed += 1;
+      continue;
+    }
+    if (const uint64_t lost = LostCount(record); lost != 0) {
+      checkContext(false, 0);
+      figures.Noted += lost;
       continue;
     }
     const uint32_t writer = WriterOf(record);
@@ -441,9 +453,7 @@ LoadFigures CheckLoad(const std::string& protocolPath, const LoadExpectation& ex
       figures.Lost += 1;
     }
   }
-  figures.Records += 2 * installed + starts + ends;
-  figures.Split = starts > ends ? starts : ends;
-  installed += starts < ends ? starts : ends;
+  figures.Records += installed;
   if (installed < installedAtLeast) {
     figures.Lost += installedAtLeast - installed;
     if (figures.FirstProblem.empty()) figures.FirstProblem = "CAPI_INSTALLED pairs missing";

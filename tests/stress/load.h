@@ -61,9 +61,6 @@ struct LoadExpectation {
   bool EndMayBeCut = false;  // the part may end inside a record (where the disk filled)
   // Each message block right after its call record (true within one process).
   bool BlocksFollowCalls = false;
-  // CAPI_INSTALLED's two records apart: they are two writes, and another process may
-  // append between them.
-  bool InstalledMaySplit = false;
   // TraceContext 1: the context that ends each record's first line is taken off before
   // the comparison and must name Process, the thread of the record's writer (at [w - 1]
   // that of writer w; CAPI_INSTALLED: any of them), and for a call record a time in
@@ -91,10 +88,9 @@ struct LoadFigures {
   uint64_t Apart = 0;          // blocks not right after their call record, where they must be
   uint64_t Contexts = 0;       // contexts checked (LoadExpectation::Context)
   uint64_t WrongContexts = 0;  // missing, malformed or naming another process, thread or time
-  uint64_t Split = 0;          // CAPI_INSTALLED lines with another record inside
+  uint64_t Noted = 0;          // records that the module's notes report lost
   bool Cut = false;            // the part ends inside a record
   std::string FirstProblem;
-  // A split CAPI_INSTALLED pair is a problem unless the expectation allows it.
   bool Whole() const {
     return Lost == 0 && Torn == 0 && Apart == 0 && WrongContexts == 0 && FirstProblem.empty();
   }

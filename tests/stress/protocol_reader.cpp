@@ -5,26 +5,8 @@
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-// The longest answer line of CAPI_INSTALLED: FALSE and the context of a call record.
-constexpr std::size_t kAnswerMost = 128;
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-// Length of the answer line of CAPI_INSTALLED at the start of `text`, "TRUE" or "FALSE",
-// with or without a context (TraceContext 1), and its line end; 0 if there is none.
-std::size_t AnswerLength(std::string_view text) {
-  for (std::string_view word : {"TRUE", "FALSE"}) {
-    if (!StartsWith(text, word)) continue;
-    const std::string_view rest = text.substr(word.size());
-    if (StartsWith(rest, "\r\n")) return word.size() + 2;
-    const std::size_t end = rest.find("\r\n");
-    if (StartsWith(rest, "  [pid ") && end != std::string_view::npos && rest[end - 1] == ']') {
-      return word.size() + end + 2;
-    }
-  }
-  return 0;
 }
 
 }  // namespace
@@ -69,14 +51,7 @@ bool ProtocolReader::AtEnd() {
 }
 
 uint64_t ProtocolReader::RecordEnd(uint64_t from) {
-  while (Size() < from + 18 + kAnswerMost && Fill()) {
-  }
-  // CAPI_INSTALLED writes its line as two records, the first without a line end.
-  if (StartsWith(At(from, 18), "\r\nCAPI_INSTALLED: ")) {
-    return from + 18 + AnswerLength(At(from + 18, kAnswerMost));
-  }
-  if (const std::size_t answer = AnswerLength(At(from, kAnswerMost)); answer != 0) {
-    return from + answer;
+  while (Size() < from + 20 && Fill()) {
   }
   // The profile record ends with an empty line of its own.
   const bool profile = StartsWith(At(from, 20), "\r\nCAPI_GET_PROFILE: ");
@@ -94,22 +69,11 @@ uint64_t ProtocolReader::RecordEnd(uint64_t from) {
   }
 }
 
-// The second record of CAPI_INSTALLED ends the record it lands in, when another
-// process wrote between the two.
-uint64_t ProtocolReader::BeforeAnswer(uint64_t from, uint64_t end) const {
-  const std::string_view record = At(from, static_cast<std::size_t>(end - from));
-  for (std::size_t at = record.find("\r\n", 2); at != std::string_view::npos;
-       at = record.find("\r\n", at + 2)) {
-    if (AnswerLength(record.substr(at + 2)) != 0) return from + at + 2;
-  }
-  return end;
-}
-
 std::string_view ProtocolReader::Next() {
   AtEnd();
   const uint64_t from = position_;
   keep_ = from;
-  const uint64_t end = BeforeAnswer(from, RecordEnd(from));
+  const uint64_t end = RecordEnd(from);
   // Whether more follows is known now, and not by a read that moves the buffer.
   while (end >= Size() && Fill()) {
   }

@@ -29,7 +29,6 @@ class ProtocolReader {
  private:
   // End (file offset) of the record that starts at `from`.
   uint64_t RecordEnd(uint64_t from);
-  uint64_t BeforeAnswer(uint64_t from, uint64_t end) const;
   bool Fill();  // reads more, keeps what lies from keep_ on; false at the end
   std::string_view At(uint64_t from, std::size_t length) const {
     return std::string_view(buffer_).substr(from - base_, length);

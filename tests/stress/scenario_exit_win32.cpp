@@ -281,7 +281,6 @@ bool RunExitWhileBusy(uint32_t rounds, bool withHeap, const std::vector<uint8_t>
           LoadExpectation expected = AllWriters(kWriters, kCalls);
           expected.MayLose.assign(kWriters, true);
           expected.BlocksFollowCalls = true;
-          expected.InstalledMaySplit = true;  // the end may come between its two writes
           expected.Finished = ReadFinished(told, expected.Threads);
           if (expected.Finished.size() != kWriters) {
             problem = "round " + std::to_string(round + 1) + ": the application told no counts";

@@ -180,19 +180,23 @@ bool Unopenable(uint8_t closeProt, uint32_t calls) {
   tracer.Phase(2, calls);
   tracer.Unload();
   std::string found = removed ? "" : "the folder in the way could not be removed";
+  // CloseProt 0 tries the file again when the application waits, at most once a second:
+  // it may have opened it for the last records of the second half.
   LoadFigures check;
-  if (closeProt != 0) {
-    check = CheckLoad(path, Writers({0, calls}));
+  if (closeProt != 0 || FileExists(path)) {
+    LoadExpectation expected = Writers({calls, calls});
+    expected.MayLose = {true, closeProt == 0};
+    check = CheckLoad(path, expected);
     if (!check.Whole()) found = check.FirstProblem;
-  } else if (FileExists(path)) {
-    found = "CloseProt 0 opened the file after a failed open";
+    if (check.PerWriter[0] != 0) found = "records of the first half";
+    if (check.Noted == 0) found = "the records of the first half lost without a note";
   }
   RemoveFile(path);
   return Report(CaseResult(CaseName("unopenable path", closeProt), tracer,
                            "a folder in place of the file for the first half",
-                           closeProt != 0 ? std::to_string(check.Records) +
-                                                " records of the second half, none of the first"
-                                          : "no file at all",
+                           std::to_string(check.Records) +
+                               " records of the second half, none of the first, " +
+                               std::to_string(check.Noted) + " noted as lost",
                            check.Lost, found, watch));
 }
 
@@ -219,14 +223,18 @@ bool ReadOnly(uint8_t closeProt, uint32_t calls) {
     tracer.Unload();
     const LoadFigures check = CheckLoad(path, Writers({calls, closeProt != 0 ? 0 : calls, calls}));
     std::string found = made ? check.FirstProblem : "the file could not be made read-only";
+    if (found.empty() && closeProt != 0 && check.Noted == 0) {
+      found = "the records of the middle third lost without a note";
+    }
     RemoveFile(path);
-    return Report(CaseResult(
-        CaseName("read-only while open", closeProt), tracer,
-        "the file read-only for the middle third",
-        std::to_string(check.Records) + (closeProt != 0
-                                             ? " records of the outer thirds, none of the middle"
-                                             : " records of all three thirds"),
-        check.Lost, found, watch));
+    return Report(
+        CaseResult(CaseName("read-only while open", closeProt), tracer,
+                   "the file read-only for the middle third",
+                   std::to_string(check.Records) +
+                       (closeProt != 0 ? " records of the outer thirds, none of the middle, " +
+                                             std::to_string(check.Noted) + " noted as lost"
+                                       : " records of all three thirds"),
+                   check.Lost, found, watch));
   });
   return ran;
 }

@@ -75,11 +75,13 @@ bool FillingDisk(const Disk& disk, uint8_t closeProt, uint32_t calls) {
     if (!first.Whole() || first.Dropped != 0)
       found = "before the disk filled: " + first.FirstProblem;
     if (!second.Whole()) found = "after: " + second.FirstProblem;
+    if (found.empty() && dropped != 0 && second.Noted == 0) found = "dropped without a note";
     const bool passed = Report(CaseResult(
         name, tracer, "the disk full after " + std::to_string(full) + " bytes, then free again",
         std::to_string(first.Records) + " records before it filled, " +
             (first.Cut ? "1 cut there, " : "none cut, ") + std::to_string(second.Records) +
-            " after, all whole; " + std::to_string(dropped) + " dropped while full",
+            " after, all whole; " + std::to_string(dropped) + " dropped while full, " +
+            std::to_string(second.Noted) + " noted as lost",
         second.Lost + first.Lost, found, watch));
     std::fflush(stdout);
     _exit(passed ? 0 : 1);

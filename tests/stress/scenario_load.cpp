@@ -19,8 +19,7 @@ std::string Count(uint64_t value) {
 std::string Checked(const LoadFigures& check) {
   return Count(check.Records) + " records (" + Count(check.LongBlocks) + " blocks over " +
          Count(protocol::ProtocolWriter::Record::kPrivateSize) + " characters, " +
-         Count(check.Bytes / 1000000) + " MB) whole and in order, " + Count(check.Torn) +
-         " torn, " + Count(check.Split) + " lines split";
+         Count(check.Bytes / 1000000) + " MB) whole and in order, " + Count(check.Torn) + " torn";
 }
 
 ScenarioResult LoadResult(const std::string& name, const std::string& done, uint64_t wrong,
@@ -35,6 +34,9 @@ ScenarioResult LoadResult(const std::string& name, const std::string& done, uint
     result.Problem = Count(wrongLastErrors) + " calls left another last error than the library's";
   }
   if (!check.Whole() && result.Problem.empty()) result.Problem = "torn records";
+  if (check.Noted != 0 && result.Problem.empty()) {
+    result.Problem = Count(check.Noted) + " records reported lost";
+  }
   return result;
 }
 
@@ -121,7 +123,6 @@ bool RunProcesses(uint32_t processes, uint32_t calls, uint8_t closeProt, uint8_t
   const WriterProcessesResult run = RunWriterProcesses(writers, calls, closeProt, traceAll);
   LoadExpectation expected = AllWriters(processes, calls);
   expected.TraceAll = traceAll != 0;
-  expected.InstalledMaySplit = true;
   const LoadFigures check = CheckLoad(ProtocolPath(), expected);
   RemoveProtocol();
   const std::string done = Count(processes) + " processes x " + Count(calls) +

@@ -40,6 +40,7 @@ struct Options {
   uint8_t traceData = 1;
   uint8_t closeProt = 1;
   uint8_t traceContext = 0;
+  uint8_t protLimit = 0;
 };
 
 // Sets the value byte behind the one occurrence of `marker`.
@@ -107,7 +108,8 @@ class DllTest : public testing::Test {
     std::string module = ReadFile(tracerFile);
     ASSERT_FALSE(module.empty()) << tracerFile;
     const uint8_t values[capi::kOptionCount] = {options.traceAll, options.traceData,
-                                                options.closeProt, options.traceContext};
+                                                options.closeProt, options.traceContext,
+                                                options.protLimit};
     for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
       Patch(module, std::string(capi::kOptions[i].Marker), values[i]);
     }

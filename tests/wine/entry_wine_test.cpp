@@ -1,6 +1,8 @@
 // The built module beside the simulated library, called as a CAPI application calls
 // it; every check reads the bytes of its protocol file (c:\capi2032.prt, or
 // c:\capi2064.prt for the 64-bit module).
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -200,9 +202,159 @@ TEST_F(DllTest, FourThreadsCallingAtOnceLeaveEveryRecordWhole) {
   ExpectWholeRecords(Protocol(), kThreads, kRounds);
 }
 
+struct Busy {
+  const capi::TargetEntryPoints* Capi;
+  std::atomic<bool> Started{false};
+};
+
+// FACILITY_REQ with a parameter of 60 000 bytes: each block far longer than a record
+// composed on its own, and made by the module's own code.
+DWORD WINAPI PutLongBlocks(LPVOID given) {
+  auto* busy = static_cast<Busy*>(given);
+  capi::Message message = capi::Message(1, capi::kFacility, capi::kReq, 1)
+                              .Dword(1)
+                              .Word(1)
+                              .Struct(std::string(60000, 'f'));
+  for (;;) {
+    busy->Capi->CAPI_PUT_MESSAGE(1, message.get());
+    busy->Started = true;
+  }
+}
+
+// Whether a suspended thread is running code of the module's image.
+bool RunsIn(HANDLE thread, HMODULE module) {
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  if (!GetThreadContext(thread, &context)) return false;
+#if defined(_WIN64)
+  const auto at = static_cast<uintptr_t>(context.Rip);
+#else
+  const auto at = static_cast<uintptr_t>(context.Eip);
+#endif
+  const auto* base = reinterpret_cast<const uint8_t*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto start = reinterpret_cast<uintptr_t>(base);
+  return at >= start && at < start + nt->OptionalHeader.SizeOfImage;
+}
+
+DWORD WINAPI CallLater(LPVOID given) {
+  const auto* capi = static_cast<const capi::TargetEntryPoints*>(given);
+  uint8_t profile[64];
+  capi->CAPI_GET_PROFILE(profile, 1);
+  capi->CAPI_RELEASE(1);
+  return 0;
+}
+
+// A thread killed while it holds the record lock (here while it composes a long block,
+// the lock's longest holder) costs the record it was writing, never a later call:
+// each later call returns, and the protocol goes on.
+TEST_F(DllTest, AThreadKilledInsideTheModuleBlocksNoLaterCall) {
+  for (uint8_t closeProt : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "CloseProt " << int{closeProt});
+    ASSERT_NO_FATAL_FAILURE(Load({.closeProt = closeProt}));
+    for (int round = 0; round < 3; ++round) {
+      Busy busy{&world_.capi};
+      HANDLE killed = CreateThread(nullptr, 0, PutLongBlocks, &busy, 0, nullptr);
+      ASSERT_NE(killed, nullptr);
+      while (!busy.Started) Sleep(1);
+      // Killed where it runs the module's own code, most likely composing a block with the
+      // lock held; never inside the system, whose locks a killed thread would keep too.
+      bool inside = false;
+      for (int attempt = 0; attempt < 5000 && !inside; ++attempt) {
+        Sleep(attempt % 3);
+        SuspendThread(killed);
+        inside = RunsIn(killed, tracer_);
+        if (inside) {
+          TerminateThread(killed, 9);
+        } else {
+          ResumeThread(killed);
+        }
+      }
+      ASSERT_TRUE(inside) << "never caught inside the module";
+      WaitForSingleObject(killed, INFINITE);
+      CloseHandle(killed);
+      // Later calls from another thread, with time enough for the lock's bound and more.
+      HANDLE later = CreateThread(nullptr, 0, CallLater, &world_.capi, 0, nullptr);
+      ASSERT_NE(later, nullptr);
+      const DWORD waited = WaitForSingleObject(later, 30000);
+      EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "round " << round << ": blocked";
+      if (waited != WAIT_OBJECT_0) return;  // the thread stays blocked: the rest would hang too
+      CloseHandle(later);
+    }
+    Unload();
+    const std::string protocol = Protocol();
+    EXPECT_NE(protocol.rfind("\r\nCAPI_RELEASE: 0x0000\r\nApplID 1\r\n"), std::string::npos);
+  }
+}
+
+// FACILITY_REQs of about 180 KB each in the protocol (every byte shown as hex), with
+// their call records.
+void PutLargeRecords(const capi::TargetEntryPoints& capi, uint64_t bytes) {
+  capi::Message message = capi::Message(1, capi::kFacility, capi::kReq, 1)
+                              .Dword(1)
+                              .Word(1)
+                              .Struct(std::string(60000, '\x01'));
+  for (uint64_t written = 0; written < bytes; written += 180000) {
+    capi.CAPI_PUT_MESSAGE(1, message.get());
+  }
+}
+
+// With ProtLimit 1 the file is kept under 64 MiB. Another process, with the same file
+// open, passes the limit and renames it: the records this process writes after that go to
+// the file that the other began, not to the one before.
+TEST_F(DllTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
+  DeleteFileA(capi::kThisModule.RotatedPath.data());
+  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0, .protLimit = 1}));
+  constexpr uint64_t kLimit = uint64_t{64} << 20;
+  PutLargeRecords(world_.capi, 40 << 20);
+  world_.capi.CAPI_WAIT_FOR_SIGNAL(1);  // the file has it all now
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string command = std::string("\"") + self + "\" limit-child \"" + folder_ + "\\" +
+                        wine::kModuleName + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &child));
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  ASSERT_EQ(status, 0u);
+  world_.capi.CAPI_RELEASE(7);  // written when the application is done with CAPI
+  Unload();
+  const std::string before = wine::ReadFile(capi::kThisModule.RotatedPath.data());
+  const std::string now = Protocol();
+  EXPECT_GT(before.size(), uint64_t{40} << 20);
+  EXPECT_LE(before.size(), kLimit);
+  EXPECT_EQ(before.find("ApplID 7"), std::string::npos);
+  const std::string last = "\r\nCAPI_RELEASE: 0x0000\r\nApplID 7\r\n";
+  ASSERT_GE(now.size(), last.size());
+  EXPECT_EQ(now.substr(now.size() - last.size()), last);
+  EXPECT_EQ(now.substr(0, 2), "\r\n");
+  DeleteFileA(capi::kThisModule.RotatedPath.data());
+}
+
 }  // namespace
 
+// The other process of the limit test: the module of the given path, 30 MiB of records.
+int LimitChild(const char* module) {
+  HMODULE tracer = LoadLibraryA(module);
+  if (tracer == nullptr) return 2;
+  capi::TargetEntryPoints capi{};
+  capi.CAPI_PUT_MESSAGE = reinterpret_cast<capi::fn::CAPI_PUT_MESSAGE>(
+      reinterpret_cast<void*>(GetProcAddress(tracer, "CAPI_PUT_MESSAGE")));
+  if (capi.CAPI_PUT_MESSAGE == nullptr) return 2;
+  PutLargeRecords(capi, 30 << 20);
+  FreeLibrary(tracer);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "limit-child") return LimitChild(argv[2]);
   testing::InitGoogleTest(&argc, argv);
   if (argc != 4) {
     std::fprintf(stderr, "usage: wine_entry_tests MODULE LIBRARY BARE_LIBRARY\n");

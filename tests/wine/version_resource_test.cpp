@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capi/module.h"
+#include "capi/version.h"
 
 namespace {
 
@@ -115,17 +116,22 @@ TEST_F(VersionResourceTest, FieldsStringsAndTranslation) {
 
   EXPECT_EQ(root.key, "VS_VERSION_INFO");
   EXPECT_EQ(root.type, 0);
+  // The release's version, from VERSION: 1.0.0.1 as shipped.
+  constexpr uint32_t version[4] = {CAPI_VERSION_NUMBERS};
   const uint32_t fixed[13] = {
-      0xFEEF04BD,              // signature
-      0x00010000,              // structure version
-      0x00010000, 0x00000001,  // file version 1.0.0.1
-      0x00010000, 0x00000001,  // product version 1.0.0.1
-      0x3F,                    // file flags mask
-      0,                       // file flags
-      4,                       // VOS__WINDOWS32
-      2,                       // VFT_DLL
-      0,                       // subtype
-      0,          0,           // file date
+      0xFEEF04BD,  // signature
+      0x00010000,  // structure version
+      version[0] << 16 | version[1],
+      version[2] << 16 | version[3],  // file version
+      version[0] << 16 | version[1],
+      version[2] << 16 | version[3],  // product version
+      0x3F,                           // file flags mask
+      0,                              // file flags
+      4,                              // VOS__WINDOWS32
+      2,                              // VFT_DLL
+      0,                              // subtype
+      0,
+      0,  // file date
   };
   ASSERT_EQ(root.value.size(), sizeof fixed);
   EXPECT_EQ(std::memcmp(root.value.data(), fixed, sizeof fixed), 0);
@@ -142,22 +148,22 @@ TEST_F(VersionResourceTest, FieldsStringsAndTranslation) {
       {"FileDescription",
        "Capi2032 debug DLL    Usage: rename original to c2032org.dll, copy this dll in the same "
        "directory, protocol will be found in c:\\capi2032.prt"},
-      {"FileVersion", "1, 0, 0, 1"},
+      {"FileVersion", CAPI_VERSION_COMMAS},
       {"InternalName", "Capi2032"},
       {"OriginalFilename", "Capi2032.dll"},
       {"ProductName", "Halvyn Capi2032 Debug DLL"},
-      {"ProductVersion", "1, 0, 0, 1"},
+      {"ProductVersion", CAPI_VERSION_COMMAS},
   };
   const Entries entries64 = {
       {"CompanyName", "Halvyn"},
       {"FileDescription",
        "Capi2064 debug DLL    Usage: rename original to c2064org.dll, copy this dll in the same "
        "directory, protocol will be found in c:\\capi2064.prt"},
-      {"FileVersion", "1, 0, 0, 1"},
+      {"FileVersion", CAPI_VERSION_COMMAS},
       {"InternalName", "Capi2064"},
       {"OriginalFilename", "Capi2064.dll"},
       {"ProductName", "Halvyn Capi2064 Debug DLL"},
-      {"ProductVersion", "1, 0, 0, 1"},
+      {"ProductVersion", CAPI_VERSION_COMMAS},
   };
   const Entries& entries = capi::kThisModule.Bits == 64 ? entries64 : entries32;
   ASSERT_EQ(table.children.size(), std::size(entries));

@@ -1,8 +1,10 @@
-// capi-decode: turns captured CAPI messages, one per line in hex, into the message
-// blocks that the tracing module writes.
+// capi-decode: turns captured CAPI messages in hex into the message blocks that the
+// tracing module writes.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -13,15 +15,32 @@
 #include "decoder/message_trace.h"
 #include "platform/platform.h"
 #include "protocol/protocol_writer.h"
-#include "tools/capi-decode/hex_line.h"
+#include "tools/capi-decode/hex_reader.h"
+#include "tools/common/console.h"
+#include "tools/common/tool_command_line.h"
+#include "tools/common/tool_main.h"
 
 namespace capi_decode {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: capi-decode [--trace-data 0|1|2] [--abi 32|64] [--ticks N] [--crlf] [--help] "
-    "[FILE...]";
+    "usage: capi-decode [--trace-data 0|1|2] [--abi 32|64] [--ticks N] [--crlf] [FILE...]";
+
+constexpr const char* kHelp =
+    "Decodes CAPI messages given in hex (FILEs, or standard input) into the message blocks\n"
+    "that the trace module writes, on standard output.\n"
+    "  --trace-data 0|1|2  as the module's TraceData: DATA_B3 left out, its data address,\n"
+    "                      or its data bytes (default 1)\n"
+    "  --abi 32|64         the width of the process the messages come from (default 32);\n"
+    "                      64: DATA_B3_REQ and DATA_B3_IND carry Data64 after Flags\n"
+    "  --ticks N           the time stamp, milliseconds since system start (default now)\n"
+    "  --crlf              CR LF line ends, as in the protocol file\n"
+    "  --version           the tool's version\n";
+
+constexpr const char* kExitStatus =
+    "Exit status 0 done, 1 a line could not be read (it is named and left out), 2 a bad\n"
+    "command line or an input that is not a readable file.\n";
 
 struct Options {
   int32_t TraceData = 1;
@@ -29,7 +48,6 @@ struct Options {
   uint32_t Ticks = 0;
   capi::Abi Abi = capi::Abi::k32;
   bool Crlf = false;
-  bool Help = false;
   std::vector<std::string> Files;
 };
 
@@ -42,25 +60,23 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& v
 }
 
 // Null on success, else what is wrong with the command line.
-std::string ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+std::string ParseOptions(const std::vector<std::string>& args, Options& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     unsigned long long value = 0;
-    if (arg == "--help") {
-      options.Help = true;
-    } else if (arg == "--crlf") {
+    if (arg == "--crlf") {
       options.Crlf = true;
     } else if (arg == "--abi") {
       // The width of the process the messages come from.
-      if (i + 1 == argc) return arg + " needs a value";
-      const std::string width = argv[++i];
+      if (i + 1 == args.size()) return arg + " needs a value";
+      const std::string& width = args[++i];
       if (width != "32" && width != "64") return "bad value for " + arg + ": " + width;
       options.Abi = width == "64" ? capi::Abi::k64 : capi::Abi::k32;
     } else if (arg == "--trace-data" || arg == "--ticks") {
       const bool ticks = arg == "--ticks";
-      if (i + 1 == argc) return arg + " needs a value";
-      if (!ParseNumber(argv[++i], ticks ? 0xFFFFFFFFull : 2, value)) {
-        return "bad value for " + arg + ": " + argv[i];
+      if (i + 1 == args.size()) return arg + " needs a value";
+      if (!ParseNumber(args[++i].c_str(), ticks ? 0xFFFFFFFFull : 2, value)) {
+        return "bad value for " + arg + ": " + args[i];
       }
       if (ticks) {
         options.HasTicks = true;
@@ -77,65 +93,109 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
   return "";
 }
 
-// Decodes every line of one input; false when a line was bad.
-bool DecodeStream(protocol::ProtocolWriter& writer, std::istream& in, const std::string& name,
-                  const Options& options) {
-  bool good = true;
-  std::string text;
-  for (unsigned number = 1; std::getline(in, text); ++number) {
-    const HexLine line = ParseHexLine(text);
-    if (line.Kind == HexLine::kBad) {
-      std::fprintf(stderr, "capi-decode: %s:%u: %s\n", name.c_str(), number, line.Reason);
-      good = false;
+void Say(const std::string& line) {
+  tool::WriteText(stderr, "capi-decode: " + line + "\n");
+}
+
+class Decoder {
+ public:
+  Decoder(protocol::ProtocolWriter& writer, const Options& options)
+      : writer_(writer), options_(options) {}
+
+  // Decodes every message of one input; false when a line could not be read.
+  bool Decode(std::istream& in, const std::string& name) {
+    HexReader reader;
+    std::vector<HexMessage> messages;
+    std::vector<HexError> errors;
+    std::string text;
+    while (std::getline(in, text)) {
+      reader.Add(text, messages, errors);
+      Write(name, messages, errors);
     }
-    if (line.Kind != HexLine::kMessage) continue;
-    const uint32_t length = capi::LengthOf(line.Message.data());
-    const uint32_t given = static_cast<uint32_t>(line.Message.size());
-    // The bytes after " | ", never the address in the message.
-    const decoder::GivenData data{line.Data.data(), line.HasData ? line.Data.size() : 0};
-    decoder::TraceMessage(writer, line.Message.data(), length < given ? length : given,
-                          options.HasTicks ? options.Ticks : platform::TickCount(),
-                          options.TraceData, decoder::FromGiven(data), options.Abi);
+    reader.Finish(messages, errors);
+    Write(name, messages, errors);
+    return good_;
   }
-  return good;
+
+ private:
+  void Write(const std::string& name, std::vector<HexMessage>& messages,
+             std::vector<HexError>& errors) {
+    for (const HexError& error : errors) {
+      Say(name + ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) + ": " +
+          error.Reason);
+      if (good_) tool::WriteText(stderr, kHexForms);
+      good_ = false;
+    }
+    for (const HexMessage& message : messages) {
+      const uint32_t length = capi::LengthOf(message.Bytes.data());
+      const uint32_t given = static_cast<uint32_t>(message.Bytes.size());
+      // The bytes after "|", never the address in the message.
+      const decoder::GivenData data{message.Data.data(), message.HasData ? message.Data.size() : 0};
+      decoder::TraceMessage(writer_, message.Bytes.data(), length < given ? length : given,
+                            options_.HasTicks ? options_.Ticks : platform::TickCount(),
+                            options_.TraceData, decoder::FromGiven(data), options_.Abi);
+    }
+    messages.clear();
+    errors.clear();
+  }
+
+  protocol::ProtocolWriter& writer_;
+  const Options& options_;
+  bool good_ = true;
+};
+
+// Why FILE cannot be read; empty when it opened.
+std::string Open(const std::string& file, std::ifstream& in) {
+  const std::filesystem::path path(std::u8string(file.begin(), file.end()));
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "a folder, not a file of messages";
+  errno = 0;
+  in.open(path, std::ios::binary);
+  if (!in) return std::string("cannot read it: ") + std::strerror(errno != 0 ? errno : ENOENT);
+  return {};
 }
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-  Options options;
-  const std::string error = ParseOptions(argc, argv, options);
-  if (!error.empty()) {
-    std::fprintf(stderr, "capi-decode: %s (%s)\n", error.c_str(), kUsage);
-    return 2;
-  }
-  if (options.Help) {
-    std::printf("%s\n", kUsage);
+int Run(const std::vector<std::string>& args) {
+  const std::string help = std::string(kUsage) + "\n" + kHelp + kHexForms + kExitStatus;
+  if (const auto answer = tool::HelpOrVersion(args, "capi-decode", help)) {
+    tool::WriteText(stdout, *answer);
     return 0;
+  }
+  Options options;
+  const std::string error = ParseOptions(args, options);
+  if (!error.empty()) {
+    Say(error + " (" + kUsage + ")");
+    return 2;
   }
 
   // Blocks gather in the writer's buffer and go to standard output in whole records.
   const auto writer =
       std::make_unique<protocol::ProtocolWriter>(platform::StandardOutput(), options.Crlf);
+  Decoder decoder(*writer, options);
   bool good = true;
-  if (options.Files.empty()) {
-    good = DecodeStream(*writer, std::cin, "<stdin>", options);
-  }
+  bool readable = true;
+  if (options.Files.empty()) good = decoder.Decode(std::cin, "<stdin>");
   for (const std::string& file : options.Files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "capi-decode: %s: cannot open\n", file.c_str());
-      good = false;
+    std::ifstream in;
+    if (const std::string why = Open(file, in); !why.empty()) {
+      Say(file + ": " + why);
+      readable = false;
       continue;
     }
-    good = DecodeStream(*writer, in, file, options) && good;
+    good = decoder.Decode(in, file) && good;
+    if (in.bad()) {
+      Say(file + ": cannot read it to its end");
+      readable = false;
+    }
   }
   writer->CloseProtocol();
-  return good ? 0 : 1;
+  return !readable ? 2 : good ? 0 : 1;
 }
 
 }  // namespace capi_decode
 
-int main(int argc, char** argv) {
-  return capi_decode::Main(argc, argv);
+int ToolMain(const std::vector<std::string>& arguments) {
+  return capi_decode::Run(arguments);
 }

@@ -7,8 +7,8 @@
 #include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/exit_status.h"
 #include "tools/capi-install/module_options.h"
-#include "tools/capi-install/pe_machine.h"
 #include "tools/capi-install/trace_module.h"
+#include "tools/common/pe_header.h"
 
 namespace {
 
@@ -60,6 +60,16 @@ std::string ForwardsTo(InstallSystem& system, const ModuleKind& kind) {
   return "There is no " + std::string(kind.Label) +
          " CAPI library for it to forward to: until one is installed, it refuses to load and "
          "the programs see no CAPI.";
+}
+
+// PATH as one word of a command line, in cmd and in PowerShell alike: in double quotes
+// when it holds a blank or a character either of them reads as more than a letter.
+std::string CommandWord(const std::string& path) {
+  const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("\\/:._-").find(c) != std::string_view::npos;
+  });
+  return plain ? path : "\"" + path + "\"";
 }
 
 struct Copy {
@@ -118,14 +128,17 @@ int CopyForPrograms(InstallSystem& system, const std::string& folder, std::ostre
     for (const std::string& line : left) err << "capi-install: could not undo: " << line << "\n";
     return left.empty() ? ExitRefused : ExitNotUndone;
   }
+  const std::string options = CommandWord(JoinPath(system.ProgramFolder(), "capi-options.exe"));
   for (const Copy& copy : copies) {
     out << copy.Kind->Label << ": " << copy.Path
         << " is the trace module for the programs in this folder alone ("
         << OptionValues(copy.Contents) << "); the protocol goes to " << copy.Kind->ProtocolPath
         << "\n"
         << "  " << ForwardsTo(system, *copy.Kind) << "\n"
-        << "  capi-options " << copy.Path << " NAME=VALUE sets its options; to remove it, delete "
-        << copy.Path << ".\n";
+        << "  To set its options:\n"
+        << "    " << options << " " << CommandWord(copy.Path) << " NAME=VALUE\n"
+        << "  To remove it:\n"
+        << "    del " << CommandWord(copy.Path) << "\n";
   }
   return ExitDone;
 }

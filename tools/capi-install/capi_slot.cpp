@@ -1,11 +1,12 @@
 #include "tools/capi-install/capi_slot.h"
 
 #include "tools/capi-install/module_options.h"
+#include "tools/common/pe_header.h"
 
 namespace {
 
-ModuleFile ExamineFile(InstallSystem& system, const SystemFolder& folder, std::string_view name,
-                       std::string& error) {
+ModuleFile ExamineFile(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder,
+                       std::string_view name, std::string& error) {
   ModuleFile file;
   const std::string existing = system.ExistingName(folder.Path, std::string(name));
   const std::string_view spelled = existing.empty() ? name : std::string_view(existing);
@@ -20,10 +21,19 @@ ModuleFile ExamineFile(InstallSystem& system, const SystemFolder& folder, std::s
     return file;
   }
   file.Ours = IsTraceModule(file.Contents);
+  file.Unloadable = MachineProblem(file.Contents, kind);
   return file;
 }
 
 }  // namespace
+
+std::string MachineProblem(const Bytes& contents, const ModuleKind& kind) {
+  const std::optional<uint16_t> machine = PeMachine(contents);
+  if (!machine) return "is not a DLL (no PE header)";
+  if (*machine == kind.Machine) return {};
+  return "is built for " + MachineName(*machine) + ", not for " + std::string(kind.Label) +
+         " applications";
+}
 
 SlotState CapiSlot::State() const {
   if (!Library.Present && !Original.Present) return SlotState::NoLibrary;
@@ -35,13 +45,20 @@ SlotState CapiSlot::State() const {
 std::string CapiSlot::Describe() const {
   const std::string library(Kind->LibraryName);
   const std::string original(Kind->OriginalName);
+  // A file that the applications cannot load, first: they then see no CAPI at all.
+  std::string unloadable;
+  for (const ModuleFile* file : {&Library, &Original}) {
+    if (unloadable.empty() && file->Present && !file->Unloadable.empty()) {
+      unloadable = ", but " + FileNameOf(file->Path) + " " + file->Unloadable;
+    }
+  }
   switch (State()) {
     case SlotState::NoLibrary:
       return "no CAPI library";
     case SlotState::Untraced:
-      return "not traced";
+      return "not traced" + unloadable;
     case SlotState::Traced:
-      return "traced";
+      return "traced" + unloadable;
     case SlotState::Unusual:
       break;
   }
@@ -55,8 +72,8 @@ CapiSlot ExamineSlot(InstallSystem& system, const ModuleKind& kind, const System
   CapiSlot slot;
   slot.Kind = &kind;
   slot.Folder = folder;
-  slot.Library = ExamineFile(system, folder, kind.LibraryName, slot.Error);
-  slot.Original = ExamineFile(system, folder, kind.OriginalName, slot.Error);
+  slot.Library = ExamineFile(system, kind, folder, kind.LibraryName, slot.Error);
+  slot.Original = ExamineFile(system, kind, folder, kind.OriginalName, slot.Error);
   return slot;
 }
 

@@ -13,8 +13,9 @@ struct ModuleFile {
   std::string Path;   // as this process reaches it
   std::string Shown;  // as the user knows it, for messages
   bool Present = false;
-  bool Ours = false;      // it is the trace module
-  std::string ReadError;  // why a present file could not be read
+  bool Ours = false;       // it is the trace module
+  std::string ReadError;   // why a present file could not be read
+  std::string Unloadable;  // why the applications of its kind cannot load it (MachineProblem)
   Bytes Contents;
 };
 
@@ -37,6 +38,10 @@ struct CapiSlot {
   // "traced", "not traced", ... for the status.
   std::string Describe() const;
 };
+
+// Empty when CONTENTS is a DLL for the applications of KIND, else why not: "is not a DLL
+// (no PE header)", "is built for 32-bit (x86), not for 64-bit applications".
+std::string MachineProblem(const Bytes& contents, const ModuleKind& kind);
 
 // Reads both files of KIND in FOLDER.
 CapiSlot ExamineSlot(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder);

@@ -12,6 +12,7 @@
 #include "tools/capi-install/slot_change.h"
 #include "tools/capi-install/status_report.h"
 #include "tools/capi-install/trace_module.h"
+#include "tools/common/tool_command_line.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr std::string_view Usage =
     "install and uninstall need administrator rights. Every step is checked and undone on\n"
     "failure; a refusal changes nothing.\n"
     "Exit status 0 when done, 1 when refused or failed (nothing changed), 2 on bad usage,\n"
-    "3 when a failure could not be undone in full (the messages say what is left to do).\n";
+    "3 when a failure could not be undone in full (the messages say what is left to do).\n"
+    "--version shows the tool's version.\n";
 
 int BadUsage(std::ostream& err, const std::string& message) {
   err << "capi-install: " << message << "\n"
@@ -136,7 +138,11 @@ std::string InstallRefusal(const CapiSlot& slot) {
   const ModuleFile& library = slot.Library;
   const ModuleFile& original = slot.Original;
   if (!slot.Error.empty()) return slot.Error;
-  if (slot.State() == SlotState::Untraced) return {};
+  if (slot.State() == SlotState::Untraced) {
+    // The library that the trace module would forward to must be one its applications load.
+    if (!library.Unloadable.empty()) return library.Shown + ": " + library.Unloadable;
+    return {};
+  }
   if (slot.State() == SlotState::Traced) {
     if (const std::string error = OptionsError(library.Contents); !error.empty()) {
       return library.Shown + ": a trace module is already installed (" + error +
@@ -173,6 +179,8 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
     for (const CapiSlot& slot : slots) refusals.push_back(InstallRefusal(slot));
   }
   std::vector<Bytes> modules;
+  std::vector<std::size_t> missing;  // the refusals that a module is not there
+  std::string installable;           // the flags of those that are
   for (const CapiSlot& slot : chosen) {
     if (std::string refusal = InstallRefusal(slot); !refusal.empty()) {
       refusals.push_back(refusal);
@@ -184,8 +192,18 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
         module.Error = module.Path + ": " + error;
       }
     }
+    if (module.Missing) missing.push_back(refusals.size());
     if (!module.Error.empty()) refusals.push_back(module.Error);
+    if (module.Error.empty()) {
+      installable += (installable.empty() ? "" : " ") + std::string(slot.Kind->Flag);
+    }
     modules.push_back(std::move(module.Contents));
+  }
+  // Every library present was chosen and a module is not there: say how to install the rest.
+  if (selection.Kinds.empty() && !installable.empty()) {
+    for (std::size_t i : missing) {
+      refusals[i] += "; capi-install install " + installable + " installs the module that is there";
+    }
   }
   if (refusals.empty()) CheckAccess(system, chosen, refusals);
   if (!refusals.empty()) return Refuse(err, refusals);
@@ -254,8 +272,8 @@ int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments
 
 int RunInstallCommand(std::span<const std::string_view> arguments, InstallSystem& system,
                       std::ostream& out, std::ostream& err) {
-  if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
-    out << Usage;
+  if (const auto answer = tool::HelpOrVersion(arguments, "capi-install", Usage)) {
+    out << *answer;
     return ExitDone;
   }
   if (arguments.empty()) {

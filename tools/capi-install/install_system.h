@@ -74,3 +74,9 @@ inline std::string JoinPath(const std::string& folder, std::string_view name) {
   path += name;
   return path;
 }
+
+// The last part of a path.
+inline std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}

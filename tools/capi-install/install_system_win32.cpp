@@ -1,4 +1,5 @@
-// The Win32 form of capi-install's system services. capi-install is a 32-bit program; on
+// The Win32 form of capi-install's system services, on the system's wide functions: paths
+// are UTF-8 here and never pass through the ANSI code page. capi-install is a 32-bit program; on
 // 64-bit Windows the 32-bit CAPI lives in SysWOW64 and the 64-bit CAPI in System32, which a
 // 32-bit process reaches as Sysnative, so file system redirection never picks the folder.
 #include "tools/capi-install/install_system_win32.h"
@@ -7,20 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
+
+#include "tools/common/system_words.h"
+#include "tools/common/utf8.h"
 
 namespace {
 
-std::string SystemWords(DWORD error) {
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == '.' || text[length - 1] == ' ')) {
-    --length;
-  }
-  if (length == 0) return "error " + std::to_string(error);
-  return std::string(text, length);
-}
+using tool::Utf8;
+using tool::Wide;
 
 Outcome Failed(DWORD error) {
   Outcome outcome;
@@ -41,7 +37,7 @@ Outcome Failed(DWORD error) {
     default:
       outcome.Kind = Failure::Other;
   }
-  outcome.Reason = SystemWords(error);
+  outcome.Reason = tool::SystemWords(error);
   return outcome;
 }
 
@@ -54,8 +50,13 @@ bool IsWow64() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-std::string Text(const char* buffer, UINT length) {
-  return length == 0 ? std::string() : std::string(buffer, length);
+// A folder that the system names into a buffer of MAX_PATH characters.
+template <typename Name>
+std::optional<std::string> SystemName(Name name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = name(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return Utf8(std::wstring_view(folder, length));
 }
 
 DWORD WriteAll(HANDLE file, const Bytes& bytes) {
@@ -72,12 +73,13 @@ DWORD WriteAll(HANDLE file, const Bytes& bytes) {
 
 // 0, or why the new file could not be written; a file begun is removed again.
 DWORD WriteNamed(const std::string& path, const Bytes& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const std::wstring wide = Wide(path);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   const DWORD error = WriteAll(file, bytes);
   CloseHandle(file);
-  if (error != 0) DeleteFileA(path.c_str());
+  if (error != 0) DeleteFileW(wide.c_str());
   return error;
 }
 
@@ -92,28 +94,53 @@ bool NameTaken(DWORD error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
+// VERSION.dll is not one of the KnownDLLs that Windows takes from the system folder
+// whatever the search order: imported, a copy beside capi-install.exe would run with its
+// rights. It is loaded from the system folder by its full path, when status first needs it.
+struct VersionFunctions {
+  decltype(&GetFileVersionInfoSizeW) InfoSize = nullptr;
+  decltype(&GetFileVersionInfoW) Info = nullptr;
+  decltype(&VerQueryValueW) Query = nullptr;
+};
+
+const VersionFunctions& Versions() {
+  static const VersionFunctions functions = [] {
+    VersionFunctions found;
+    const std::optional<std::string> system = SystemName(GetSystemDirectoryW);
+    if (!system) return found;
+    HMODULE library = LoadLibraryW(Wide(JoinPath(*system, "version.dll")).c_str());
+    if (library == nullptr) return found;
+    found.InfoSize = reinterpret_cast<decltype(&GetFileVersionInfoSizeW)>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetFileVersionInfoSizeW")));
+    found.Info = reinterpret_cast<decltype(&GetFileVersionInfoW)>(
+        reinterpret_cast<void*>(GetProcAddress(library, "GetFileVersionInfoW")));
+    found.Query = reinterpret_cast<decltype(&VerQueryValueW)>(
+        reinterpret_cast<void*>(GetProcAddress(library, "VerQueryValueW")));
+    return found;
+  }();
+  return functions;
+}
+
 }  // namespace
 
 std::optional<SystemFolder> Win32System::CapiFolder(const ModuleKind& kind) {
-  char folder[MAX_PATH];
   if (kind.Bits == 32) {
-    const UINT length = IsWow64() ? GetSystemWow64DirectoryA(folder, MAX_PATH)
-                                  : GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return {};
-    return SystemFolder{Text(folder, length), Text(folder, length)};
+    const std::optional<std::string> folder =
+        IsWow64() ? SystemName(GetSystemWow64DirectoryW) : SystemName(GetSystemDirectoryW);
+    if (!folder) return {};
+    return SystemFolder{*folder, *folder};
   }
   if (!IsWow64()) return {};
-  const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
-  const std::string windows = Text(folder, length);
-  return SystemFolder{JoinPath(windows, "Sysnative"), JoinPath(windows, "System32")};
+  const std::optional<std::string> windows = SystemName(GetWindowsDirectoryW);
+  if (!windows) return {};
+  return SystemFolder{JoinPath(*windows, "Sysnative"), JoinPath(*windows, "System32")};
 }
 
 std::string Win32System::ProgramFolder() {
-  char path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return {};
-  std::string folder(path, length);
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return {};
+  const std::string folder = Utf8(std::wstring_view(path.data(), length));
   const std::size_t slash = folder.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
@@ -142,30 +169,31 @@ bool Win32System::AdministratorRights() {
 }
 
 std::string Win32System::ExistingName(const std::string& folder, const std::string& name) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(JoinPath(folder, name).c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(JoinPath(folder, name)).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return {};
   FindClose(search);
   if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {};
-  return found.cFileName;
+  return Utf8(found.cFileName);
 }
 
 std::optional<std::vector<std::string>> Win32System::FileNames(const std::string& folder) {
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(JoinPath(folder, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      names.push_back(Utf8(found.cFileName));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }
 
 Outcome Win32System::Read(const std::string& path, Bytes& bytes, std::size_t limit) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastFailure();
@@ -189,20 +217,25 @@ Outcome Win32System::Read(const std::string& path, Bytes& bytes, std::size_t lim
 
 std::optional<uint64_t> Win32System::Size(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {};
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 std::optional<VersionFacts> Win32System::Version(const std::string& path) {
+  const VersionFunctions& versions = Versions();
+  if (versions.InfoSize == nullptr || versions.Info == nullptr || versions.Query == nullptr) {
+    return {};
+  }
+  const std::wstring wide = Wide(path);
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  const DWORD size = versions.InfoSize(wide.c_str(), &ignored);
   if (size == 0) return {};
   std::vector<char> data(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return {};
+  if (!versions.Info(wide.c_str(), 0, size, data.data())) return {};
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(data.data(), "\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+  if (!versions.Query(data.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
     return {};
   }
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
@@ -214,13 +247,13 @@ std::optional<VersionFacts> Win32System::Version(const std::string& path) {
                 static_cast<unsigned>(LOWORD(fixed->dwFileVersionLS)));
   VersionFacts facts{version, {}};
   // The company name in the resource's first translation.
-  if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
+  if (versions.Query(data.data(), L"\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
     const auto* translation = static_cast<const WORD*>(value);
-    char key[64];
-    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\CompanyName",
+    wchar_t key[64];
+    std::swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\CompanyName",
                   static_cast<unsigned>(translation[0]), static_cast<unsigned>(translation[1]));
-    if (VerQueryValueA(data.data(), key, &value, &length) && length > 0) {
-      facts.Company = static_cast<const char*>(value);
+    if (versions.Query(data.data(), key, &value, &length) && length > 0) {
+      facts.Company = Utf8(static_cast<const wchar_t*>(value));
     }
   }
   return facts;
@@ -229,7 +262,7 @@ std::optional<VersionFacts> Win32System::Version(const std::string& path) {
 // A loaded module cannot be opened for writing, nor can a file that another process holds
 // open; opening it changes nothing.
 Outcome Win32System::CheckUnused(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastFailure();
   CloseHandle(file);
@@ -250,7 +283,7 @@ Outcome Win32System::LinkTemporary(const std::string& existing, const std::strin
                                    std::string& path) {
   for (unsigned serial = 0;; ++serial) {
     path = TemporaryName(folder, serial);
-    if (CreateHardLinkA(path.c_str(), existing.c_str(), nullptr)) return {};
+    if (CreateHardLinkW(Wide(path).c_str(), Wide(existing).c_str(), nullptr)) return {};
     const DWORD error = GetLastError();
     if (!NameTaken(error)) return Failed(error);
   }
@@ -262,18 +295,19 @@ Outcome Win32System::WriteNew(const std::string& path, const Bytes& bytes) {
 }
 
 Outcome Win32System::Link(const std::string& existing, const std::string& link) {
-  if (CreateHardLinkA(link.c_str(), existing.c_str(), nullptr)) return {};
+  if (CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr)) return {};
   return LastFailure();
 }
 
 Outcome Win32System::Replace(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return {};
   }
   return LastFailure();
 }
 
 Outcome Win32System::Remove(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return {};
+  if (DeleteFileW(Wide(path).c_str())) return {};
   return LastFailure();
 }

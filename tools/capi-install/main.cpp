@@ -1,12 +1,15 @@
-#include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "tools/capi-install/install_command.h"
 #include "tools/capi-install/install_system_win32.h"
+#include "tools/common/console.h"
+#include "tools/common/tool_main.h"
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+int ToolMain(const std::vector<std::string>& arguments) {
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  tool::ConsoleStream out(stdout);
+  tool::ConsoleStream err(stderr);
   Win32System system;
-  return RunInstallCommand(arguments, system, std::cout, std::cerr);
+  return RunInstallCommand(views, system, out, err);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "capi/module.h"
+#include "tools/common/pe_header.h"
 
 struct ModuleKind {
   int Bits;                       // 32 or 64
@@ -23,7 +24,7 @@ struct ModuleKind {
 // The file names and the protocol path as the modules themselves have them.
 inline constexpr std::array<ModuleKind, 2> ModuleKinds = {{
     {32, "32-bit", "--32", capi::kModule32.LibraryName, capi::kModule32.OriginalName,
-     capi::kModule32.ModuleName, "win32", capi::kModule32.ProtocolPath, 0x014C},
+     capi::kModule32.ModuleName, "win32", capi::kModule32.ProtocolPath, MachineX86},
     {64, "64-bit", "--64", capi::kModule64.LibraryName, capi::kModule64.OriginalName,
-     capi::kModule64.ModuleName, "win64", capi::kModule64.ProtocolPath, 0x8664},
+     capi::kModule64.ModuleName, "win64", capi::kModule64.ProtocolPath, MachineX64},
 }};

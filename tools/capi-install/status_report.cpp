@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string VersionText(InstallSystem& system, const std::string& path) {
   const std::optional<VersionFacts> version = system.Version(path);
   if (!version) return "without version information";
@@ -41,8 +36,8 @@ void Row(std::ostream& out, const std::string& name, const std::string& text) {
 void WriteStatus(InstallSystem& system, std::ostream& out) {
   for (const CapiSlot& slot : ExamineSlots(system)) {
     out << slot.Kind->Label << " CAPI in " << slot.Folder.Shown << ": " << slot.Describe() << "\n";
-    Row(out, FileName(slot.Library.Path), Describe(system, slot.Library));
-    Row(out, FileName(slot.Original.Path), Describe(system, slot.Original));
+    Row(out, FileNameOf(slot.Library.Path), Describe(system, slot.Library));
+    Row(out, FileNameOf(slot.Original.Path), Describe(system, slot.Original));
     const std::string protocol(slot.Kind->ProtocolPath);
     const std::optional<uint64_t> size = system.Size(protocol);
     Row(out, protocol, size ? std::to_string(*size) + " bytes" : "none");

@@ -1,5 +1,6 @@
 #include "tools/capi-install/trace_module.h"
 
+#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/module_options.h"
 
 namespace {
@@ -25,6 +26,8 @@ TraceModule FindTraceModule(InstallSystem& system, const ModuleKind& kind) {
     const Outcome read = system.Read(path, module.Contents);
     if (!read.Ok()) {
       module.Error = path + ": cannot read it: " + read.Reason;
+    } else if (std::string problem = MachineProblem(module.Contents, kind); !problem.empty()) {
+      module.Error = path + ": " + problem;
     } else if (!IsTraceModule(module.Contents)) {
       module.Error = path + ": is not the trace module (it has no option records)";
     } else if (const std::string error = OptionsError(module.Contents); !error.empty()) {
@@ -32,6 +35,7 @@ TraceModule FindTraceModule(InstallSystem& system, const ModuleKind& kind) {
     }
     return module;
   }
+  module.Missing = true;
   module.Error = beside + ": missing: capi-install takes the " + std::string(kind.Label) +
                  " trace module from beside itself";
   if (!sibling.empty()) module.Error += " or from " + sibling;

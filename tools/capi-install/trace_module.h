@@ -9,7 +9,8 @@
 struct TraceModule {
   std::string Path;
   Bytes Contents;
-  std::string Error;  // a line naming the file when there is no usable module
+  std::string Error;     // a line naming the file when there is no usable module
+  bool Missing = false;  // there is no such file at all
 };
 
 // The trace module of KIND beside capi-install, else in the distribution's folder of that

@@ -36,7 +36,7 @@ LocatedOptions LocateOptions(std::span<const uint8_t> contents) {
     located.Offsets[i] = searches[i].ValueOffset;
   }
   if (!located.AnyFound) {
-    located.Error = "no option block";
+    located.Error = "no option records: not the trace module";
     return located;
   }
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
@@ -56,11 +56,11 @@ std::string OptionLines(std::span<const uint8_t> contents, const OptionOffsets& 
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     const capi::OptionLayout& option = capi::kOptions[i];
     const uint8_t stored = contents[offsets[i]];
-    char line[64];
-    std::snprintf(line, sizeof line, "%.*s=%d (byte 0x%02X)\n",
-                  static_cast<int>(option.Name.size()), option.Name.data(),
-                  static_cast<int>(capi::OptionValue(stored, option.Maximum)),
-                  static_cast<unsigned>(stored));
+    const int32_t value = capi::OptionValue(stored, option.Maximum);
+    char line[80];
+    std::snprintf(line, sizeof line, "%.*s=%d (byte 0x%02X%s)\n",
+                  static_cast<int>(option.Name.size()), option.Name.data(), static_cast<int>(value),
+                  static_cast<unsigned>(stored), value < 0 ? ", acts as 1" : "");
     lines += line;
   }
   return lines;

@@ -1,12 +1,12 @@
 #include "tools/capi-options/options_command.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tools/capi-options/module_file.h"
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
+#include "tools/common/tool_command_line.h"
 
 namespace capi_options {
 
@@ -21,7 +21,10 @@ constexpr std::string_view Usage =
     "  CloseProt=0|1     1: protocol file closed after every record; 0: kept open\n"
     "  TraceContext=0|1  1: every record names its process and thread, a call record\n"
     "                    also when the call began and how long it took; 0: not\n"
+    "  ProtLimit=0..127  N: the protocol file kept under N x 64 MiB, the one before kept\n"
+    "                    as c:\\capi2032.1.prt; 0: the protocol file only grows\n"
     "Names are matched without regard to case. Only the value bytes of FILE change.\n"
+    "--version shows the tool's version.\n"
     "Exit status 0 on success, 2 on bad input (FILE is then unchanged).\n";
 
 int Fail(std::ostream& err, std::string_view file, const std::string& message) {
@@ -33,8 +36,8 @@ int Fail(std::ostream& err, std::string_view file, const std::string& message) {
 
 int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream& out,
                       std::ostream& err) {
-  if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
-    out << Usage;
+  if (const auto answer = tool::HelpOrVersion(arguments, "capi-options", Usage)) {
+    out << *answer;
     return 0;
   }
   if (arguments.empty()) {
@@ -57,8 +60,14 @@ int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream&
     changed[located.Offsets[setting.Option]] = setting.ValueByte;
   }
   if (changed != contents) {
+    const unsigned names = NameCount(file);
     if (std::string error = ReplaceModuleFile(file, changed); !error.empty()) {
       return Fail(err, file, error);
+    }
+    // The new file takes this name alone.
+    if (names > 1) {
+      err << "capi-options: " << file << ": was one file under " << names
+          << " names (hard links); the other names keep the old options\n";
     }
   }
   out << OptionLines(changed, located.Offsets);

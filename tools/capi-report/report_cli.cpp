@@ -13,6 +13,7 @@
 #include "tools/capi-report/protocol_parser.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
+#include "tools/common/tool_command_line.h"
 
 namespace capi_report {
 namespace {
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "  Turns a CAPI protocol file (c:\\capi2032.prt) into FILE.html, a report with\n"
     "  everything inline. --json writes the parsed records, the problems and the\n"
     "  connections to standard output instead; -o OUT names the output file.\n"
+    "  --version shows the tool's version.\n"
     "  Exit status: 0 done; 1 the output could not be written (a file that was\n"
     "  there is left as it was); 2 bad usage, or the protocol cannot be read or\n"
     "  holds no record.\n";
@@ -108,8 +110,8 @@ std::string Plural(uint64_t count, std::string_view one, std::string_view many) 
 }  // namespace
 
 int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, out);
+  if (const auto answer = tool::HelpOrVersion(args, "capi-report", kUsage)) {
+    std::fputs(answer->c_str(), out);
     return 0;
   }
   const std::optional<Options> options = ReadOptions(args, err);
@@ -120,6 +122,10 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   if (!path.empty() && SameFile(input, path)) {
     std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
                  path.c_str());
+    return 2;
+  }
+  if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
+    std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
     return 2;
   }
   std::FILE* in = std::fopen(input.c_str(), "rb");

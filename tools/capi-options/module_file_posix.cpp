@@ -30,7 +30,39 @@ int WriteAll(int fd, std::span<const uint8_t> contents) {
   return 0;
 }
 
+std::string Read(int fd, std::vector<uint8_t>& contents) {
+  struct stat facts;
+  if (fstat(fd, &facts) != 0) return Failure("cannot read", errno);
+  if (S_ISDIR(facts.st_mode)) return "a folder, not a DLL";
+  auto readInto = [fd](std::vector<uint8_t>& bytes, std::size_t at) -> std::string {
+    while (at < bytes.size()) {
+      const ssize_t got = read(fd, bytes.data() + at, bytes.size() - at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Failure("cannot read", errno);
+      if (got == 0) break;
+      at += static_cast<std::size_t>(got);
+    }
+    bytes.resize(at);
+    return {};
+  };
+  return ReadModuleContents(static_cast<uint64_t>(facts.st_size), readInto, contents);
+}
+
 }  // namespace
+
+std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& contents) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure("cannot read", errno);
+  std::string why = Read(fd, contents);
+  close(fd);
+  return why;
+}
+
+unsigned NameCount(const std::string& path) {
+  struct stat facts;
+  if (stat(path.c_str(), &facts) != 0 || facts.st_nlink < 1) return 1;
+  return static_cast<unsigned>(facts.st_nlink);
+}
 
 std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> contents) {
   // A link stays a link: the file it names is the one replaced.

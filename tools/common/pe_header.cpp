@@ -1,4 +1,6 @@
-#include "tools/capi-install/pe_machine.h"
+#include "tools/common/pe_header.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -20,4 +22,13 @@ std::optional<uint16_t> PeMachine(std::span<const uint8_t> start) {
     return {};
   }
   return static_cast<uint16_t>(Little(start, header + 4, 2));
+}
+
+std::string MachineName(uint16_t machine) {
+  if (machine == MachineX86) return "32-bit (x86)";
+  if (machine == MachineX64) return "64-bit (x64)";
+  if (machine == 0xAA64) return "ARM64";
+  char name[32];
+  std::snprintf(name, sizeof name, "machine 0x%04X", static_cast<unsigned>(machine));
+  return name;
 }
