@@ -99,17 +99,18 @@ TEST_P(AppForwardingTest, SaysWhatTheCopyForwardsTo) {
   GetParam().Arrange(world);
   const CommandRun run = world.Run({"app", App});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out,
-            "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
-            "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0); the protocol goes to "
-            "c:\\capi2032.prt\n"
-            "  " +
-                GetParam().ForwardsTo +
-                "\n"
-                "  To set its options:\n"
-                "    C:\\dist\\win32\\capi-options.exe C:\\Fax\\CAPI2032.dll NAME=VALUE\n"
-                "  To remove it:\n"
-                "    del C:\\Fax\\CAPI2032.dll\n");
+  EXPECT_EQ(
+      run.Out,
+      "32-bit: C:\\Fax\\CAPI2032.dll is the trace module for the programs in this folder "
+      "alone (TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0); the protocol goes to "
+      "c:\\capi2032.prt\n"
+      "  " +
+          GetParam().ForwardsTo +
+          "\n"
+          "  To set its options:\n"
+          "    C:\\dist\\win32\\capi-options.exe C:\\Fax\\CAPI2032.dll NAME=VALUE\n"
+          "  To remove it:\n"
+          "    del C:\\Fax\\CAPI2032.dll\n");
 }
 
 const std::string NoCapi =

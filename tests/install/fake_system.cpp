@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+
+#include "tools/capi-install/protocol_access.h"
 
 namespace {
 
@@ -10,9 +13,23 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The folder of a file, "C:\\" for one in the root of a drive.
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
+}
+
+std::string AccessText(const AccessList& list) {
+  if (list.Open) return "[open]";
+  std::string text = "[";
+  for (const AccessEntry& entry : list.Entries) {
+    char rights[16];
+    std::snprintf(rights, sizeof rights, "%x", static_cast<unsigned>(entry.Rights));
+    text += std::string(entry.Allow ? "+" : "-") + entry.Sid + ":" + rights +
+            (entry.InheritOnly ? "i " : " ");
+  }
+  return text + "]";
 }
 
 Outcome Failed(Failure kind, const std::string& reason) {
@@ -22,6 +39,10 @@ Outcome Failed(Failure kind, const std::string& reason) {
 }  // namespace
 
 FakeSystem::FakeSystem(bool sixtyFourBit) : sixtyFourBit_(sixtyFourBit) {
+  DefaultAccess.Entries = {{true, sid::kSystem, rights::kFileAll},
+                           {true, sid::kAdministrators, rights::kFileAll},
+                           {true, sid::kUsers, 0x001200A9},
+                           {true, sid::kAuthenticatedUsers, 0x001301BF}};
   AddFolder(CapiFolder32());
   if (sixtyFourBit) AddFolder(Folder64);
   AddFolder(Program);
@@ -33,7 +54,16 @@ void FakeSystem::AddFolder(const std::string& folder) {
 }
 
 void FakeSystem::Put(const std::string& path, const Bytes& contents) {
-  files_[Lower(path)] = Entry{path, std::make_shared<File>(File{++identities_, contents})};
+  files_[Lower(path)] =
+      Entry{path, std::make_shared<File>(File{++identities_, contents, DefaultAccess})};
+}
+
+AccessList FakeSystem::AccessOf(const std::string& path) const {
+  return Find(path)->Of->Access;
+}
+
+void FakeSystem::SetAccessOf(const std::string& path, const AccessList& list) {
+  files_.at(Lower(path)).Of->Access = list;
 }
 
 const FakeSystem::Entry* FakeSystem::Find(const std::string& path) const {
@@ -60,6 +90,7 @@ std::string FakeSystem::Snapshot() const {
   std::string text;
   for (const auto& [key, entry] : files_) {
     text += entry.Spelled + " #" + std::to_string(entry.Of->Identity) + " " +
+            AccessText(entry.Of->Access) + " " +
             std::string(entry.Of->Contents.begin(), entry.Of->Contents.end()) + "\n";
   }
   return text;
@@ -154,14 +185,20 @@ Outcome FakeSystem::LinkTemporary(const std::string& existing, const std::string
   return Link(existing, path);
 }
 
-Outcome FakeSystem::WriteNew(const std::string& path, const Bytes& bytes) {
+Outcome FakeSystem::Make(const std::string& path, const Bytes& bytes, const AccessList& list) {
   if (std::optional<Outcome> failure = Fails()) return *failure;
   if (folders_.count(Lower(FolderOf(path))) == 0) return Failed(Failure::Missing, "no folder");
   if (Exists(path)) return Failed(Failure::Other, "exists");
-  const bool truncating = Truncating.count(Changes) != 0;
+  // Half of no bytes is all of them.
+  const bool truncating = Truncating.count(Changes) != 0 && !bytes.empty();
   Truncated = Truncated || truncating;
   Put(path, truncating ? Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2) : bytes);
+  SetAccessOf(path, list);
   return Changed();
+}
+
+Outcome FakeSystem::WriteNew(const std::string& path, const Bytes& bytes) {
+  return Make(path, bytes, DefaultAccess);
 }
 
 Outcome FakeSystem::Link(const std::string& existing, const std::string& link) {
@@ -187,5 +224,70 @@ Outcome FakeSystem::Replace(const std::string& from, const std::string& to) {
 Outcome FakeSystem::Remove(const std::string& path) {
   if (std::optional<Outcome> failure = Fails()) return *failure;
   if (files_.erase(Lower(path)) == 0) return Failed(Failure::Missing, "not found");
+  return Changed();
+}
+
+Outcome FakeSystem::WriteNewShared(const std::string& path, const AccessList& list) {
+  return Make(path, {}, list);
+}
+
+Outcome FakeSystem::ReadAccess(const std::string& path, AccessList& list) {
+  const Entry* entry = Find(path);
+  if (entry == nullptr) return Failed(Failure::Missing, "not found");
+  for (const std::string& unlisted : Unlisted) {
+    if (Lower(unlisted) == Lower(path)) return Failed(Failure::Denied, "access denied");
+  }
+  list = entry->Of->Access;
+  return {};
+}
+
+Outcome FakeSystem::SetAccess(const std::string& path, const AccessList& list) {
+  if (std::optional<Outcome> failure = Fails()) return *failure;
+  if (!Exists(path)) return Failed(Failure::Missing, "not found");
+  SetAccessOf(path, list);
+  return Changed();
+}
+
+Outcome FakeSystem::Empty(const std::string& path) {
+  if (std::optional<Outcome> failure = Fails()) return *failure;
+  if (!Exists(path)) return Failed(Failure::Missing, "not found");
+  files_.at(Lower(path)).Of->Contents.clear();
+  return Changed();
+}
+
+Outcome FakeSystem::ReadPieces(const std::string& path, uint64_t size,
+                               const std::function<void(std::string_view)>& take) {
+  const Entry* entry = Find(path);
+  if (entry == nullptr) return Failed(Failure::Missing, "not found");
+  for (const std::string& unreadable : Unreadable) {
+    if (Lower(unreadable) == Lower(path)) return Failed(Failure::Denied, "access denied");
+  }
+  const std::string contents(entry->Of->Contents.begin(), entry->Of->Contents.end());
+  const std::string_view shown = std::string_view(contents).substr(0, size);
+  // Small pieces, so that lines go on from one into the next.
+  for (std::size_t at = 0; at < shown.size(); at += 7) take(shown.substr(at, 7));
+  return {};
+}
+
+namespace {
+
+class StringSink : public ByteSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    Text.append(bytes);
+    return true;
+  }
+  std::string Text;
+};
+
+}  // namespace
+
+Outcome FakeSystem::WriteWhole(const std::string& path,
+                               const std::function<bool(ByteSink&)>& produce) {
+  if (folders_.count(Lower(FolderOf(path))) == 0) return Failed(Failure::Missing, "no folder");
+  StringSink sink;
+  if (!produce(sink)) return Failed(Failure::Other, "not produced");
+  if (std::optional<Outcome> failure = Fails()) return *failure;
+  Put(path, Bytes(sink.Text.begin(), sink.Text.end()));
   return Changed();
 }

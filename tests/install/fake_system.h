@@ -26,9 +26,12 @@ class FakeSystem : public InstallSystem {
   static constexpr char Folder32On32[] = "C:\\Windows\\System32";
 
   void AddFolder(const std::string& folder);
-  // A new file (a new identity) under PATH, replacing what was there. Its version
-  // resource is the text "{version V C}" in its contents: file version V, company C.
+  // A new file (a new identity) under PATH, replacing what was there, with DefaultAccess. Its
+  // version resource is the text "{version V C}" in its contents: file version V, company C.
   void Put(const std::string& path, const Bytes& contents);
+  // The access list of the file at PATH, which must exist.
+  AccessList AccessOf(const std::string& path) const;
+  void SetAccessOf(const std::string& path, const AccessList& list);
   bool Exists(const std::string& path) const;
   Bytes Contents(const std::string& path) const;
   // Whether the two names are one file.
@@ -38,6 +41,14 @@ class FakeSystem : public InstallSystem {
   std::string Snapshot() const;
 
   bool Administrator = true;
+  // What a file gets that is made without a list of its own: what Windows gives a file made
+  // in the root of C:, by inheritance from it (users read, authenticated users change).
+  AccessList DefaultAccess;
+  // Paths (any case) whose access lists, or whose contents, cannot be read.
+  std::set<std::string> Unlisted;
+  std::set<std::string> Unreadable;
+  bool Wine = false;  // keeps no access lists
+  std::string Windows = "10.0.19045.3803 (Windows 10 Pro 22H2), 64-bit";
   std::set<std::string> InUse;  // paths (any case) that another process holds
   // Changes (writes, links, renames, removals) counted from 1; those in Failing fail with
   // FailWith. Checked is called after every change that was made.
@@ -66,11 +77,23 @@ class FakeSystem : public InstallSystem {
   Outcome Link(const std::string& existing, const std::string& link) override;
   Outcome Replace(const std::string& from, const std::string& to) override;
   Outcome Remove(const std::string& path) override;
+  bool AccessListsKept() override { return !Wine; }
+  Outcome WriteNewShared(const std::string& path, const AccessList& list) override;
+  Outcome ReadAccess(const std::string& path, AccessList& list) override;
+  Outcome SetAccess(const std::string& path, const AccessList& list) override;
+  Outcome Empty(const std::string& path) override;
+  Outcome ReadPieces(const std::string& path, uint64_t size,
+                     const std::function<void(std::string_view)>& take) override;
+  Outcome WriteWhole(const std::string& path,
+                     const std::function<bool(ByteSink&)>& produce) override;
+  std::string WindowsVersion() override { return Windows; }
+  CivilTime Now() override { return {2026, 12, 24, 3, 8, 32}; }
 
  private:
   struct File {
     int Identity;
     Bytes Contents;
+    AccessList Access;
   };
   struct Entry {
     std::string Spelled;  // the whole path as spelled
@@ -82,6 +105,8 @@ class FakeSystem : public InstallSystem {
   std::optional<Outcome> Fails();
   Outcome Changed();
   std::string FreeName(const std::string& folder);
+  // Makes a new file under PATH; fails when it exists or its folder does not.
+  Outcome Make(const std::string& path, const Bytes& bytes, const AccessList& list);
 
   bool sixtyFourBit_;
   int identities_ = 0;

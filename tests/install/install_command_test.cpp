@@ -55,6 +55,12 @@ TEST_P(RoundTripTest, InstallThenUninstallLeavesEveryFileAsItWas) {
   EXPECT_EQ(uninstalled.Status, 0) << uninstalled.Err;
   EXPECT_EQ(uninstalled.Err, "");
   EXPECT_EQ(Lines(uninstalled.Out).size(), trip.Installed.size()) << uninstalled.Out;
+  // The protocol files that install made stay, with what the module wrote into them.
+  for (const ModuleKind* kind : trip.Installed) {
+    const std::string protocol(kind->ProtocolPath);
+    EXPECT_TRUE(world.System.Exists(protocol)) << protocol;
+    world.System.Remove(protocol);
+  }
   EXPECT_EQ(world.System.Snapshot(), before);
   EXPECT_EQ(world.Broken, std::vector<std::string>{});
 }
@@ -92,17 +98,19 @@ TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
   world.InstallVendor(Kind32);
   world.InstallVendor(Kind64);
   world.Ship();
+  for (const ModuleKind& kind : ModuleKinds) world.System.Put(std::string(kind.ProtocolPath), {});
   const CommandRun run = world.Run({"install", "traceall=0", "TraceData=2"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(world.System.Contents(world.Library(Kind32)), TraceModuleFile("32", 0, 2, 1));
   EXPECT_EQ(world.System.Contents(world.Library(Kind64)), TraceModuleFile("64", 0, 2, 1));
-  EXPECT_EQ(run.Out,
-            "32-bit: C:\\Windows\\SysWOW64\\CAPI2032.DLL is the trace module (TraceAll=0 "
-            "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
-            "C:\\Windows\\SysWOW64\\C2032ORG.DLL; the protocol goes to c:\\capi2032.prt\n"
-            "64-bit: C:\\Windows\\System32\\CAPI2064.DLL is the trace module (TraceAll=0 "
-            "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
-            "C:\\Windows\\System32\\C2064ORG.DLL; the protocol goes to c:\\capi2064.prt\n");
+  EXPECT_EQ(
+      run.Out,
+      "32-bit: C:\\Windows\\SysWOW64\\CAPI2032.DLL is the trace module (TraceAll=0 "
+      "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
+      "C:\\Windows\\SysWOW64\\C2032ORG.DLL; the protocol goes to c:\\capi2032.prt\n"
+      "64-bit: C:\\Windows\\System32\\CAPI2064.DLL is the trace module (TraceAll=0 "
+      "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
+      "C:\\Windows\\System32\\C2064ORG.DLL; the protocol goes to c:\\capi2064.prt\n");
   // The shipped modules themselves stay as they are.
   EXPECT_EQ(world.System.Contents("C:\\dist\\win32\\CAPI2032.dll"), world.Module32);
 }

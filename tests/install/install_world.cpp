@@ -1,5 +1,7 @@
 #include "tests/install/install_world.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string_view>
 
@@ -91,6 +93,14 @@ void InstallWorld::InstallVendor(const ModuleKind& kind, const std::string& spel
 void InstallWorld::Ship(bool with64) {
   System.Put("C:\\dist\\win32\\CAPI2032.dll", Module32);
   if (with64) System.Put("C:\\dist\\win64\\CAPI2064.dll", Module64);
+}
+
+void InstallWorld::InstallBoth() {
+  InstallVendor(Kind32);
+  InstallVendor(Kind64);
+  Ship();
+  const CommandRun run = Run({"install"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
 CommandRun InstallWorld::Run(const std::vector<std::string>& arguments) {

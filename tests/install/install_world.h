@@ -35,6 +35,8 @@ class InstallWorld {
   // The trace modules in the distribution: CAPI2032.dll beside capi-install, CAPI2064.dll
   // in the win64 folder beside.
   void Ship(bool with64 = true);
+  // Both vendor's libraries, the modules shipped and capi-install install run.
+  void InstallBoth();
 
   CommandRun Run(const std::vector<std::string>& arguments);
 

@@ -24,17 +24,19 @@ TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
   world.Ship();
   ASSERT_EQ(world.Run({"install", "--32", "TraceData=0"}).Status, 0);
   world.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
+  world.System.Put("c:\\capi2032.1.prt", Bytes(4096, 'x'));
   EXPECT_EQ(Status(world),
             "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
-            "  CAPI2032.DLL     trace module " CAPI_VERSION_TEXT
+            "  CAPI2032.DLL      trace module " CAPI_VERSION_TEXT
             ", Halvyn: TraceAll=1 TraceData=0 CloseProt=1 "
             "TraceContext=0 ProtLimit=0\n"
-            "  C2032ORG.DLL     CAPI library 2.0.3.32, Vendor GmbH\n"
-            "  c:\\capi2032.prt  1234 bytes\n"
+            "  C2032ORG.DLL      CAPI library 2.0.3.32, Vendor GmbH\n"
+            "  c:\\capi2032.prt   1234 bytes; every account's applications can append to it\n"
+            "  c:\\capi2032.1.prt 4096 bytes\n"
             "64-bit CAPI in C:\\Windows\\System32: not traced\n"
-            "  capi2064.dll     CAPI library 2.0.3.64, Vendor GmbH\n"
-            "  C2064ORG.DLL     none\n"
-            "  c:\\capi2064.prt  none\n");
+            "  capi2064.dll      CAPI library 2.0.3.64, Vendor GmbH\n"
+            "  C2064ORG.DLL      none\n"
+            "  c:\\capi2064.prt   none\n");
 }
 
 TEST(StatusTest, SaysWhenApplicationsCannotLoadTheTracedLibrary) {
@@ -53,9 +55,9 @@ TEST(StatusTest, On32BitWindowsThereIsOneModule) {
   world.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", VendorLibrary("32"));
   EXPECT_EQ(Status(world),
             "32-bit CAPI in C:\\Windows\\System32: not traced\n"
-            "  CAPI2032.DLL     CAPI library without version information\n"
-            "  C2032ORG.DLL     none\n"
-            "  c:\\capi2032.prt  none\n");
+            "  CAPI2032.DLL      CAPI library without version information\n"
+            "  C2032ORG.DLL      none\n"
+            "  c:\\capi2032.prt   none\n");
 }
 
 // A module of an earlier release, with fewer options, installed by hand: still the trace
@@ -66,10 +68,11 @@ TEST(StatusTest, AnEarlierTraceModuleIsTheTraceModule) {
   world.System.Put("C:\\Windows\\System32\\C2032ORG.DLL", VendorLibrary("32", "2.0.3.32"));
   EXPECT_EQ(Status(world),
             "32-bit CAPI in C:\\Windows\\System32: traced\n"
-            "  CAPI2032.DLL     trace module 1.0.0.0, Halvyn: its options cannot be read "
+            "  CAPI2032.DLL      trace module 1.0.0.0, Halvyn: its options cannot be read "
             "(TraceContext record not found)\n"
-            "  C2032ORG.DLL     CAPI library 2.0.3.32, Vendor GmbH\n"
-            "  c:\\capi2032.prt  none\n");
+            "  C2032ORG.DLL      CAPI library 2.0.3.32, Vendor GmbH\n"
+            "  c:\\capi2032.prt   none; the applications of standard users cannot make it; "
+            "capi-install fresh makes it for every account\n");
 }
 
 struct Combination {

@@ -1,14 +1,24 @@
 // capi-install as a user runs it, under Wine, in a 32-bit or a 64-bit prefix whose system
 // folders hold a vendor's CAPI library: install, a traced run, uninstall leaving every file
 // of the system folders as it was; each refusal; the copy beside one application, which
-// forwards to the system's library or, with the trace module installed, to its original.
+// forwards to the system's library or, with the trace module installed, to its original;
+// the protocol file from install to collect, and the access list it is given.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+// After windows.h:
+#include <sddl.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "capi/version.h"
 #include "tests/install/wine_system.h"
+#include "tests/install/zip_reader.h"
+#include "tools/capi-install/access_list_win32.h"
+#include "tools/capi-install/protocol_access.h"
+#include "tools/common/utf8.h"
 
 namespace wine_install {
 namespace {
@@ -52,12 +62,16 @@ class WineInstallTest : public testing::Test {
       RemoveAll(slot.Folder, "capi-install-*.tmp");
       Copy(slot.Vendor, slot.Library);
       DeleteFileA(slot.Protocol.c_str());
+      DeleteFileA(Rotated(slot).c_str());
     }
     RemoveTree(App);
     CreateDirectoryA(App.c_str(), nullptr);
   }
 
   static const Slot& Slot32() { return Slots().front(); }
+  static std::string Rotated(const Slot& slot) {
+    return slot.Protocol.substr(0, slot.Protocol.size() - 4) + ".1.prt";
+  }
 
   // The demo application, run from FOLDER, plays its call through whatever CAPI2032.DLL it
   // finds there or in the system folder.
@@ -96,11 +110,13 @@ TEST_F(WineInstallTest, InstallTraceUninstallLeavesTheSystemFoldersAsTheyWere) {
   const Ran status = Install("status");
   EXPECT_EQ(status.Status, 0u);
   EXPECT_NE(
-      status.Out.find(": traced\n  CAPI2032.DLL     trace module " CAPI_VERSION_TEXT ", Halvyn: "
+      status.Out.find(": traced\n  CAPI2032.DLL      trace module " CAPI_VERSION_TEXT ", Halvyn: "
                       "TraceAll=1 TraceData=1 CloseProt=1 TraceContext=0 ProtLimit=0\n"
-                      "  C2032ORG.DLL     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
-                      "  c:\\capi2032.prt  " +
-                      std::to_string(protocol.size()) + " bytes\n"),
+                      "  C2032ORG.DLL      CAPI library 2.0.3.4, Simulated CAPI Vendor\n"
+                      "  c:\\capi2032.prt   " +
+                      std::to_string(protocol.size()) +
+                      " bytes; access lists are not kept here (Wine): every application can "
+                      "append to it\n"),
       std::string::npos)
       << status.Out;
 
@@ -123,8 +139,9 @@ TEST_F(WineInstallTest, TheInstalledModuleHasTheOptionsCapiOptionsWouldSet) {
   ASSERT_EQ(installed.Status, 0u) << installed.Err;
   EXPECT_EQ(ReadFile(Slot32().Library), ReadFile(expected));
   const Ran status = Install("status");
-  EXPECT_NE(status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0 TraceContext=0 ProtLimit=0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      status.Out.find("Halvyn: TraceAll=0 TraceData=1 CloseProt=0 TraceContext=0 ProtLimit=0\n"),
+      std::string::npos)
       << status.Out;
 }
 
@@ -133,14 +150,14 @@ TEST_F(WineInstallTest, StatusReadsEachLibrarysVersionResource) {
   EXPECT_EQ(status.Status, 0u);
   for (const Slot& slot : Slots()) {
     EXPECT_NE(status.Out.find(std::string(slot.Bits == 32 ? "  CAPI2032.DLL" : "  CAPI2064.DLL") +
-                              "     CAPI library 2.0.3.4, Simulated CAPI Vendor\n"),
+                              "      CAPI library 2.0.3.4, Simulated CAPI Vendor\n"),
               std::string::npos)
         << status.Out;
   }
   Copy(Built.Plain32, Slot32().Library);
   status = Install("status");
-  EXPECT_NE(status.Out.find(": not traced\n  CAPI2032.DLL     CAPI library without version "
-                            "information\n  C2032ORG.DLL     none\n  c:\\capi2032.prt  none\n"),
+  EXPECT_NE(status.Out.find(": not traced\n  CAPI2032.DLL      CAPI library without version "
+                            "information\n  C2032ORG.DLL      none\n  c:\\capi2032.prt   none\n"),
             std::string::npos)
       << status.Out;
   EXPECT_EQ(status.Out.find("64-bit") != std::string::npos, SixtyFourBit()) << status.Out;
@@ -363,6 +380,78 @@ TEST_F(WineInstallTest, TheOptionsCommandItPrintsRunsAsPrinted) {
   DeleteFileA((Dist32() + "\\capi-options.exe").c_str());
 }
 
+// The access list that install gives the protocol file, made an ACL by the system's own
+// functions, read back from a security descriptor, and as the system writes it in SDDL. Wine
+// keeps no list on a file (it makes a Unix mode of it), so the list goes no further here.
+TEST(AccessListTest, TheProtocolsListReadsBackAsWritten) {
+  OwnedAcl acl;
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_EQ(Describe(ProtocolAccess(), acl, descriptor), 0u);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(&descriptor, &present, &dacl, &defaulted));
+  EXPECT_EQ(ListOf(dacl), ProtocolAccess());
+  EXPECT_TRUE(StandardUsersAppend(ListOf(dacl)));
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      &descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+  EXPECT_EQ(tool::Utf8(text), "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x120084;;;BU)");
+  LocalFree(text);
+  // A denial, an entry for what is made inside, and the open list.
+  const AccessList others{false,
+                          {{false, sid::kEveryone, rights::kAppendData, true},
+                           {true, "S-1-5-21-1-2-3-1001", rights::kFileAll}}};
+  ASSERT_EQ(Describe(others, acl, descriptor), 0u);
+  ASSERT_TRUE(GetSecurityDescriptorDacl(&descriptor, &present, &dacl, &defaulted));
+  EXPECT_EQ(ListOf(dacl), others);
+  ASSERT_EQ(Describe(AccessList{true, {}}, acl, descriptor), 0u);
+  ASSERT_TRUE(GetSecurityDescriptorDacl(&descriptor, &present, &dacl, &defaulted));
+  EXPECT_EQ(ListOf(dacl), (AccessList{true, {}}));
+}
+
+// The protocol file for every account, made by install before any application runs; fresh
+// empties it in place; collect puts it into the zip, redacted, or as written with --raw.
+TEST_F(WineInstallTest, TheProtocolFromInstallToCollect) {
+  const Ran installed = Install("install --32");
+  ASSERT_EQ(installed.Status, 0u) << installed.Err;
+  EXPECT_NE(installed.Out.find("(made, empty; access lists are not kept here (Wine): every "
+                               "application can append to it)"),
+            std::string::npos)
+      << installed.Out;
+  EXPECT_TRUE(Exists(Slot32().Protocol));
+  EXPECT_EQ(ReadFile(Slot32().Protocol), "");
+  ASSERT_EQ(Demo(Root).Status, 0u);
+  const std::string protocol = ReadFile(Slot32().Protocol);
+  ExpectEveryDemoRecordOnce(protocol);
+  Copy(Slot32().Protocol, Rotated(Slot32()));
+
+  const std::string zip = App + "\\support.zip";
+  for (const bool raw : {false, true}) {
+    const Ran collected = Install("collect " + zip + (raw ? " --raw" : ""));
+    ASSERT_EQ(collected.Status, 0u) << collected.Err;
+    std::string why;
+    const auto entries = ReadZip(ReadFile(zip), why);
+    ASSERT_TRUE(entries.has_value()) << why;
+    std::map<std::string, std::string> files;
+    for (const ZipEntry& entry : *entries) files[entry.Name] = entry.Contents;
+    EXPECT_EQ(files.count("status.txt") + files.count("system.txt"), 2u);
+    for (const char* name : {"capi2032.1.prt", "capi2032.prt"}) {
+      const std::string& collectedProtocol = files[name];
+      EXPECT_EQ(collectedProtocol == protocol, raw) << name;
+      EXPECT_EQ(collectedProtocol.find("0301234567") == std::string::npos, !raw) << name;
+      if (!raw) ExpectEveryDemoRecordOnce(collectedProtocol);
+    }
+  }
+
+  const Ran fresh = Install("fresh --32");
+  EXPECT_EQ(fresh.Status, 0u) << fresh.Err;
+  EXPECT_EQ(ReadFile(Slot32().Protocol), "");
+  EXPECT_FALSE(Exists(Rotated(Slot32())));
+  ASSERT_EQ(Demo(Root).Status, 0u);
+  ExpectEveryDemoRecordOnce(ReadFile(Slot32().Protocol));
+  ASSERT_EQ(Install("uninstall").Status, 0u);
+}
+
 // These need the real 64-bit trace module; until it is built they are skipped.
 class Wine64Test : public WineInstallTest {
  protected:
@@ -391,10 +480,10 @@ TEST_F(Wine64Test, InstallTraceUninstall) {
   for (const char* record : CallRecords) EXPECT_EQ(Count(protocol, record), 1u) << protocol;
   const Ran status = Install("status");
   EXPECT_NE(status.Out.find("64-bit CAPI in C:\\windows\\System32: traced\n"
-                            "  CAPI2064.DLL     trace module "),
+                            "  CAPI2064.DLL      trace module "),
             std::string::npos)
       << status.Out;
-  EXPECT_NE(status.Out.find("  c:\\capi2064.prt  " + std::to_string(protocol.size()) + " bytes\n"),
+  EXPECT_NE(status.Out.find("  c:\\capi2064.prt   " + std::to_string(protocol.size()) + " bytes; "),
             std::string::npos)
       << status.Out;
   ASSERT_EQ(Install("uninstall").Status, 0u);

@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
-"""Writes a large protocol file laid out as the module writes it (CR LF line ends):
-sessions of incoming data calls with long DATA_B3 runs (TraceData 2 dumps), the
-polling records of TraceAll, and now and then a failure.
+"""Writes a large protocol file laid out as the module writes it (CR LF line ends),
+in one of two shapes:
 
-usage: make_large_protocol.py OUT MEGABYTES
+data   sessions of incoming data calls with long DATA_B3 runs (TraceData 2 dumps),
+       the polling records of TraceAll, and now and then a failure;
+short  many short runs (TraceAll 0): applications that register, answer two calls
+       and clear them, and release, three calls in four with a problem (an
+       indication not answered, a disconnection that is no normal clearing, an
+       answer that came late).
+
+usage: make_large_protocol.py OUT MEGABYTES [data|short]
 """
 import sys
 
@@ -56,6 +62,16 @@ class Writer:
         self.text("".join(lines))
 
 
+def connect_resp(w, applid, number, plci):
+    w.block("CONNECT_RESP", applid, number, 28, [
+        ("Controller/PLCI/NCCI", "0x%x" % plci), ("Reject", "0x0"),
+        ("BProtocol", [("B1protocol", "0x0"), ("B2protocol", "0x1"), ("B3protocol", "0x0"),
+                       ("B1configuration", "default"), ("B2configuration", "default"),
+                       ("B3configuration", "default")]),
+        ("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"), ("LLC", "default"),
+        ("AdditionalInfo", "default")])
+
+
 def session(w, applid, plci, serial):
     ncci = 0x10000 | plci
     a = lambda v: ("Controller/PLCI/NCCI", "0x%x" % v)
@@ -68,13 +84,7 @@ def session(w, applid, plci, serial):
         ("CallingPartySubaddress", "default"), ("BC", "<88 90>"), ("LLC", "default"),
         ("HLC", "default"), ("AdditionalInfo", "default")])
     w.call("CAPI_PUT_MESSAGE", 0, applid)
-    w.block("CONNECT_RESP", applid, number, 28, [
-        a(plci), ("Reject", "0x0"),
-        ("BProtocol", [("B1protocol", "0x0"), ("B2protocol", "0x1"), ("B3protocol", "0x0"),
-                       ("B1configuration", "default"), ("B2configuration", "default"),
-                       ("B3configuration", "default")]),
-        ("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"), ("LLC", "default"),
-        ("AdditionalInfo", "default")])
+    connect_resp(w, applid, number, plci)
     connected = [("ConnectedNumber", "default"), ("ConnectedSubaddress", "default"),
                  ("LLC", "default")]
     for name, address, indication, response in (
@@ -114,16 +124,52 @@ def session(w, applid, plci, serial):
     w.block("DISCONNECT_RESP", applid, number, 12, [a(plci)])
 
 
+def register(w, applid):
+    w.text("\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
+           "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID %u\n" % applid)
+
+
+def short_call(w, applid, plci, serial):
+    a = lambda v: ("Controller/PLCI/NCCI", "0x%x" % v)
+    number = 0x8000 | (serial & 0x7FFF)
+    w.block("CONNECT_IND", applid, number, 60, [
+        a(plci), ("CIPValue", "0x10"), ("CalledPartyNumber", "<81>5550100"),
+        ("CallingPartyNumber", "<01 80>030%07d" % serial), ("CalledPartySubaddress", "default"),
+        ("CallingPartySubaddress", "default"), ("BC", "<80 90 a3>"), ("LLC", "default"),
+        ("HLC", "<91 81>"), ("AdditionalInfo", "default")])
+    kind = serial % 4
+    if kind != 1:
+        if kind == 3:
+            w.ticks += 5000  # answered after more than 4 s (ticks in ms)
+        connect_resp(w, applid, number, plci)
+    reason = "0x34a2" if kind == 2 else "0x3490"
+    w.block("DISCONNECT_IND", applid, number + 1, 14, [a(plci), ("Reason", reason)])
+    w.block("DISCONNECT_RESP", applid, number + 1, 12, [a(plci)])
+
+
+def short_runs(w, limit):
+    serial = 0
+    while w.size < limit:
+        applid = 1 + serial // 2 % 8
+        register(w, applid)
+        for _ in range(2):
+            serial += 1
+            short_call(w, applid, (1 + serial % 30) << 8 | 1, serial)
+        w.call("CAPI_RELEASE", 0, applid)
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] not in ("data", "short")):
         sys.exit(__doc__)
     limit = int(float(sys.argv[2]) * 1_000_000)
     with open(sys.argv[1], "wb") as out:
         w = Writer(out)
+        if len(sys.argv) == 4 and sys.argv[3] == "short":
+            short_runs(w, limit)
+            return
         w.text("\nCAPI_INSTALLED: TRUE\n")
         for applid in (1, 2):
-            w.text("\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
-                   "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID %u\n" % applid)
+            register(w, applid)
         serial = 0
         while w.size < limit:
             serial += 1

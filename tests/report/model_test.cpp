@@ -10,7 +10,7 @@
 #include "decoder/message_catalogue.h"
 #include "decoder/parameter_catalogue.h"
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/model/report_model.h"
 
 namespace capi_report {
 namespace {
@@ -231,22 +231,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"info error: LISTEN_CONF Info 0x2005 (No Listen resources available)"}},
         SeverityCase{
             "NormalClearings",
-            Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x0"}})) +
+            Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101)) +
+                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)) +
+                Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x0"}})) +
                 Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
                 Block("DISCONNECT_IND", 1, 2, 0, Addressed(0x201, {{"Reason", "0x349f"}})) +
-                Block("DISCONNECT_RESP", 1, 2, 0, Addressed(0x201)) +
-                Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101)) +
-                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)),
+                Block("DISCONNECT_RESP", 1, 2, 0, Addressed(0x201)),
             {}},
         SeverityCase{
             "AbnormalClearings",
-            Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x3491"}})) +
-                Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
-                Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101, {{"Reason_B3", "0x3301"}})) +
-                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)),
-            {"disconnect error: DISCONNECT_IND Reason 0x3491 (ISDN cause 17: User busy)",
-             "disconnect error: DISCONNECT_B3_IND Reason_B3 0x3301 (Protocol error layer "
-             "1 (broken line or B channel removed by signalling))"}},
+            Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101, {{"Reason_B3", "0x3301"}})) +
+                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)) +
+                Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x3491"}})) +
+                Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)),
+            {"disconnect error: DISCONNECT_B3_IND Reason_B3 0x3301 (Protocol error layer "
+             "1 (broken line or B channel removed by signalling))",
+             "disconnect error: DISCONNECT_IND Reason 0x3491 (ISDN cause 17: User busy)"}},
         SeverityCase{"RoutineResultsApart",
                      Call("CAPI_GET_MESSAGE", 0x1104, 1) + Call("CAPI_PUT_MESSAGE", 0x1103, 1) +
                          Call("CAPI_RELEASE", 0x1101, 9) + "\nCAPI_INSTALLED: FALSE\n",
@@ -258,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Block("CONNECT_B3_IND", 1, 7, 0,
                       Addressed(0x10101, {{"NCPI", "<01> [cut: 1 of 9 bytes]"}})) +
                 Block("CONNECT_B3_RESP", 1, 7, 0, Addressed(0x10101)) +
+                Block("CONNECT_B3_ACTIVE_IND", 1, 11, 0, Addressed(0x10101)) +
+                Block("CONNECT_B3_ACTIVE_RESP", 1, 11, 0, Addressed(0x10101)) +
                 Block("DATA_B3_REQ", 1, 8, 0,
                       Addressed(0x10101, {{"Data", "[unreadable: 9 bytes at 0x412a30]"}})) +
                 Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)) +
@@ -296,6 +298,27 @@ TEST(Problems, BlockThatLostItsLastLinesIsIncomplete) {
   EXPECT_EQ(b.Model.Connections[0].BytesReceived, 9u) << "the bytes its data dump shows";
 }
 
+TEST(Problems, OfOneShapeInOneGroupAndCountedByTheirName) {
+  // Three requests that go unconfirmed, two DATA_B3_CONF with one Info: "with
+  // problems" counts each of them, whatever found the problem.
+  const test::Built b = Build(
+      Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) + Block("LISTEN_REQ", 1, 2, 0, Addressed(0x1)) +
+      Block("INFO_REQ", 1, 3, 0, Addressed(0x1)) +
+      Block("DATA_B3_CONF", 1, 4, 0, Addressed(0x10101, {{"Info", "0x1008"}})) +
+      Block("DATA_B3_CONF", 1, 5, 0, Addressed(0x10101, {{"Info", "0x1008"}})));
+  std::vector<std::pair<uint32_t, std::string>> groups;
+  for (const ProblemGroup& g : b.Model.ProblemGroups) groups.emplace_back(g.Count, g.Text);
+  EXPECT_EQ(groups, (std::vector<std::pair<uint32_t, std::string>>{
+                        {2, "LISTEN_REQ not confirmed: no LISTEN_CONF with its number follows"},
+                        {1, "INFO_REQ not confirmed: no INFO_CONF with its number follows"},
+                        {2, "DATA_B3_CONF Info 0x1008 (OS resource error (no memory))"}}));
+  EXPECT_EQ(b.Model.ProblemGroups[0].FirstLine, 2u);
+  EXPECT_EQ(b.Model.ProblemGroups[0].LastLine, 10u);
+  EXPECT_EQ(b.Model.Problems[1].Group, 0u);
+  EXPECT_EQ(b.Model.MessageCounts.at("LISTEN_REQ").Problems, 2u);
+  EXPECT_EQ(b.Model.MessageCounts.at("DATA_B3_CONF").Problems, 2u);
+}
+
 TEST(Connections, OutgoingCallTakesThePlciOfItsConfirmation) {
   const test::Built b =
       Build(Block("CONNECT_REQ", 1, 2, 10,
@@ -318,7 +341,8 @@ TEST(Connections, OutgoingCallTakesThePlciOfItsConfirmation) {
   EXPECT_EQ(c.StartTime, 10u);
   EXPECT_EQ(c.EndTime, 351u);
   EXPECT_EQ(c.Result, Outcome::Cleared);
-  EXPECT_EQ(c.OutcomeText, "cleared: Reason 0x3490 (ISDN cause 16: Normal call clearing)");
+  EXPECT_EQ(c.OutcomeText,
+            "cleared by the application: Reason 0x3490 (ISDN cause 16: Normal call clearing)");
   for (const EntryFacts& facts : b.Facts) EXPECT_EQ(facts.Connection, 1u);
 }
 
@@ -353,21 +377,22 @@ INSTANTIATE_TEST_SUITE_P(
                         Block("CONNECT_RESP", 1, 1, 1, Addressed(0x101, {{"Reject", "0x3"}})) +
                         Block("DISCONNECT_IND", 1, 2, 2, Addressed(0x101, {{"Reason", "0x3491"}})) +
                         Block("DISCONNECT_RESP", 1, 2, 3, Addressed(0x101)),
-                    Outcome::Rejected, "rejected: Reject 0x3 (Reject the call, user busy)"},
+                    Outcome::Rejected,
+                    "rejected by the application: Reject 0x3 (Reject the call, user busy)"},
         OutcomeCase{"Busy",
                     Block("CONNECT_REQ", 1, 5, 0, Addressed(0x1)) +
                         Block("CONNECT_CONF", 1, 5, 1, Addressed(0x101)) +
                         Block("DISCONNECT_IND", 1, 2, 2, Addressed(0x101, {{"Reason", "0x3491"}})) +
                         Block("DISCONNECT_RESP", 1, 2, 3, Addressed(0x101)),
-                    Outcome::Failed, "failed: Reason 0x3491 (ISDN cause 17: User busy)"},
+                    Outcome::Busy, "busy: Reason 0x3491 (ISDN cause 17: User busy)"},
         OutcomeCase{
             "LineBroken",
             IncomingCall().insert(IncomingCall().find("\nDISCONNECT_IND"),
                                   Block("DISCONNECT_B3_IND", 1, 9, 30,
                                         Addressed(0x10101, {{"Reason_B3", "0x3301"}})) +
                                       Block("DISCONNECT_B3_RESP", 1, 9, 31, Addressed(0x10101))),
-            Outcome::Failed,
-            "failed: Reason_B3 0x3301 (Protocol error layer 1 (broken line or B channel "
+            Outcome::CutOff,
+            "cut off: Reason_B3 0x3301 (Protocol error layer 1 (broken line or B channel "
             "removed by signalling))"},
         OutcomeCase{"StillOpen",
                     Block("CONNECT_IND", 1, 1, 0, Addressed(0x101)) +
@@ -444,7 +469,7 @@ TEST(Connections, DataRunsFoldWithTheirBytesAndOutstandingBlocks) {
   EXPECT_EQ(fold.Messages, 8u);
   EXPECT_EQ(fold.BytesSent, 0x300u);
   EXPECT_EQ(fold.BytesReceived, 0x9u);
-  EXPECT_EQ(fold.Problems, 1u);
+  EXPECT_EQ(fold.Problems, 2u) << "the third block outstanding, and the CONF that failed";
   EXPECT_EQ(c.Folds[1].Messages, 2u);
   EXPECT_EQ(c.BytesReceived, 0x10u);
   EXPECT_EQ(c.MostUnconfirmedData, 3u);
@@ -486,15 +511,17 @@ TEST(Runs, RegisteringAgainStartsARunAndNothingCrossesIt) {
                 "unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its number "
                 "follows",
                 "unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
-                "follows"}));
+                "follows",
+                "state error: CONNECT_RESP not allowed: ApplID 1 has no PLCI 0x101"}));
   ASSERT_EQ(b.Model.Applications.size(), 2u);
   EXPECT_EQ(b.Model.Applications[0].Run, 0u);
   EXPECT_EQ(b.Model.Applications[0].Released, 29u) << "its line";
   EXPECT_EQ(b.Model.Applications[1].Run, 1u);
   EXPECT_EQ(b.Model.Applications[1].Registered, 32u);
-  ASSERT_EQ(b.Model.Connections.size(), 4u);
+  ASSERT_EQ(b.Model.Connections.size(), 3u) << "the new registration has no call";
   EXPECT_EQ(b.Model.Connections[1].OutcomeText, "not cleared in its run");
-  EXPECT_EQ(b.Model.Connections[3].Run, 1u);
+  EXPECT_EQ(b.Model.Connections[2].Run, 1u);
+  EXPECT_EQ(b.Facts[6].Connection, 3u);
   EXPECT_EQ(b.Facts[6].Partner, 0) << "no pair across runs";
 }
 
@@ -537,8 +564,11 @@ TEST(Context, EachProcessHasRunsOfItsOwn) {
   EXPECT_EQ(b.Facts[5].Partner, -3) << "LISTEN_CONF of process 100 to its own LISTEN_REQ";
   EXPECT_EQ(b.Facts[4].Partner, -1);
   EXPECT_EQ(b.Facts[7].Partner, 0) << "no answer from another process";
-  EXPECT_EQ(Problems(b), (std::vector<std::string>{"unanswered error: CONNECT_IND not answered: no "
-                                                   "CONNECT_RESP with its number follows"}));
+  EXPECT_EQ(Problems(b),
+            (std::vector<std::string>{
+                "unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
+                "follows",
+                "state error: CONNECT_RESP not allowed: ApplID 2 has no PLCI 0x101"}));
   ASSERT_EQ(b.Model.Applications.size(), 3u);
   EXPECT_EQ(b.Model.Applications[1].ApplId, 2u);
   EXPECT_EQ(b.Model.Applications[1].Run, 1u);

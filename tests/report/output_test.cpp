@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
-#include "tests/report/inflate_for_tests.h"
+#include "tests/report/page_blocks_for_tests.h"
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/html_report.h"
-#include "tools/capi-report/page_layout.h"
+#include "tools/capi-report/page/html_report.h"
+#include "tools/capi-report/page/page_layout.h"
 #include "tools/capi-report/report_cli.h"
 
 namespace capi_report {
@@ -75,8 +75,9 @@ TEST(Json, RecordsUnparsedLinesProblemsAndConnections) {
       "\"CAPI_INSTALLED ends before all its lines\"}\n"
       "],\n\"connections\": [\n"
       "{\"applid\":1,\"plci\":\"0x101\",\"direction\":null,\"calling\":\"\",\"called\":\"\","
+      "\"cip\":null,\"run\":1,\"start\":\"01:02:03:46\",\"duration_s\":0.00,"
       "\"start_line\":20,\"end_line\":22,\"outcome\":\"cleared: Reason 0x3490 (ISDN cause 16: "
-      "Normal call clearing)\",\"reason\":13456}\n"
+      "Normal call clearing)\",\"reason\":\"0x3490\"}\n"
       "]}\n");
 }
 
@@ -96,6 +97,69 @@ TEST(Json, TheWritersContext) {
             "\"Controller/PLCI/NCCI\",\"value\":\"0x101\"}],\"pid\":4012,\"tid\":78},\n"
             "{\"type\":\"call\",\"line\":8,\"call\":\"CAPI_INSTALLED\",\"result\":null,"
             "\"values\":{},\"incomplete\":true}\n");
+}
+
+// What the JSON makes of one line from its end: the JSON text of that line.
+std::string LineOf(const std::string& json, std::string_view starting) {
+  const std::size_t at = json.find(starting);
+  if (at == std::string::npos) return "";
+  return json.substr(at, json.find('\n', at) - at);
+}
+
+TEST(Json, ACallWithItsFaxFactsDecodedValuesAndLostRecords) {
+  const std::string json = test::Json(
+      "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     01:02:03:45  [pid 9 tid 1]\n"
+      "  Controller/PLCI/NCCI            = 0x1\n"
+      "  CIPValue                        = 0x11\n"
+      "  CalledPartyNumber               = <81>5550100\n"
+      "  CallingPartyNumber              = <00 a3>\n"
+      "  CalledPartySubaddress           = default\n"
+      "  CallingPartySubaddress          = default\n"
+      "  BProtocol\n"
+      "   B1protocol                     = 0x4\n"
+      "   B2protocol                     = 0x4\n"
+      "   B3protocol                     = 0x4\n"
+      "   B1configuration                = default\n"
+      "   B2configuration                = default\n"
+      "   B3configuration                = default\n"
+      "  BC                              = <90 90 a3>\n"
+      "  LLC                             = default\n"
+      "  HLC                             = <91 84>\n"
+      "  AdditionalInfo                  = default\n"
+      "\nCAPI_GET_MESSAGE: 0x0000  [pid 9 tid 1 2024-05-06 07:08:09.123 +15 us]\nApplID 1\n"
+      "\nCONNECT_CONF               ID=001 #0x0001 LEN=0014     01:02:03:46  [pid 9 tid 1]\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  Info                            = 0x0\n"
+      "\n[2 records lost]  [pid 9 tid 1]\n"
+      "\nCAPI_GET_MESSAGE: 0x0000  [pid 9 tid 1 2024-05-06 07:08:20.623 +15 us]\nApplID 1\n"
+      "\nDISCONNECT_B3_IND          ID=001 #0x8003 LEN=0030     01:02:15:00  [pid 9 tid 1]\n"
+      "  Controller/PLCI/NCCI            = 0x10101\n"
+      "  Reason_B3                       = 0x0\n"
+      "  NCPI                            = <80 25 00 00 00 00 02 00 03>ab1\n"
+      "\nDISCONNECT_IND             ID=001 #0x8004 LEN=0014     01:02:15:01  [pid 9 tid 1]\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  Reason                          = 0x34a2\n");
+  EXPECT_EQ(LineOf(json, "{\"applid\":1,\"plci\""),
+            "{\"applid\":1,\"plci\":\"0x101\",\"direction\":\"outgoing\",\"calling\":"
+            "\"restricted\",\"called\":\"5550100\",\"cip\":17,\"run\":1,\"pid\":9,\"start\":"
+            "\"01:02:03:45\",\"duration_s\":11.56,\"start_line\":2,\"end_line\":40,\"outcome\":"
+            "\"cut off: Reason 0x34A2 (ISDN cause 34: No circuit/channel available)\",\"reason\":"
+            "\"0x34a2\",\"fax\":{\"rate\":9600,\"pages\":2,\"remote_id\":\"ab1\",\"resolution\":"
+            "\"standard\",\"format\":\"SFF\"}}")
+      << "a call timed by ticks: its first message came before any call record";
+  EXPECT_NE(json.find("{\"name\":\"HLC\",\"value\":\"<91 84>\",\"decoded\":\"facsimile group "
+                      "2/3\"}"),
+            std::string::npos);
+  EXPECT_NE(json.find("{\"name\":\"NCPI\",\"value\":\"<80 25 00 00 00 00 02 00 03>ab1\","
+                      "\"decoded\":\"9600 bit/s, standard resolution, SFF, 2 pages, remote "
+                      "station \\\"ab1\\\"\"}"),
+            std::string::npos)
+      << "the NCPI read by the B3 protocol its call chose";
+  EXPECT_EQ(LineOf(json, "{\"type\":\"lost\""),
+            "{\"type\":\"lost\",\"line\":28,\"lost\":2,\"pid\":9,\"tid\":1},");
+  EXPECT_EQ(LineOf(json, "{\"line\":28,"),
+            "{\"line\":28,\"severity\":\"error\",\"kind\":\"lost\",\"text\":\"2 records lost in "
+            "process 9: the module could not write them\"},");
 }
 
 TEST(Json, AddressesOfSixtyFourBits) {
@@ -181,11 +245,12 @@ TEST(Html, SelfContainedAndInert) {
     ASSERT_NE(n, 0u) << "at " << i;
     i += n - 1;
   }
-  // The foreign line closes no element: the five script elements (the text, the
-  // index, its patches, the summary, the script) end where they should, and the
-  // summary quotes the line with its "</" escaped.
+  // The foreign line closes no element: the seven script elements (the text, its
+  // search index, the index, its readouts, its patches, the summary, the script)
+  // end where they
+  // should, and the summary quotes the line with its "</" escaped.
   EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
-  EXPECT_EQ(Occurrences(page, "</script>"), 5u);
+  EXPECT_EQ(Occurrences(page, "</script>"), 7u);
   EXPECT_NE(
       page.find("line of no record: \\u003c/script><script>alert(1)\\u003c/script> M\\u00fcller"),
       std::string::npos);
@@ -242,6 +307,21 @@ TEST(Html, TextAndIndexReadBack) {
       test::Inflate(test::FromBase64(ElementText(page, "id=\"patches\"")));
   ASSERT_TRUE(patches.has_value());
   EXPECT_EQ(*patches, std::string("\x02\x00\x00\x00", 4) + std::string(1, page::EntryFlag::Error));
+}
+
+TEST(Html, TheReadoutsOfEachBlockByLine) {
+  const std::string page = Page(
+      "\nCONNECT_IND                ID=001 #0x0001 LEN=0045     00:00:00:01\n"
+      "  Controller/PLCI/NCCI            = 0x101\n"
+      "  CIPValue                        = 0x10\n"
+      "  CalledPartyNumber               = <81>5550100\n"
+      "  CallingPartyNumber              = default\n"
+      "  CalledPartySubaddress           = default\n"
+      "  CallingPartySubaddress          = default\n"
+      "  BC                              = <80 90 a3>\n");
+  EXPECT_EQ(test::Inflate(test::FromBase64(ElementText(page, "class=\"readouts\""))),
+            "5\t5550100 (number of unknown type, ISDN/telephony plan (E.164))\n"
+            "9\tspeech, circuit mode 64 kbit/s, layer 1 G.711 A-law\n");
 }
 
 // Runs the command line on files in a scratch folder.

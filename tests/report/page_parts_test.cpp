@@ -2,13 +2,14 @@
 // insertion points, and the data layout shared by the writer and the script.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tools/capi-report/json_writer.h"
-#include "tools/capi-report/page_layout.h"
-#include "tools/capi-report/page_template.h"
-#include "tools/capi-report/report_assets.h"
+#include "tools/capi-report/json/json_writer.h"
+#include "tools/capi-report/page/page_layout.h"
+#include "tools/capi-report/page/page_template.h"
 
 namespace capi_report {
 namespace {
@@ -78,13 +79,15 @@ TEST(PageTemplate, FillsEachInsertionPointInOrder) {
 }
 
 // The script's constants come from the same layout file as the C++ names: each
-// group is one line "const Group = Object.freeze({ Name: value, ... });".
+// group is one line "export const Group = Object.freeze({ Name: value, ... });".
 TEST(PageLayout, ScriptAndWriterAgree) {
-  const std::string& script = ReportJs();
+  std::ifstream file(CAPI_PAGE_LAYOUT_SCRIPT);
+  ASSERT_TRUE(file) << CAPI_PAGE_LAYOUT_SCRIPT;
+  const std::string script{std::istreambuf_iterator<char>(file), {}};
   std::string group, expected;
   const auto check = [&] {
     if (group.empty()) return;
-    const std::string line = "const " + group + " = Object.freeze({ " + expected + " });\n";
+    const std::string line = "export const " + group + " = Object.freeze({ " + expected + " });\n";
     EXPECT_NE(script.find(line), std::string::npos) << line;
   };
   for (const page::LayoutFact& fact : page::kLayoutFacts) {

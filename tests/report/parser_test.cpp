@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/report/report_test_support.h"
-#include "tools/capi-report/line_reader.h"
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 
 namespace capi_report {
 namespace {
@@ -514,6 +514,28 @@ constexpr char kWithContext[] =
     "\nCAPI_INSTALLED: "
     "\nCAPI_RELEASE: 0x0000  [pid 9 tid 10 2024-05-07 00:00:00.000 +0 us]\nApplID 1\n"
     "FALSE  [pid 4012 tid 79 2024-05-07 00:00:00.001 +1 us]\n";
+
+TEST(Files, TheModulesNoteOfRecordsItLost) {
+  // Its own record, also in the middle of another record and with its writer's
+  // context; text that only looks like it is no record.
+  const test::Parsed p = Parse(
+      "\n[3 records lost]\n"
+      "\nCAPI_RELEASE: 0x0000\n"
+      "[1 record lost]  [pid 12 tid 34]\n"
+      "ApplID 1\n"
+      "\n[many records lost]\n");
+  ASSERT_EQ(p.Records.size(), 3u);
+  EXPECT_EQ(p.Records[0].Type, Record::Kind::Lost);
+  EXPECT_EQ(p.Records[0].LostRecords, 3u);
+  EXPECT_EQ(p.Records[1].Call()->Name, "CAPI_RELEASE");
+  EXPECT_TRUE(p.Records[1].Incomplete) << "the note came before its ApplID line";
+  EXPECT_EQ(p.Records[2].LostRecords, 1u);
+  ASSERT_TRUE(p.Records[2].Context);
+  EXPECT_EQ(p.Records[2].Context->Process, 12u);
+  ASSERT_EQ(p.Unparsed.size(), 2u);
+  EXPECT_EQ(p.Unparsed[0].Text, "ApplID 1");
+  EXPECT_EQ(p.Unparsed[1].Text, "[many records lost]");
+}
 
 TEST(Context, ReadFromTheFirstLines) {
   const test::Parsed p = Parse(kWithContext);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/capi-report/line_reader.h"
-#include "tools/capi-report/protocol_json.h"
-#include "tools/capi-report/protocol_parser.h"
-#include "tools/capi-report/report_model.h"
+#include "tools/capi-report/json/protocol_json.h"
+#include "tools/capi-report/model/report_model.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 
 namespace capi_report::test {
 
@@ -119,7 +119,9 @@ inline Built Build(std::string_view text) {
       Out->Facts.push_back(Builder.AddUnparsed(line));
     }
   };
-  EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  if (text.find('\r') == std::string_view::npos) {
+    EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  }
   Built built;
   Sink sink;
   sink.Out = &built;

@@ -70,7 +70,8 @@ class MessageRoundTrip : public ScratchFolder, public testing::WithParamInterfac
 
 TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
   const MessageTrip& c = GetParam();
-  auto writer = std::make_unique<protocol::ProtocolWriter>(path_.c_str(), protocol::WriterSettings{});
+  auto writer =
+      std::make_unique<protocol::ProtocolWriter>(path_.c_str(), protocol::WriterSettings{});
   writer->OpenProtocol();
   ASSERT_TRUE(writer->IsOpen());
   const uint32_t size = static_cast<uint32_t>(c.message.size());
@@ -437,6 +438,39 @@ TEST_F(ContextRoundTrip, EveryRecordWithTheCallersContext) {
 
 // tests/report/context.prt (make_context_protocol.sh): two runs of the demo
 // application, one process after the other, with TraceContext 1.
+// The writer's note of the records it could not write, as the report reads it:
+// a record of its own, a problem naming the count and its writer's process.
+TEST_F(ScratchFolder, TheNoteOfLostRecordsIsAProblemOfItsOwn) {
+  const std::string missing = folder_ + "/missing";
+  const std::string path = missing + "/capi2032.prt";
+  {
+    protocol::WriterSettings settings;
+    settings.CloseProt = true;
+    settings.NameWriters = true;
+    protocol::ProtocolWriter writer(path.c_str(), settings);
+    for (const char* text :
+         {"\nCAPI_RELEASE: 0x0000\nApplID 1\n", "\nCAPI_RELEASE: 0x0000\nApplID 2\n"}) {
+      protocol::ProtocolWriter::Record record(writer);
+      record.Text().Put(text);
+    }
+    std::filesystem::create_directory(missing);
+    protocol::ProtocolWriter::Record record(writer);
+    record.Text().Put("\nCAPI_RELEASE: 0x0000\nApplID 3\n");
+  }
+  const test::Built b = test::Build(ReadAll(path));
+  ASSERT_EQ(b.Protocol.Records.size(), 2u) << ReadAll(path);
+  const Record& note = b.Protocol.Records[0];
+  EXPECT_EQ(note.Type, Record::Kind::Lost);
+  EXPECT_EQ(note.LostRecords, 2u);
+  ASSERT_TRUE(note.Context);
+  EXPECT_EQ(note.Context->Process, protocol::ThisThread().Process);
+  ASSERT_EQ(b.Model.Problems.size(), 1u);
+  EXPECT_EQ(b.Model.Problems[0].Kind, ProblemKind::Lost);
+  EXPECT_EQ(b.Model.Problems[0].Text, "2 records lost in process " +
+                                          std::to_string(protocol::ThisThread().Process) +
+                                          ": the module could not write them");
+}
+
 TEST(ModuleSample, TheContextOfTwoProcessesIsReadWhole) {
   std::string text = ReadAll(CAPI_CONTEXT_SAMPLE);
   ASSERT_FALSE(text.empty()) << CAPI_CONTEXT_SAMPLE;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/capi-report/capi_values.h"
+#include "tools/capi-report/model/capi_values.h"
 
 namespace capi_report {
 namespace {
@@ -47,10 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
         Named{0x34FF, "ISDN cause 127: Interworking, unspecified"},
         Named{0x3481, "ISDN cause 1: Unallocated (unassigned) number"},
         Named{0x3480, "ISDN cause 0"},  // no such cause: the number alone
-        // Values no class defines.
-        Named{0x0004, ""}, Named{0x1000, ""}, Named{0x100C, ""}, Named{0x2000, ""},
-        Named{0x300E, ""}, Named{0x3300, ""}, Named{0x3305, ""}, Named{0x331A, ""},
-        Named{0x3500, ""}, Named{0xFFFF, ""}, Named{0x13490, ""}));
+        Named{0x300E, "Supplementary service not supported"},
+        Named{0x300F, "Request not allowed in this state"},
+        Named{0x3010, "Facility specific function not supported"},
+        Named{0x3500, "Normal end of connection"}, Named{0x3510, "Handshake error"},
+        // Values that their class leaves undefined, and values of no class.
+        Named{0x0004, "undefined value of class 0x00xx: informative, the request was processed"},
+        Named{0x100C, "undefined value of class 0x10xx: an error concerning CAPI_REGISTER"},
+        Named{0x2000, "undefined value of class 0x20xx: an error concerning resources or coding"},
+        Named{0x3011,
+              "undefined value of class 0x30xx: an error concerning the requested services"},
+        Named{0x331A, "undefined value of class 0x33xx: an error of the protocol layers"},
+        Named{0x3511, "undefined value of class 0x35xx: an error of the modem protocols"},
+        Named{0x3600, ""}, Named{0x4000, ""}, Named{0xFFFF, ""}, Named{0x13490, ""}));
 
 TEST(ReasonTable, ZeroIsAClearingWithoutCause) {
   EXPECT_EQ(ReasonText(0), "Normal clearing, no cause available");
@@ -65,7 +74,7 @@ TEST(ReasonTable, NormalClearings) {
   for (uint32_t reason : {0x3491u, 0x34A2u, 0x3301u, 0x3304u, 0x3410u, 0x1104u}) {
     EXPECT_FALSE(NormalClearing(reason)) << reason;
   }
-  EXPECT_TRUE(NormalClearingB3(0));
+  for (uint32_t reason : {0x0000u, 0x3500u, 0x3509u}) EXPECT_TRUE(NormalClearingB3(reason));
   for (uint32_t reason : {0x3301u, 0x3311u, 0x3490u}) EXPECT_FALSE(NormalClearingB3(reason));
 }
 

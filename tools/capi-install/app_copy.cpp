@@ -1,7 +1,6 @@
 #include "tools/capi-install/app_copy.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "tools/capi-install/capi_slot.h"
@@ -13,10 +12,7 @@
 namespace {
 
 bool IsProgramName(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string suffix = name.substr(name.size() - 4);
-  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return suffix == ".exe";
+  return EndsInIgnoringCase(name, ".exe");
 }
 
 // The kinds of the programs in FOLDER, in the order of ModuleKinds.

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/capi-install/app_copy.h"
 #include "tools/capi-install/capi_slot.h"
+#include "tools/capi-install/collect_command.h"
 #include "tools/capi-install/exit_status.h"
 #include "tools/capi-install/module_options.h"
+#include "tools/capi-install/protocol_files.h"
 #include "tools/capi-install/slot_change.h"
 #include "tools/capi-install/status_report.h"
 #include "tools/capi-install/trace_module.h"
@@ -21,16 +24,26 @@ constexpr std::string_view Usage =
     "       capi-install install [--32|--64] [NAME=VALUE...]\n"
     "       capi-install uninstall [--32|--64]\n"
     "       capi-install app DIR\n"
+    "       capi-install fresh [--32|--64]\n"
+    "       capi-install collect FILE.zip [--raw]\n"
     "Puts the CAPI trace module in front of the installed CAPI library, or takes it away.\n"
     "  status     what the system folder holds for the 32-bit CAPI (CAPI2032.DLL) and, on\n"
-    "             64-bit Windows, the 64-bit CAPI (CAPI2064.DLL); the protocol files\n"
+    "             64-bit Windows, the 64-bit CAPI (CAPI2064.DLL); the protocol files, and\n"
+    "             whether the applications of every account can append to them\n"
     "  install    renames the CAPI library to C2032ORG.DLL (C2064ORG.DLL) and puts the trace\n"
     "             module in its place, for every CAPI library present or the one of --32 or\n"
-    "             --64; NAME=VALUE sets the module's options as capi-options does\n"
+    "             --64; NAME=VALUE sets the module's options as capi-options does; makes the\n"
+    "             protocol file where it is missing, for every account to append to\n"
     "  uninstall  puts the CAPI library back exactly as it was\n"
     "  app DIR    copies the trace module beside the programs in DIR, for them alone\n"
-    "install and uninstall need administrator rights. Every step is checked and undone on\n"
-    "failure; a refusal changes nothing.\n"
+    "  fresh      empties the protocol files (c:\\capi2032.prt, c:\\capi2064.prt) and removes\n"
+    "             the older ones (c:\\capi2032.1.prt, ...), keeping every account's right\n"
+    "             to append\n"
+    "  collect    writes FILE.zip for support: both modules' protocol files with party\n"
+    "             numbers, digits, texts and data taken out (all of them as written with\n"
+    "             --raw), what status shows and the Windows version\n"
+    "install, uninstall and fresh need administrator rights. Every step is checked and undone\n"
+    "on failure; a refusal changes nothing.\n"
     "Exit status 0 when done, 1 when refused or failed (nothing changed), 2 on bad usage,\n"
     "3 when a failure could not be undone in full (the messages say what is left to do).\n"
     "--version shows the tool's version.\n";
@@ -163,14 +176,24 @@ std::string InstallRefusal(const CapiSlot& slot) {
   return original.Shown + ": is there already; capi-install replaces no such file";
 }
 
+// The command line's selection and the slots this Windows has; the exit status when the
+// command cannot go on.
+std::optional<int> Examine(InstallSystem& system, std::span<const std::string_view> arguments,
+                           bool settingsAllowed, Selection& selection, std::vector<CapiSlot>& slots,
+                           std::ostream& err) {
+  if (std::string error = ParseSelection(arguments, settingsAllowed, selection); !error.empty()) {
+    return BadUsage(err, error);
+  }
+  slots = ExamineSlots(system);
+  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  return std::nullopt;
+}
+
 int Install(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
             std::ostream& err) {
   Selection selection;
-  if (std::string error = ParseSelection(arguments, true, selection); !error.empty()) {
-    return BadUsage(err, error);
-  }
-  const std::vector<CapiSlot> slots = ExamineSlots(system);
-  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<CapiSlot> slots;
+  if (const auto status = Examine(system, arguments, true, selection, slots, err)) return *status;
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
       slots, selection, [](const CapiSlot& s) { return s.State() != SlotState::NoLibrary; },
@@ -210,7 +233,8 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
 
   std::vector<std::unique_ptr<SlotChange>> changes;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
-    changes.push_back(InstallChange(chosen[i], std::move(modules[i])));
+    changes.push_back(
+        InstallChange(chosen[i], std::move(modules[i]), ExamineProtocol(system, *chosen[i].Kind)));
   }
   return Apply(system, changes, out, err);
 }
@@ -242,11 +266,8 @@ std::string UninstallRefusal(const CapiSlot& slot) {
 int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
               std::ostream& err) {
   Selection selection;
-  if (std::string error = ParseSelection(arguments, false, selection); !error.empty()) {
-    return BadUsage(err, error);
-  }
-  const std::vector<CapiSlot> slots = ExamineSlots(system);
-  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  std::vector<CapiSlot> slots;
+  if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
   std::vector<std::string> refusals;
   const std::vector<CapiSlot> chosen = Choose(
       slots, selection, [](const CapiSlot& s) { return s.Library.Ours || s.Original.Present; },
@@ -266,6 +287,39 @@ int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments
   std::vector<std::unique_ptr<SlotChange>> changes;
   for (const CapiSlot& slot : chosen) changes.push_back(UninstallChange(slot));
   return Apply(system, changes, out, err);
+}
+
+int Freshen(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
+            std::ostream& err) {
+  Selection selection;
+  std::vector<CapiSlot> slots;
+  if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
+  std::vector<std::string> refusals;
+  const std::vector<CapiSlot> chosen = Choose(
+      slots, selection, [](const CapiSlot&) { return true; }, refusals);
+  if (!refusals.empty()) return Refuse(err, refusals);
+  return Fresh(system, chosen, out, err);
+}
+
+int CollectCommand(InstallSystem& system, std::span<const std::string_view> arguments,
+                   std::ostream& out, std::ostream& err) {
+  bool raw = false;
+  std::string zip;
+  for (std::string_view argument : arguments) {
+    if (argument == "--raw") {
+      raw = true;
+    } else if (zip.empty() && !argument.starts_with("--")) {
+      zip = argument;
+    } else {
+      return BadUsage(err, "unexpected argument \"" + std::string(argument) + "\"");
+    }
+  }
+  if (zip.empty()) return BadUsage(err, "collect takes the name of the zip file to write");
+  // Never another file's name: a protocol file, a module.
+  if (!EndsInIgnoringCase(zip, ".zip")) {
+    return BadUsage(err, "collect writes a zip file: its name ends in .zip");
+  }
+  return Collect(system, zip, raw, out, err);
 }
 
 }  // namespace
@@ -293,5 +347,7 @@ int RunInstallCommand(std::span<const std::string_view> arguments, InstallSystem
     if (rest.size() != 1) return BadUsage(err, "app takes one folder");
     return CopyForPrograms(system, std::string(rest.front()), out, err);
   }
+  if (command == "fresh") return Freshen(system, rest, out, err);
+  if (command == "collect") return CollectCommand(system, rest, out, err);
   return BadUsage(err, "unknown command \"" + std::string(command) + "\"");
 }

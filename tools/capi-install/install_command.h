@@ -1,4 +1,5 @@
 // capi-install status | install [--32|--64] [NAME=VALUE...] | uninstall [--32|--64] | app DIR
+// | fresh [--32|--64] | collect FILE.zip [--raw]
 #pragma once
 
 #include <ostream>

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/capi-install/module_kinds.h"
@@ -28,6 +30,32 @@ struct SystemFolder {
 struct VersionFacts {
   std::string FileVersion;  // "1.0.0.1"
   std::string Company;      // empty when the resource names none
+};
+
+// One entry of a file's access list: whom it lets in (or keeps out), for what rights.
+struct AccessEntry {
+  bool Allow = true;
+  std::string Sid;           // "S-1-5-32-545"
+  uint32_t Rights = 0;       // the access mask
+  bool InheritOnly = false;  // only for what is made inside a folder
+  bool operator==(const AccessEntry&) const = default;
+};
+
+struct AccessList {
+  bool Open = false;  // no list at all: everyone may do everything
+  std::vector<AccessEntry> Entries;
+  bool operator==(const AccessList&) const = default;
+};
+
+struct CivilTime {
+  int Year = 1980, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
+
+// Where collect writes a file, piece by piece.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool Write(std::string_view bytes) = 0;
 };
 
 class InstallSystem {
@@ -66,6 +94,29 @@ class InstallSystem {
   // Renames FROM to TO in one step, replacing the file TO.
   virtual Outcome Replace(const std::string& from, const std::string& to) = 0;
   virtual Outcome Remove(const std::string& path) = 0;
+
+  // Whether files keep the access lists given them. Wine keeps none: it makes a Unix mode of
+  // a list, and reads back one of its own making; all its programs run as one Unix user.
+  virtual bool AccessListsKept() = 0;
+  // The protocol files. They are opened as themselves: a link at their path is refused.
+  // A new empty file with LIST as its access list, which nothing around it adds to; fails
+  // when PATH exists.
+  virtual Outcome WriteNewShared(const std::string& path, const AccessList& list) = 0;
+  virtual Outcome ReadAccess(const std::string& path, AccessList& list) = 0;
+  virtual Outcome SetAccess(const std::string& path, const AccessList& list) = 0;
+  // Cuts the file to no bytes, in place: its access list and those who hold it open keep it.
+  virtual Outcome Empty(const std::string& path) = 0;
+  // The file's first SIZE bytes (fewer when it has fewer), handed to TAKE piece by piece.
+  virtual Outcome ReadPieces(const std::string& path, uint64_t size,
+                             const std::function<void(std::string_view)>& take) = 0;
+  // Writes PATH beside it with PRODUCE, then moves it into its place, replacing what was
+  // there; when PRODUCE returns false, or a write fails, nothing is left of it.
+  virtual Outcome WriteWhole(const std::string& path,
+                             const std::function<bool(ByteSink&)>& produce) = 0;
+
+  // "10.0.19045.3803 (Windows 10 Pro 22H2), 64-bit".
+  virtual std::string WindowsVersion() = 0;
+  virtual CivilTime Now() = 0;
 };
 
 inline std::string JoinPath(const std::string& folder, std::string_view name) {
@@ -73,6 +124,17 @@ inline std::string JoinPath(const std::string& folder, std::string_view name) {
   if (!path.empty() && path.back() != '\\') path += '\\';
   path += name;
   return path;
+}
+
+// Whether NAME ends in SUFFIX (given in lower case), its letters in any case, as Windows
+// compares names of files.
+inline bool EndsInIgnoringCase(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = name[name.size() - suffix.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
+  }
+  return true;
 }
 
 // The last part of a path.

@@ -5,11 +5,14 @@
 #include "tools/capi-install/install_system_win32.h"
 
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
+#include "tools/capi-install/access_list_win32.h"
 #include "tools/common/system_words.h"
 #include "tools/common/utf8.h"
 
@@ -119,6 +122,64 @@ const VersionFunctions& Versions() {
     return found;
   }();
   return functions;
+}
+
+// A protocol file opened as itself: a link at its path (which an account that may make folders
+// in C:\ could plant) is refused, not followed, and so is a folder.
+Outcome OpenProtocolFile(const std::string& path, DWORD access, HANDLE& file) {
+  file = CreateFileW(Wide(path).c_str(), access | FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastFailure();
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(file, &facts)) {
+    const Outcome failed = LastFailure();
+    CloseHandle(file);
+    return failed;
+  }
+  if (facts.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(file);
+    return Outcome{Failure::Other, "a link or a folder, not a file"};
+  }
+  return {};
+}
+
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(HANDLE file) : file_(file) {}
+  bool Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD wrote = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+      if (!WriteFile(file_, bytes.data(), chunk, &wrote, nullptr)) {
+        Error = GetLastError();
+        return false;
+      }
+      if (wrote == 0) {
+        Error = ERROR_WRITE_FAULT;
+        return false;
+      }
+      bytes.remove_prefix(wrote);
+    }
+    return true;
+  }
+  DWORD Error = 0;
+
+ private:
+  HANDLE file_;
+};
+
+std::wstring RegistryText(HKEY key, const wchar_t* name) {
+  wchar_t text[256];
+  DWORD size = sizeof text - sizeof(wchar_t);
+  DWORD type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return {};
+  }
+  text[size / sizeof(wchar_t)] = L'\0';
+  return text;
 }
 
 }  // namespace
@@ -310,4 +371,136 @@ Outcome Win32System::Replace(const std::string& from, const std::string& to) {
 Outcome Win32System::Remove(const std::string& path) {
   if (DeleteFileW(Wide(path).c_str())) return {};
   return LastFailure();
+}
+
+bool Win32System::AccessListsKept() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+}
+
+Outcome Win32System::WriteNewShared(const std::string& path, const AccessList& list) {
+  OwnedAcl acl;
+  SECURITY_DESCRIPTOR descriptor;
+  if (const DWORD error = Describe(list, acl, descriptor); error != 0) return Failed(error);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastFailure();
+  CloseHandle(file);
+  return {};
+}
+
+Outcome Win32System::ReadAccess(const std::string& path, AccessList& list) {
+  HANDLE file = nullptr;
+  if (Outcome opened = OpenProtocolFile(path, READ_CONTROL, file); !opened.Ok()) return opened;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                      nullptr, &dacl, nullptr, &descriptor);
+  CloseHandle(file);
+  if (error != ERROR_SUCCESS) return Failed(error);
+  list = ListOf(dacl);
+  LocalFree(descriptor);
+  return {};
+}
+
+Outcome Win32System::SetAccess(const std::string& path, const AccessList& list) {
+  OwnedAcl acl;
+  if (const DWORD error = MakeAcl(list, acl); error != 0) return Failed(error);
+  HANDLE file = nullptr;
+  if (Outcome opened = OpenProtocolFile(path, WRITE_DAC, file); !opened.Ok()) return opened;
+  const DWORD error = SetSecurityInfo(
+      file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, acl.Acl(), nullptr);
+  CloseHandle(file);
+  return error == ERROR_SUCCESS ? Outcome{} : Failed(error);
+}
+
+Outcome Win32System::Empty(const std::string& path) {
+  HANDLE file = nullptr;
+  if (Outcome opened = OpenProtocolFile(path, GENERIC_WRITE, file); !opened.Ok()) return opened;
+  LARGE_INTEGER start{};
+  const bool emptied = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  const Outcome outcome = emptied ? Outcome{} : LastFailure();
+  CloseHandle(file);
+  return outcome;
+}
+
+Outcome Win32System::ReadPieces(const std::string& path, uint64_t size,
+                                const std::function<void(std::string_view)>& take) {
+  HANDLE file = nullptr;
+  if (Outcome opened = OpenProtocolFile(path, GENERIC_READ, file); !opened.Ok()) return opened;
+  std::vector<char> block(1 << 20);
+  DWORD error = 0;
+  for (uint64_t done = 0; done < size;) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<uint64_t>(block.size(), size - done));
+    if (!ReadFile(file, block.data(), want, &got, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    if (got == 0) break;  // emptied meanwhile
+    take(std::string_view(block.data(), got));
+    done += got;
+  }
+  CloseHandle(file);
+  return error == 0 ? Outcome{} : Failed(error);
+}
+
+Outcome Win32System::WriteWhole(const std::string& path,
+                                const std::function<bool(ByteSink&)>& produce) {
+  const std::wstring target = Wide(path);
+  const std::wstring partial = target + L".part";
+  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastFailure();
+  FileSink sink(file);
+  const bool produced = produce(sink);
+  const bool closed = CloseHandle(file);
+  Outcome outcome;
+  if (sink.Error != 0) {
+    outcome = Failed(sink.Error);
+  } else if (!produced) {
+    outcome = Outcome{Failure::Other, "not written"};
+  } else if (!closed || !MoveFileExW(partial.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    outcome = LastFailure();
+  }
+  if (!outcome.Ok()) DeleteFileW(partial.c_str());
+  return outcome;
+}
+
+std::string Win32System::WindowsVersion() {
+  std::string text;
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  // RtlGetVersion tells the truth whatever the program's manifest declares.
+  const auto getVersion = reinterpret_cast<GetVersionFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (getVersion != nullptr && getVersion(&info) == 0) {
+    text = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
+           std::to_string(info.dwBuildNumber);
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+    DWORD revision = 0, size = sizeof revision, type = 0;
+    if (RegQueryValueExW(key, L"UBR", nullptr, &type, reinterpret_cast<BYTE*>(&revision), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_DWORD && !text.empty()) {
+      text += "." + std::to_string(revision);
+    }
+    std::wstring name = RegistryText(key, L"ProductName");
+    const std::wstring release = RegistryText(key, L"DisplayVersion");
+    if (!release.empty()) name += L" " + release;
+    if (!name.empty()) text += " (" + Utf8(name) + ")";
+    RegCloseKey(key);
+  }
+  return text + (IsWow64() ? ", 64-bit" : ", 32-bit");
+}
+
+CivilTime Win32System::Now() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }

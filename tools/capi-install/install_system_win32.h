@@ -21,4 +21,15 @@ class Win32System : public InstallSystem {
   Outcome Link(const std::string& existing, const std::string& link) override;
   Outcome Replace(const std::string& from, const std::string& to) override;
   Outcome Remove(const std::string& path) override;
+  bool AccessListsKept() override;
+  Outcome WriteNewShared(const std::string& path, const AccessList& list) override;
+  Outcome ReadAccess(const std::string& path, AccessList& list) override;
+  Outcome SetAccess(const std::string& path, const AccessList& list) override;
+  Outcome Empty(const std::string& path) override;
+  Outcome ReadPieces(const std::string& path, uint64_t size,
+                     const std::function<void(std::string_view)>& take) override;
+  Outcome WriteWhole(const std::string& path,
+                     const std::function<bool(ByteSink&)>& produce) override;
+  std::string WindowsVersion() override;
+  CivilTime Now() override;
 };

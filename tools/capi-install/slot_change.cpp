@@ -1,6 +1,7 @@
 #include "tools/capi-install/slot_change.h"
 
 #include "tools/capi-install/module_options.h"
+#include "tools/capi-install/protocol_access.h"
 
 namespace {
 
@@ -24,13 +25,21 @@ bool ReadsAs(InstallSystem& system, const std::string& path, const Bytes& expect
 
 class Install : public SlotChange {
  public:
-  Install(const CapiSlot& slot, Bytes module) : slot_(slot), module_(std::move(module)) {
+  Install(const CapiSlot& slot, Bytes module, ProtocolFiles protocol)
+      : slot_(slot), module_(std::move(module)), protocol_(std::move(protocol)) {
     original_ = JoinPath(slot.Folder.Path, slot.Kind->OriginalName);
     originalShown_ = JoinPath(slot.Folder.Shown, slot.Kind->OriginalName);
   }
 
   std::string Apply(InstallSystem& system) override {
     const ModuleFile& library = slot_.Library;
+    // The protocol file first, so that the module's first record finds it.
+    const std::string protocol(slot_.Kind->ProtocolPath);
+    if (!protocol_.Size) {
+      const Outcome made = system.WriteNewShared(protocol, ProtocolAccess());
+      if (!made.Ok()) return Line(protocol, "cannot make the protocol file", made);
+      madeProtocol_ = true;
+    }
     Outcome outcome = system.WriteTemporary(slot_.Folder.Path, module_, temporary_);
     if (!outcome.Ok()) {
       return Line(slot_.Folder.Shown, "cannot write the trace module into it", outcome);
@@ -57,6 +66,33 @@ class Install : public SlotChange {
   }
 
   std::vector<std::string> Undo(InstallSystem& system) override {
+    std::vector<std::string> lines = UndoModule(system);
+    // Kept for a module that stays.
+    if (madeProtocol_ && lines.empty()) {
+      const std::string protocol(slot_.Kind->ProtocolPath);
+      const Outcome outcome = system.Remove(protocol);
+      if (!outcome.Ok()) {
+        lines.push_back(Line(protocol, "was made for the trace module; delete it", outcome));
+      }
+    }
+    return lines;
+  }
+
+  std::string Done() const override {
+    std::string done = std::string(slot_.Kind->Label) + ": " + slot_.Library.Shown +
+                       " is the trace module (" + OptionValues(module_) +
+                       "), in front of the CAPI library, now " + originalShown_ +
+                       "; the protocol goes to " + std::string(slot_.Kind->ProtocolPath);
+    if (const std::string note = ProtocolNote(protocol_, madeProtocol_); !note.empty()) {
+      done += " (" + note + ")";
+    }
+    return done;
+  }
+
+ private:
+  enum class Step { None, Written, Linked, Replaced };
+
+  std::vector<std::string> UndoModule(InstallSystem& system) {
     std::vector<std::string> lines;
     const ModuleFile& library = slot_.Library;
     if (step_ == Step::Replaced) {
@@ -87,16 +123,10 @@ class Install : public SlotChange {
     return lines;
   }
 
-  std::string Done() const override {
-    return std::string(slot_.Kind->Label) + ": " + slot_.Library.Shown + " is the trace module (" +
-           OptionValues(module_) + "), in front of the CAPI library, now " + originalShown_ +
-           "; the protocol goes to " + std::string(slot_.Kind->ProtocolPath);
-  }
-
- private:
-  enum class Step { None, Written, Linked, Replaced };
   CapiSlot slot_;
   Bytes module_;
+  ProtocolFiles protocol_;
+  bool madeProtocol_ = false;
   std::string original_;
   std::string originalShown_;
   std::string temporary_;
@@ -184,8 +214,9 @@ class Uninstall : public SlotChange {
 
 }  // namespace
 
-std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module) {
-  return std::make_unique<Install>(slot, std::move(module));
+std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module,
+                                          ProtocolFiles protocol) {
+  return std::make_unique<Install>(slot, std::move(module), std::move(protocol));
 }
 
 std::unique_ptr<SlotChange> UninstallChange(const CapiSlot& slot) {

@@ -9,6 +9,7 @@
 
 #include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/install_system.h"
+#include "tools/capi-install/protocol_files.h"
 
 class SlotChange {
  public:
@@ -25,8 +26,10 @@ class SlotChange {
 };
 
 // Puts MODULE (the trace module, options set) in front of the slot's CAPI library: the
-// library gets the original's name as a second name, then the module replaces the first.
-std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module);
+// protocol file is made where PROTOCOL says there is none, the library gets the original's
+// name as a second name, then the module replaces the first.
+std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module,
+                                          ProtocolFiles protocol);
 
 // Renames the original back over the trace module, keeping the module under a temporary
 // second name until every change succeeded.

@@ -5,6 +5,7 @@
 
 #include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/module_options.h"
+#include "tools/capi-install/protocol_files.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string Describe(InstallSystem& system, const ModuleFile& file) {
 
 void Row(std::ostream& out, const std::string& name, const std::string& text) {
   char start[32];
-  std::snprintf(start, sizeof start, "  %-16s ", name.c_str());
+  std::snprintf(start, sizeof start, "  %-17s ", name.c_str());
   out << start << text << "\n";
 }
 
@@ -38,8 +39,11 @@ void WriteStatus(InstallSystem& system, std::ostream& out) {
     out << slot.Kind->Label << " CAPI in " << slot.Folder.Shown << ": " << slot.Describe() << "\n";
     Row(out, FileNameOf(slot.Library.Path), Describe(system, slot.Library));
     Row(out, FileNameOf(slot.Original.Path), Describe(system, slot.Original));
-    const std::string protocol(slot.Kind->ProtocolPath);
-    const std::optional<uint64_t> size = system.Size(protocol);
-    Row(out, protocol, size ? std::to_string(*size) + " bytes" : "none");
+    const ProtocolFiles files = ExamineProtocol(system, *slot.Kind);
+    Row(out, std::string(slot.Kind->ProtocolPath),
+        ProtocolText(files, slot.State() == SlotState::Traced));
+    if (files.RotatedSize) {
+      Row(out, std::string(slot.Kind->RotatedPath), std::to_string(*files.RotatedSize) + " bytes");
+    }
   }
 }

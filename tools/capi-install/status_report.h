@@ -1,4 +1,4 @@
-// capi-install status: what the system folders hold for each module, and its protocol file.
+// capi-install status: what the system folders hold for each module, and its protocol files.
 #pragma once
 
 #include <ostream>

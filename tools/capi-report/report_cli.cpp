@@ -1,28 +1,34 @@
 #include "tools/capi-report/report_cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
-#include "tools/capi-report/html_report.h"
-#include "tools/capi-report/line_reader.h"
+#include "tools/capi-report/json/protocol_json.h"
 #include "tools/capi-report/number_text.h"
 #include "tools/capi-report/output_file.h"
-#include "tools/capi-report/protocol_json.h"
-#include "tools/capi-report/protocol_parser.h"
+#include "tools/capi-report/page/html_report.h"
+#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
 #include "tools/common/tool_command_line.h"
+#include "tools/redact/protocol_redaction.h"
 
 namespace capi_report {
 namespace {
 
 constexpr const char* kUsage =
     "usage: capi-report FILE [--json] [-o OUT]\n"
+    "       capi-report --redact FILE -o OUT\n"
     "  Turns a CAPI protocol file (c:\\capi2032.prt) into FILE.html, a report with\n"
     "  everything inline. --json writes the parsed records, the problems and the\n"
     "  connections to standard output instead; -o OUT names the output file.\n"
+    "  --redact writes the protocol to OUT with party numbers and subaddresses replaced\n"
+    "  by stand-ins, keypad and DTMF digits, display texts, user-user data and data\n"
+    "  blocks masked: a protocol to send on, with the same calls and problems.\n"
     "  --version shows the tool's version.\n"
     "  Exit status: 0 done; 1 the output could not be written (a file that was\n"
     "  there is left as it was); 2 bad usage, or the protocol cannot be read or\n"
@@ -103,6 +109,71 @@ uint64_t SizeOf(const std::string& path) {
   return error ? 0 : static_cast<uint64_t>(size);
 }
 
+// capi-report --redact IN -o OUT, in any order.
+int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::string input, path;
+  bool wellFormed = args.size() == 4;
+  for (std::size_t i = 0; wellFormed && i < args.size(); i += 2) {
+    std::string& named = args[i] == "--redact" ? input : path;
+    wellFormed = (args[i] == "--redact" || args[i] == "-o") && named.empty();
+    named = args[i + 1];
+  }
+  if (!wellFormed || input.empty() || path.empty()) {
+    std::fprintf(err, "capi-report: --redact takes a protocol file and -o OUT\n%s", kUsage);
+    return 2;
+  }
+  if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
+    std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
+    return 2;
+  }
+  if (SameFile(input, path)) {
+    std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
+                 path.c_str());
+    return 2;
+  }
+  std::FILE* in = std::fopen(input.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    return 2;
+  }
+  OutputFile file(path);
+  std::string error;
+  std::FILE* target = file.Open(error);
+  if (target == nullptr) {
+    std::fclose(in);
+    std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
+    return 1;
+  }
+  redact::StandIns standIns;
+  redact::ProtocolRedaction redaction(standIns);
+  std::vector<char> chunk(1 << 20);
+  std::string text;
+  bool written = true;
+  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0;) {
+    text.clear();
+    redaction.Add(std::string_view(chunk.data(), got), text);
+    written = written && std::fwrite(text.data(), 1, text.size(), target) == text.size();
+  }
+  text.clear();
+  redaction.Finish(text);
+  written = written && std::fwrite(text.data(), 1, text.size(), target) == text.size();
+  const bool readFailed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (readFailed) {
+    file.Abandon();
+    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
+    return 2;
+  }
+  if (!written || !file.Commit(error)) {
+    file.Abandon();
+    std::fprintf(err, "capi-report: cannot write %s%s%s\n", path.c_str(), error.empty() ? "" : ": ",
+                 error.c_str());
+    return 1;
+  }
+  std::fprintf(out, "capi-report: %s: %s redacted\n", path.c_str(), input.c_str());
+  return 0;
+}
+
 std::string Plural(uint64_t count, std::string_view one, std::string_view many) {
   return Grouped(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -114,6 +185,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     std::fputs(answer->c_str(), out);
     return 0;
   }
+  if (std::find(args.begin(), args.end(), "--redact") != args.end()) return Redact(args, out, err);
   const std::optional<Options> options = ReadOptions(args, err);
   if (!options) return 2;
   const std::string& input = options->Input;

@@ -25,6 +25,7 @@ try {
     requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await page.goto(pathToFileURL(report).href, { waitUntil: 'commit', timeout: 300000 });
   await page.waitForSelector('#call-list .call, #call-list p', { timeout: 300000 });
+  await page.waitForSelector('#problem-list details, #problem-list p', { timeout: 300000 });
   console.log(`first screen (calls and problems): ${since()}`);
   await page.waitForFunction(() => document.body.dataset.ready === '1', null,
     { timeout: 300000, polling: 50 });
@@ -45,13 +46,13 @@ try {
     await painted();
   });
   await time('jump to the middle of the protocol (#line-N)', async () => {
-    const lines = await page.evaluate(() => summary[Summary.Lines]);
+    const lines = await page.evaluate(() => capiReport.summary[capiReport.layout.Summary.Lines]);
     await page.evaluate((line) => { location.hash = '#line-' + line; }, Math.floor(lines / 2));
     await page.waitForFunction(() => document.querySelector('#viewer .vrow.selected .ln') !== null &&
       !document.querySelector('#viewer .loading'));
   });
   await time('open the flow of a call in the middle of the list', async () => {
-    await page.evaluate(() => showConnection(Math.floor(calls.length / 2)));
+    await page.evaluate(() => capiReport.showConnection(capiReport.calls[Math.floor(capiReport.calls.length / 2)]));
     await page.waitForFunction(() => document.querySelector('#flow-list .step') !== null);
     await painted();
   });
@@ -66,10 +67,10 @@ try {
   await time('search for a rare value: the first hit', async () => {
     await page.fill('#search', '0x34a2');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.hits.length > 0 || search.done, null, { polling: 20, timeout: 300000 });
+    await page.waitForFunction(() => capiReport.state.hits.length > 0 || capiReport.state.searched, null, { polling: 20, timeout: 300000 });
   });
   await time('... the whole protocol searched', async () => {
-    await page.waitForFunction(() => search.done, null, { polling: 50, timeout: 300000 });
+    await page.waitForFunction(() => capiReport.state.searched, null, { polling: 50, timeout: 300000 });
   });
   console.log(`found: ${await page.locator('#search-status').textContent()}`);
 } finally {

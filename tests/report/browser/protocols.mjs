@@ -5,25 +5,36 @@
 const LAYOUTS = {
   CONNECT_IND: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
     'CalledPartySubaddress', 'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
+  CONNECT_REQ: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
+    'CalledPartySubaddress', 'CallingPartySubaddress', 'BProtocol', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
+  CONNECT_CONF: ['Controller/PLCI/NCCI', 'Info'],
   CONNECT_RESP: ['Controller/PLCI/NCCI', 'Reject', 'BProtocol', 'ConnectedNumber',
     'ConnectedSubaddress', 'LLC', 'AdditionalInfo'],
   CONNECT_ACTIVE_IND: ['Controller/PLCI/NCCI', 'ConnectedNumber', 'ConnectedSubaddress', 'LLC'],
   CONNECT_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
+  CONNECT_B3_IND: ['Controller/PLCI/NCCI', 'NCPI'],
+  CONNECT_B3_RESP: ['Controller/PLCI/NCCI', 'Reject', 'NCPI'],
   CONNECT_B3_ACTIVE_IND: ['Controller/PLCI/NCCI', 'NCPI'],
   CONNECT_B3_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
   DATA_B3_REQ: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
   DATA_B3_CONF: ['Controller/PLCI/NCCI', 'DataHandle', 'Info'],
   DATA_B3_IND: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
   DATA_B3_RESP: ['Controller/PLCI/NCCI', 'DataHandle'],
+  DISCONNECT_B3_IND: ['Controller/PLCI/NCCI', 'Reason_B3', 'NCPI'],
+  DISCONNECT_B3_RESP: ['Controller/PLCI/NCCI'],
   DISCONNECT_IND: ['Controller/PLCI/NCCI', 'Reason'],
   DISCONNECT_RESP: ['Controller/PLCI/NCCI'],
   LISTEN_REQ: ['Controller/PLCI/NCCI', 'InfoMask', 'CIPmask', 'CIPmask2', 'CallingPartyNumber',
     'CallingPartySubaddress'],
   LISTEN_CONF: ['Controller/PLCI/NCCI', 'Info'],
+  INFO_IND: ['Controller/PLCI/NCCI', 'InfoNumber', 'InfoElement'],
+  INFO_RESP: ['Controller/PLCI/NCCI'],
+  FACILITY_IND: ['Controller/PLCI/NCCI', 'FacilitySelector', 'FacilityIndicationParameter'],
+  FACILITY_RESP: ['Controller/PLCI/NCCI', 'FacilitySelector'],
 };
 const STRUCTS = new Set(['CalledPartyNumber', 'CallingPartyNumber', 'CalledPartySubaddress',
   'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo', 'BProtocol', 'ConnectedNumber',
-  'ConnectedSubaddress', 'NCPI']);
+  'ConnectedSubaddress', 'NCPI', 'InfoElement', 'FacilityIndicationParameter']);
 
 const two = (n) => String(n).padStart(2, '0');
 
@@ -86,6 +97,46 @@ export function dataProtocol(pairs) {
   return parts.join('').replace(/\n/g, '\r\n');
 }
 
+// A fax call whose contents capi-report reads out: a calling number that is not
+// to be shown, the bearer, a ringing tone and a display from the network, DTMF
+// digits, the T.30 NCPI; in its transfer a CAPI_PUT_MESSAGE refused and three
+// DATA_B3_CONF with the same Info.
+export function contentsProtocol() {
+  const plci = { 'Controller/PLCI/NCCI': '0x101' };
+  const ncci = { 'Controller/PLCI/NCCI': '0x10101' };
+  const ncpi = '<80 25 00 00 00 00 02 00 03>ab1';
+  const parts = [register(1),
+    block('CONNECT_IND', 1, 0x8001, 100, { ...plci, CIPValue: '0x11', CalledPartyNumber: '<81>5550100',
+      CallingPartyNumber: '<00 a3>', BC: '<90 90 a3>', HLC: '<91 84>' }),
+    block('INFO_IND', 1, 0x8002, 101, { ...plci, InfoNumber: '0x8001' }),
+    block('INFO_RESP', 1, 0x8002, 101, plci),
+    block('CONNECT_RESP', 1, 0x8001, 102, plci).replace(/ {2}BProtocol .*\n/, '  BProtocol\n' +
+      ['B1protocol', 'B2protocol', 'B3protocol'].map((p) => '   ' + p.padEnd(30) + ' = 0x4\n').join('') +
+      ['B1configuration', 'B2configuration', 'B3configuration'].map((p) => '   ' + p.padEnd(30) + ' = default\n').join('')),
+    block('CONNECT_ACTIVE_IND', 1, 0x8003, 103, plci),
+    block('CONNECT_ACTIVE_RESP', 1, 0x8003, 103, plci),
+    block('INFO_IND', 1, 0x8004, 104, { ...plci, InfoNumber: '0x28', InfoElement: 'Anna' }),
+    block('INFO_RESP', 1, 0x8004, 104, plci),
+    block('FACILITY_IND', 1, 0x8005, 105, { ...plci, FacilitySelector: '0x1', FacilityIndicationParameter: '42' }),
+    block('FACILITY_RESP', 1, 0x8005, 105, { ...plci, FacilitySelector: '0x1' }),
+    block('CONNECT_B3_IND', 1, 0x8006, 106, ncci),
+    block('CONNECT_B3_RESP', 1, 0x8006, 106, ncci),
+    block('CONNECT_B3_ACTIVE_IND', 1, 0x8007, 107, { ...ncci, NCPI: ncpi }),
+    block('CONNECT_B3_ACTIVE_RESP', 1, 0x8007, 107, ncci)];
+  for (let k = 1; k <= 3; k++) {
+    parts.push(block('DATA_B3_REQ', 1, k, 108 + k, { ...ncci, DataLength: '0x100', DataHandle: hex(k) }));
+    if (k === 2) parts.push(call('CAPI_PUT_MESSAGE', 0x1103, 1));
+  }
+  for (let k = 1; k <= 3; k++) {
+    parts.push(block('DATA_B3_CONF', 1, k, 112 + k, { ...ncci, DataHandle: hex(k), Info: '0x1008' }));
+  }
+  parts.push(block('DISCONNECT_B3_IND', 1, 0x8008, 200, { ...ncci, NCPI: ncpi }),
+    block('DISCONNECT_B3_RESP', 1, 0x8008, 200, ncci),
+    block('DISCONNECT_IND', 1, 0x8009, 201, { ...plci, Reason: '0x3490' }),
+    block('DISCONNECT_RESP', 1, 0x8009, 201, plci), call('CAPI_RELEASE', 0, 1));
+  return parts.join('').replace(/\n/g, '\r\n');
+}
+
 // Foreign text: a byte order mark, a line of 30 MB, and a block that lost its
 // last lines among the records of another writer.
 export function foreignProtocol() {
@@ -138,7 +189,7 @@ export function withContext(record, pid, tid, at, took) {
 // The local time of a tick count (hundredths) on 2024-05-06, when the system
 // started at 09:00:00.
 export function localTime(hundredths) {
-  const ms = 9 * 3600000 + hundredths * 10;
+  const ms = 9 * 3600000 + Math.round(hundredths * 10);
   const two = (n) => String(n).padStart(2, '0');
   return '2024-05-06 ' + two(Math.floor(ms / 3600000)) + ':' + two(Math.floor(ms / 60000) % 60) + ':' +
     two(Math.floor(ms / 1000) % 60) + '.' + String(ms % 1000).padStart(3, '0');
@@ -172,4 +223,75 @@ export function contextProtocol() {
     exchange(1200, 11, 901, 25, 'CAPI_PUT_MESSAGE', 1, block('DISCONNECT_RESP', 1, 0x8002, 901, plci)),
     withContext(call('CAPI_RELEASE', 0, 1), 1200, 11, localTime(902), 210),
   ].join('').replace(/\n/g, '\r\n');
+}
+
+// Calls with long identifiers, for the call list: #1 incoming on PLCI 0x1f01 with
+// 14- and 11-digit numbers, 6 min 12 s, cleared; #2 of ApplID 2, rejected (user
+// busy); #3 outgoing, no PLCI; #4 incoming, cleared after 4 ms. With `context`
+// ApplID 1 is of process 1200 and ApplID 2 of 3400, each message passed by a call
+// (times of day from 09:00:00 at tick 0, see localTime).
+export function callsProtocol({ context = false } = {}) {
+  const at = (plci) => ({ 'Controller/PLCI/NCCI': plci });
+  const events = [  // [hundredths, ApplID, message]
+    [100, 1, block('CONNECT_IND', 1, 0x8001, 100, { ...at('0x1f01'), CIPValue: '0x10',
+      CalledPartyNumber: '<81>55501009876', CallingPartyNumber: '<01 80>03012345678901' })],
+    [101, 1, block('CONNECT_RESP', 1, 0x8001, 101, at('0x1f01'))],
+    [200, 2, block('CONNECT_IND', 2, 0x8002, 200, { ...at('0x201'), CIPValue: '0x1',
+      CallingPartyNumber: '<01 80>0307654321' })],
+    [201, 2, block('CONNECT_RESP', 2, 0x8002, 201, { ...at('0x201'), Reject: '0x3' })],
+    [202, 2, block('DISCONNECT_IND', 2, 0x8003, 202, { ...at('0x201'), Reason: '0x3490' })],
+    [202, 2, block('DISCONNECT_RESP', 2, 0x8003, 202, at('0x201'))],
+    [300, 1, block('CONNECT_REQ', 1, 2, 300, { ...at('0x1'), CIPValue: '0x1',
+      CalledPartyNumber: '<80>0301234567' })],
+    [301, 1, block('CONNECT_CONF', 1, 2, 301, { ...at('0x1'), Info: '0x2003' })],
+    [400, 1, block('CONNECT_IND', 1, 0x8004, 400, { ...at('0x301'), CIPValue: '0x1',
+      CallingPartyNumber: '<01 80>0305550000' })],
+    [400.2, 1, block('CONNECT_RESP', 1, 0x8004, 400, at('0x301'))],
+    [400.4, 1, block('DISCONNECT_IND', 1, 0x8005, 400, { ...at('0x301'), Reason: '0x3490' })],
+    [400.5, 1, block('DISCONNECT_RESP', 1, 0x8005, 400, at('0x301'))],
+    [37300, 1, block('DISCONNECT_IND', 1, 0x8006, 37300, { ...at('0x1f01'), Reason: '0x3490' })],
+    [37301, 1, block('DISCONNECT_RESP', 1, 0x8006, 37301, at('0x1f01'))],
+  ];
+  const pid = (applId) => (applId === 1 ? 1200 : 3400);
+  const parts = [1, 2].map((applId) => (context
+    ? withContext(register(applId), pid(applId), 10 * applId, localTime(applId), 50) : register(applId)));
+  for (const [t, applId, message] of events) {
+    if (!context) {
+      parts.push(message);
+      continue;
+    }
+    const name = /_(REQ|RESP) /.test(message) ? 'CAPI_PUT_MESSAGE' : 'CAPI_GET_MESSAGE';
+    parts.push(withContext(call(name, 0, applId), pid(applId), 10 * applId, localTime(t), 0),
+      withContext(message, pid(applId), 10 * applId));
+  }
+  return parts.join('').replace(/\n/g, '\r\n');
+}
+
+// Two data transfers at the same time, ApplID 1 on PLCI 0x101 sending and
+// ApplID 2 on PLCI 0x201 receiving, their messages one after the other; the
+// third DATA_B3_REQ of ApplID 1 is confirmed with Info 0x300c.
+export function concurrentDataProtocol() {
+  const parts = [register(1), register(2)];
+  let t = 100;
+  for (const [applId, plci] of [[1, '0x101'], [2, '0x201']]) {
+    const at = { 'Controller/PLCI/NCCI': plci };
+    const b3 = { 'Controller/PLCI/NCCI': '0x1' + plci.slice(2).padStart(4, '0') };
+    parts.push(block('CONNECT_IND', applId, 0x8000 + applId, t += 1, { ...at, CIPValue: '0x2' }),
+      block('CONNECT_RESP', applId, 0x8000 + applId, t += 1, at),
+      block('CONNECT_B3_ACTIVE_IND', applId, 0x8020 + applId, t += 1, b3),
+      block('CONNECT_B3_ACTIVE_RESP', applId, 0x8020 + applId, t += 1, b3));
+  }
+  const ncci = (plci) => ({ 'Controller/PLCI/NCCI': '0x1' + plci.slice(2).padStart(4, '0') });
+  for (let k = 1; k <= 4; k++) {
+    parts.push(block('DATA_B3_REQ', 1, k, t += 1, { ...ncci('0x101'), DataLength: '0x100', DataHandle: hex(k) }),
+      block('DATA_B3_IND', 2, 0x8100 + k, t += 1, { ...ncci('0x201'), DataLength: '0x80', DataHandle: hex(k) }),
+      block('DATA_B3_CONF', 1, k, t += 1, { ...ncci('0x101'), DataHandle: hex(k), Info: k === 3 ? '0x300c' : '0x0' }),
+      block('DATA_B3_RESP', 2, 0x8100 + k, t += 1, { ...ncci('0x201'), DataHandle: hex(k) }));
+  }
+  for (const [applId, plci] of [[1, '0x101'], [2, '0x201']]) {
+    const at = { 'Controller/PLCI/NCCI': plci };
+    parts.push(block('DISCONNECT_IND', applId, 0x8010 + applId, t += 1, { ...at, Reason: '0x3490' }),
+      block('DISCONNECT_RESP', applId, 0x8010 + applId, t += 1, at));
+  }
+  return parts.join('').replace(/\n/g, '\r\n');
 }

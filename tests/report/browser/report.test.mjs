@@ -14,7 +14,8 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launch } from './chromium.mjs';
 import {
-  contextProtocol, data64Protocol, dataProtocol, foreignProtocol, nullProfileProtocol,
+  callsProtocol, concurrentDataProtocol, contentsProtocol, contextProtocol, data64Protocol, dataProtocol,
+  foreignProtocol, nullProfileProtocol,
 } from './protocols.mjs';
 
 const program = process.env.CAPI_REPORT;
@@ -68,16 +69,27 @@ const flowRows = (page) => page.locator('#flow-list .step').evaluateAll((rows) =
   return label + (row.classList.contains('to-capi') ? ' >' : ' <');
 }));
 const detail = (page) => page.locator('#detail-body').textContent();
+// The rows of the call list as they are drawn, each by its columns' titles.
+const callCells = (page) => page.locator('#call-list').evaluate((list) => {
+  const titles = [...list.querySelectorAll('.call-head button')].map((b) => b.textContent);
+  return [...list.querySelectorAll('.call')].map((row) =>
+    Object.fromEntries([...row.children].map((cell, n) => [titles[n], cell.textContent])));
+});
+const saved = async (page, button) => {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return readFileSync(await download.path(), 'latin1');
+};
 
 async function clearFilters(page) {
   await page.evaluate(() => {
     for (const id of ['#filter-run', '#filter-from', '#filter-to', '#filter-applid', '#filter-connection',
-      '#filter-name', '#filter-process', '#filter-thread']) {
+      '#filter-name', '#filter-process', '#filter-thread', '#search']) {
       const choice = document.querySelector(id);
       if (choice) choice.value = '';
     }
     document.querySelector('#filter-problems').checked = false;
-    applyFilters();
+    if (capiReport.state.query) capiReport.search('');
+    capiReport.applyFilters();
   });
 }
 
@@ -92,7 +104,7 @@ describe('a protocol with faults, written by the module', () => {
   });
 
   test('calls first, problems right below, the count tables after them', async () => {
-    const sections = await page.locator('main > section').evaluateAll((s) => s.map((e) => e.id));
+    const sections = await page.locator('section').evaluateAll((s) => s.map((e) => e.id));
     assert.deepEqual(sections.slice(0, 3), ['calls', 'problems', 'counts']);
     assert.equal(await page.locator('#source-facts').textContent(),
       '\u00b7 695 lines \u00b7 153 records \u00b7 5 calls \u00b7 2 runs');
@@ -103,13 +115,13 @@ describe('a protocol with faults, written by the module', () => {
     assert.equal(await rows.count(), 5);
     const row = (n) => rows.nth(n).locator('span').allTextContents();
     assert.deepEqual(await row(0), ['1', '1', '1', 'none', 'out', '', '0301234567',
-      '16 Telephony', '01:19:04:24', '0.00 s', 'failed: Info 0x2003 (No PLCI available)', '1']);
+      '16 Telephony', '01:19:04:24', '0.00 s', '1', 'failed: Info 0x2003 (No PLCI available)']);
     assert.deepEqual((await row(1)).slice(3, 7), ['0x101', 'in', '0307654321', '5550100']);
-    assert.equal((await row(1))[10], 'rejected: Reject 0x3 (Reject the call, user busy)');
-    assert.equal((await row(3))[10], 'not cleared in its run');
+    assert.equal((await row(1))[11], 'rejected by the application: Reject 0x3 (Reject the call, user busy)');
+    assert.equal((await row(3))[11], 'not cleared in its run');
     assert.equal((await row(4))[1], '2', 'the call of the second run');
     const classes = await rows.evaluateAll((r) => r.map((e) => e.className.replace(/ ?vrow| ?active/g, '')));
-    assert.deepEqual(classes, ['call failed', 'call rejected', 'call failed', 'call open', 'call failed']);
+    assert.deepEqual(classes, ['call failed', 'call rejected', 'call cut-off', 'call open', 'call cut-off']);
     const colours = await rows.evaluateAll((r) => r.map((e) => getComputedStyle(e.querySelector('.outcome')).color));
     assert.notEqual(colours[0], colours[1], 'failed and rejected look apart');
     assert.notEqual(colours[0], colours[3]);
@@ -119,12 +131,14 @@ describe('a protocol with faults, written by the module', () => {
     const groups = page.locator('#problem-list details.problems');
     const kinds = await groups.evaluateAll((g) => g.map((d) => d.dataset.kind + ' ' + d.className));
     assert.deepEqual(kinds, [
-      'unanswered problems error', 'result problems error', 'info problems error',
+      'data problems error', 'unanswered problems error', 'result problems error', 'info problems error',
       'disconnect problems error', 'late problems warning', 'unknown problems warning']);
     assert.match(await groups.first().textContent(),
+      /Data blocks beyond what the registration allows: 2 errors.*line 310 error DATA_B3_REQ makes 3 data blocks outstanding on NCCI 0x10201, more than maxBDataBlocks 2/s);
+    assert.match(await groups.nth(1).textContent(),
       /Indications without their response: 2 errors.*line 371 error CONNECT_IND not answered: no CONNECT_RESP with its number follows.*line 386 error INFO_IND not answered/s);
-    assert.match(await groups.nth(4).textContent(), /line 112 warning CONNECT_IND answered after 4\.\d\d s, by CONNECT_RESP at line 127/);
-    const [error, warning] = await Promise.all([groups.first(), groups.nth(4)].map((g) =>
+    assert.match(await groups.nth(5).textContent(), /line 112 warning CONNECT_IND answered after 4\.\d\d s, by CONNECT_RESP at line 127/);
+    const [error, warning] = await Promise.all([groups.first(), groups.nth(5)].map((g) =>
       g.locator('summary').evaluate((s) => getComputedStyle(s).color)));
     assert.notEqual(error, warning);
   });
@@ -145,8 +159,8 @@ describe('a protocol with faults, written by the module', () => {
     assert.ok(await block.count() > 0, 'the record is marked in the full protocol');
     assert.match(await block.first().textContent(), /^59CONNECT_CONF/);
 
-    await page.locator('#problem-list a', { hasText: 'line 99' }).click();
-    await page.waitForFunction(() => location.hash === '#line-99');
+    await page.locator('#problem-list a', { hasText: 'line 310' }).click();
+    await page.waitForFunction(() => location.hash === '#line-310');
     await page.goBack();
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CONNECT_CONF');
     assert.equal(new URL(page.url()).hash, '#line-59');
@@ -170,7 +184,7 @@ describe('a protocol with faults, written by the module', () => {
     assert.deepEqual(rows.slice(9), ['DATA_B3 \u00d7 18', 'DISCONNECT_B3_IND <', 'DISCONNECT_B3_RESP >',
       'DISCONNECT_IND <', 'DISCONNECT_RESP >']);
     assert.match(await page.locator('#flow-facts').textContent(),
-      /failed: Reason 0x34A2.*data blocks outstanding at most: 3 sent, 1 received, of maxBDataBlocks 2/);
+      /cut off: Reason 0x34A2.*data blocks outstanding at most: 3 sent, 1 received, of maxBDataBlocks 2/);
     // The flow has the focus: arrows move through it, Enter opens a record.
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
@@ -191,37 +205,55 @@ describe('a protocol with faults, written by the module', () => {
       'CONNECT_IND #2', 'CONNECT_RESP #2']);
   });
 
-  test('search: a hex value and a name, with the next and previous hit', async () => {
+  test('search: a hex value and a name; Enter goes to the first hit, then from hit to hit', async () => {
     await page.fill('#search', '0x34a2');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.done);
+    await page.waitForFunction(() => capiReport.state.searched);
     assert.equal(await page.locator('#search-status').textContent(), '2 records');
     assert.match(await page.locator('#filter-count').textContent(), /^2 of 15[0-9] entries$/);
     assert.ok(await page.locator('#viewer mark').count() >= 2);
+    const hits = await page.evaluate(() => capiReport.state.hits.map((i) => '#line-' + capiReport.index.line[i]));
+    await page.waitForFunction((hash) => location.hash === hash, hits[0]);
+    assert.equal(await page.locator('#detail-body h3').textContent(), 'DISCONNECT_IND');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DISCONNECT_IND');
-    const first = new URL(page.url()).hash;
+    await page.waitForFunction((hash) => location.hash === hash, hits[1]);
     await page.press('#search', 'Enter');
-    await page.waitForFunction((hash) => location.hash !== hash, first);
+    await page.waitForFunction((hash) => location.hash === hash, hits[0]);
     await page.press('#search', 'Shift+Enter');
-    await page.waitForFunction((hash) => location.hash === hash, first);
+    await page.waitForFunction((hash) => location.hash === hash, hits[1]);
     await page.fill('#search', 'info_ind');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.done);
+    await page.waitForFunction(() => capiReport.state.searched);
     assert.equal(await page.locator('#search-status').textContent(), '1 record');
     await page.fill('#search', '');
     await page.press('#search', 'Enter');
-    await page.waitForFunction(() => search.query === '');
+    await page.waitForFunction(() => capiReport.state.query === '');
+  });
+
+  test('search: the meanings the page shows beside the values are searched too', async () => {
+    const found = async (query) => {
+      await page.fill('#search', query);
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      return page.evaluate(() => capiReport.state.hits.map((i) => capiReport.index.nameOf(i)));
+    };
+    assert.deepEqual(await found('user BUSY'), ['CONNECT_RESP', 'DISCONNECT_IND'], 'Reject 3, cause 17');
+    assert.deepEqual(await found('cause 34:'), ['DISCONNECT_IND', 'DISCONNECT_IND']);
+    assert.deepEqual(await found('no plci available'), ['CONNECT_CONF']);
+    await clearFilters(page);
   });
 
   test('runs apart, and a time range', async () => {
     assert.deepEqual(await texts(page.locator('#filter-run option')),
       ['all', 'run 1 from line 2', 'run 2 from line 410']);
     assert.match(await page.locator('#counts').textContent(), /Runs.*1line 2.*the start of the protocol.*2line 410.*ApplID 1 registered again/s);
-    const shownNow = () => page.evaluate(() => [...(shown || [])]);
+    const shownNow = () => page.evaluate(() => [...(capiReport.state.shown || [])]);
     await page.selectOption('#filter-run', '1');
     const run = await shownNow();
-    assert.equal(run[0], await page.evaluate(() => summary[Summary.Runs][1][Run.FirstEntry]));
+    assert.equal(run[0], await page.evaluate(() => {
+      const { summary, layout: { Summary, Run } } = capiReport;
+      return summary[Summary.Runs][1][Run.FirstEntry];
+    }));
     // The first run from the late answer on.
     await page.selectOption('#filter-run', '0');
     const first = await shownNow();
@@ -229,26 +261,22 @@ describe('a protocol with faults, written by the module', () => {
     await page.locator('#filter-from').dispatchEvent('change');
     const late = await shownNow();
     assert.ok(late.length > 0 && late.length < first.length, `${late.length} of ${first.length}`);
-    assert.ok(await page.evaluate((entries) => entries.every((i) => index.time[i] >= parseClock('01:19:08')), late));
-    assert.ok(!(await page.evaluate((entries) => entries.map((i) => index.nameOf(i)), late)).includes('LISTEN_REQ'));
+    assert.ok(await page.evaluate((entries) => entries.every((i) => capiReport.index.time[i] >= 474800), late));
+    assert.ok(!(await page.evaluate((entries) => entries.map((i) => capiReport.index.nameOf(i)), late)).includes('LISTEN_REQ'));
   });
 
   test('exports: the call list as CSV, the shown records and one call as text', async () => {
     await clearFilters(page);
-    const saved = async (button) => {
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-      return readFileSync(await download.path(), 'latin1');
-    };
-    const csv = (await saved('#export-calls')).split('\r\n');
+    const csv = (await saved(page, '#export-calls')).split('\r\n');
     assert.equal(csv[0], 'run,applid,plci,direction,calling,called,cip,start,duration_s,outcome,start_line,end_line');
     assert.equal(csv[1], '1,1,,outgoing,,0301234567,16,01:19:04:24,0.00,failed: Info 0x2003 (No PLCI available),37,61');
     assert.equal(csv.length, 7);
     await page.selectOption('#filter-name', 'CONNECT_CONF');
-    const shownText = await saved('#export-protocol');
+    const shownText = await saved(page, '#export-protocol');
     assert.match(shownText, /^CONNECT_CONF {15}ID=001 #0x0002 LEN=0014 {5}\d\d:\d\d:\d\d:\d\d\r\n  Controller\/PLCI\/NCCI {12}= 0x1\r\n  Info {28}= 0x2003\r\n/);
     await page.selectOption('#filter-name', '');
-    await page.evaluate(() => showConnection(calls[1]));
-    const one = await saved('#export-connection');
+    await page.evaluate(() => capiReport.showConnection(capiReport.calls[1]));
+    const one = await saved(page, '#export-connection');
     assert.equal(one.match(/^[A-Z_]+ +ID=/gm).length, 4, 'CONNECT_IND, its RESP, DISCONNECT_IND, its RESP');
   });
 
@@ -262,6 +290,79 @@ describe('a protocol with faults, written by the module', () => {
       .map((r) => r.locator('td').nth(1).evaluate((td) => getComputedStyle(td.firstChild).color)));
     assert.notEqual(bad, good);
     assert.doesNotMatch(await page.locator('#explanations').textContent(), /\?\)/, 'no meaning with a question mark');
+  });
+});
+
+describe('what the bytes say, read out', () => {
+  let page;
+  before(async () => { page = await open('contents.prt', { text: contentsProtocol() }); });
+  after(() => page.close());
+
+  test('the record pane reads out each parameter beside its bytes', async () => {
+    assert.deepEqual(page.errors, []);
+    await page.evaluate(() => capiReport.showLine(9));
+    await page.waitForFunction(() => /CONNECT_IND/.test(document.querySelector('#detail-body h3')?.textContent));
+    const pre = await page.locator('#detail-body pre').textContent();
+    assert.match(pre, /CallingPartyNumber += <00 a3> {2}\u2190 restricted \(number of unknown type, unknown plan, presentation restricted, network provided\)/);
+    assert.match(pre, /BC += <90 90 a3> {2}\u2190 3\.1 kHz audio, circuit mode 64 kbit\/s, layer 1 G\.711 A-law/);
+    assert.match(pre, /HLC += <91 84> {2}\u2190 facsimile group 2\/3/);
+  });
+
+  test('the flow: the Q.931 message, the display, the DTMF digits, the fax, a refused call in its fold', async () => {
+    await page.evaluate(() => capiReport.showConnection(capiReport.calls[0]));
+    await page.waitForFunction(() => [...document.querySelectorAll('#flow-list .detail')].some((d) =>
+      d.textContent.includes('DTMF')));
+    // The rows at the top, then those at the end of the ladder.
+    const details = await texts(page.locator('#flow-list .step .detail'));
+    await page.locator('#flow-list .vlist').evaluate((v) => { v.scrollTop = v.scrollHeight; });
+    await painted(page);
+    const all = details.concat(await texts(page.locator('#flow-list .step .detail'))).join('\n');
+    assert.match(all, /Q\.931 message ALERTING/);
+    assert.match(all, /element Display \u00b7 "Anna"/);
+    assert.match(all, /DTMF digits "42"/);
+    assert.match(all, /9600 bit\/s, standard resolution, SFF, 2 pages, remote station "ab1"/);
+    assert.match(all, /Calling restricted/);
+    assert.match(all, /6 messages until .* \u00b7 1 call refused \(queue full\)/, 'the fold of the transfer');
+    // The refused call, chosen, opens the fold and stands in it towards CAPI.
+    await page.evaluate(() => {
+      const { index } = capiReport;
+      for (let i = 0; i < index.count; i++) {
+        if (index.isCall(i) && index.connection[i] !== 0) capiReport.select(i, 'link');
+      }
+    });
+    await page.waitForFunction(() => document.querySelector('#flow-list .step.refused.to-capi') !== null);
+    assert.ok(await page.locator('#flow-list .step.fold.open').count() === 1);
+    assert.match(await page.locator('#flow-list .step.refused').textContent(),
+      /CAPI_PUT_MESSAGE.*0x1103 Message not accepted because of a queue full condition/);
+  });
+
+  test('problems of one shape are one entry, each of them within it', async () => {
+    const info = page.locator('#problem-list details.problems[data-kind="info"]');
+    assert.match(await info.locator('summary').first().textContent(), /3 errors/);
+    const group = info.locator('.group');
+    assert.equal(await group.count(), 1);
+    assert.match(await group.textContent(),
+      /3 \u00d7 line 110 error DATA_B3_CONF Info 0x1008 \(OS resource error \(no memory\)\), the last at line 120/);
+    await group.locator('button.toggle').click();
+    assert.deepEqual(await texts(info.locator('.member a')), ['line 110', 'line 115', 'line 120']);
+    await info.locator('.group button.toggle').click();
+    assert.equal(await info.locator('.member').count(), 0);
+  });
+
+  test('the search finds what only a readout says', async () => {
+    await page.evaluate(() => capiReport.search('g.711 a-law'));
+    await page.waitForFunction(() => capiReport.state.searched);
+    assert.deepEqual(await page.evaluate(() => [...capiReport.state.hits].map((i) => capiReport.index.nameOf(i))),
+      ['CONNECT_IND']);
+    await page.evaluate(() => capiReport.search(''));
+  });
+
+  test('the explanations and the call list carry the readouts', async () => {
+    const tables = page.locator('#explanation-tables > div', { has: page.locator('h3', { hasText: 'BC' }) });
+    assert.match(await tables.locator('tbody').textContent(), /<90 90 a3>3\.1 kHz audio, circuit mode 64 kbit\/s/);
+    const [call] = await callCells(page);
+    assert.equal(call.Calling, 'restricted');
+    assert.equal(call.Fax, '9600 bit/s, 2 pages, remote station "ab1"');
   });
 });
 
@@ -318,7 +419,7 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
     await page.waitForSelector('#flow-list .step.fold.open');
     await painted(page);
     assert.ok(await page.locator('#flow-list .step').count() < 60, 'only the rows in view are drawn');
-    assert.equal(await page.evaluate(() => flow.rows.length), 6 + 1 + 100000 + 1 + 2,
+    assert.equal(await page.evaluate(() => capiReport.flow.rows.length), 6 + 1 + 100000 + 1 + 2,
       'the call\'s six messages, the fold, its REQs with their CONF beside, a silence, the clearing');
     // A row: its time, the time since the one before, DataHandle, its CONF beside.
     const row = page.locator('#flow-list .step', { hasText: 'DATA_B3_REQ' }).nth(2);
@@ -331,16 +432,71 @@ describe('a call with 200,000 data messages, then a run of its own', () => {
   });
 
   test('a long silence is marked, numbers are grouped', async () => {
-    await page.evaluate(() => flow.list.setActive([...flow.rows].findIndex((r) => r < 0 && flow.specials[-1 - r].silence)));
+    await page.evaluate(() => {
+      const flow = capiReport.flow;
+      flow.list.setActive([...flow.rows].findIndex((r) => r < 0 && flow.specials[-1 - r].silence));
+    });
     await painted(page);
     assert.match(await page.locator('#flow-list .step.silence').textContent(), /12\.34 s without a message/);
     assert.match(await page.locator('#flow-facts').textContent(), /^200,008 messages/);
+  });
+
+  test('a search finds what only the first or the last of many chunks holds', async () => {
+    assert.ok(await page.evaluate(() => capiReport.text.chunks.length) > 20);
+    for (const [query, names] of [['calledpartynumber', ['CONNECT_IND']], ['listen_', ['LISTEN_REQ', 'LISTEN_CONF']]]) {
+      await page.fill('#search', query);
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      assert.deepEqual(await page.evaluate(() => capiReport.state.hits.map((i) => capiReport.index.nameOf(i))), names);
+    }
+    await clearFilters(page);
   });
 
   test('a new run when the time stamps go back; nothing is paired across it', async () => {
     assert.match(await page.locator('#counts').textContent(), /time stamps of ApplID 1 go back/);
     assert.match(await page.locator('#problem-list').textContent(),
       /DATA_B3_REQ not confirmed/);
+  });
+});
+
+describe('two data transfers at the same time', () => {
+  let page;
+  before(async () => { page = await open('concurrent.prt', { text: concurrentDataProtocol() }); });
+  after(() => page.close());
+
+  test("each connection's transfer folds in its own lane, with its bytes", async () => {
+    assert.deepEqual(page.errors, []);
+    await page.locator('#tab-all').click();
+    await painted(page);
+    assert.deepEqual(await flowRows(page), ['CONNECT_IND #1 <', 'CONNECT_RESP #1 >',
+      'CONNECT_B3_ACTIVE_IND #1 <', 'CONNECT_B3_ACTIVE_RESP #1 >', 'CONNECT_IND #2 <', 'CONNECT_RESP #2 >',
+      'CONNECT_B3_ACTIVE_IND #2 <', 'CONNECT_B3_ACTIVE_RESP #2 >', 'DATA_B3 \u00d7 8 #1', 'DATA_B3 \u00d7 8 #2', 'DISCONNECT_IND #1 <',
+      'DISCONNECT_RESP #1 >', 'DISCONNECT_IND #2 <', 'DISCONNECT_RESP #2 >']);
+    const folds = page.locator('#flow-list .step.fold');
+    assert.match(await folds.nth(0).textContent(), /1,024 bytes sent \u00b7 0 bytes received/);
+    assert.match(await folds.nth(1).textContent(), /0 bytes sent \u00b7 512 bytes received/);
+    const lanes = await folds.evaluateAll((rows) => rows.map((r) => r.querySelector('.arrow').style.gridColumn));
+    assert.notEqual(lanes[0], lanes[1]);
+  });
+
+  test('in an open fold a request whose confirmation failed is marked, its Info whole', async () => {
+    await page.locator('#flow-list .step.fold').first().click();
+    const failed = page.locator('#flow-list .step', { hasText: 'DataHandle 0x3' }).first();
+    assert.match(await failed.getAttribute('class'), /\berror\b/);
+    assert.match(await failed.locator('.detail').textContent(), /^\u2192 DATA_B3_CONF .*Info 0x300c /);
+    // The failure drawn whole inside the row, whatever comes after it.
+    assert.ok(await failed.locator('.detail').evaluate((d) => {
+      const failure = 'Info 0x300c Data length not supported by the current protocol';
+      const range = document.createRange();
+      const at = d.firstChild.textContent.indexOf(failure);
+      range.setStart(d.firstChild, at);
+      range.setEnd(d.firstChild, at + failure.length);
+      const box = d.getBoundingClientRect();
+      return at >= 0 && [...range.getClientRects()].every((r) => r.bottom <= box.bottom + 1 && r.right <= box.right + 1);
+    }), 'its failure whole');
+    const others = await page.locator('#flow-list .step:not(.fold)', { hasText: 'DATA_B3_REQ' })
+      .evaluateAll((rows) => rows.filter((r) => r.classList.contains('error')).length);
+    assert.equal(others, 1, 'only that one');
   });
 });
 
@@ -364,7 +520,10 @@ describe('foreign text', () => {
     assert.match(await page.locator('#problem-list').textContent(),
       /Records that end before all their lines: 1 warning.*DATA_B3_IND ends before all its lines/s);
     await page.locator('#call-list p, #call-list .call').first().waitFor();
-    const received = await page.evaluate(() => connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived]);
+    const received = await page.evaluate(() => {
+      const { connections, layout: { Connection } } = capiReport;
+      return connections.find((c) => c[Connection.BytesReceived] > 0)?.[Connection.BytesReceived];
+    });
     assert.equal(received, 9);
   });
 });
@@ -373,8 +532,8 @@ describe("a protocol with its writers' context, two processes at once", () => {
   let page;
   before(async () => { page = await open('context.prt', { text: contextProtocol() }); });
   after(() => page.close());
-  const shownNow = () => page.evaluate(() => [...(shown || [])]);
-  const column = (name, entries) => page.evaluate(([n, e]) => e.map((i) => index[n][i]), [name, entries]);
+  const shownNow = () => page.evaluate(() => [...(capiReport.state.shown || [])]);
+  const column = (name, entries) => page.evaluate(([n, e]) => e.map((i) => capiReport.index[n][i]), [name, entries]);
 
   test('applications and runs told apart by process', async () => {
     assert.deepEqual(page.errors, []);
@@ -384,8 +543,9 @@ describe("a protocol with its writers' context, two processes at once", () => {
       'each LISTEN_REQ answered in its own process');
     const rows = (title) => page.locator('#count-tables > div', { has: page.locator('h3', { hasText: title }) })
       .locator('tbody tr').evaluateAll((r) => r.map((e) => [...e.cells].map((c) => c.textContent).join('|')));
-    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|00:00:00:02 \u2013 00:00:09:01 (8.99 s)|the start of the protocol',
-      '2|3400|line 9|00:00:02:54 \u2013 00:00:02:55 (0.01 s)|process 3400']);
+    // In times of day, from the first record to the last of each process.
+    assert.deepEqual(await rows('Runs'), ['1|1200|line 2|09:00:00.000 \u2013 09:00:09.020 (9.02 s)|the start of the protocol',
+      '2|3400|line 9|09:00:00.010 \u2013 09:00:09.000 (8.99 s)|process 3400']);
     assert.deepEqual(await rows('Applications'), ['1|1200|1|line 2|line 97|7|6', '2|3400|2|line 9|\u2013|7|2']);
     assert.deepEqual(await rows('Processes and threads'), ['1200|11|8|line 2', '1200|12|7|line 27', '3400|21|6|line 9']);
     await page.locator('#tab-all').click();
@@ -414,7 +574,7 @@ describe("a protocol with its writers' context, two processes at once", () => {
   });
 
   test('times of day on the diagrams, the slowest calls in the summary', async () => {
-    assert.equal(await page.locator('#call-list .call span').nth(8).textContent(), '09:00:03.000');
+    assert.equal((await callCells(page))[0].Start, '09:00:03.000');
     await page.locator('#call-list .call').click();
     const times = await page.locator('#flow-list .step .time').evaluateAll((cells) =>
       cells.map((c) => c.firstChild.textContent));
@@ -425,7 +585,120 @@ describe("a protocol with its writers' context, two processes at once", () => {
       'CAPI_PUT_MESSAGE433 \u00b5s40 \u00b5s \u00b7 35 \u00b5s \u00b7 30 \u00b5s \u00b7 25 \u00b5s');
     await durations.locator('a').click();
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'CAPI_WAIT_FOR_SIGNAL');
-    assert.match(await detail(page), /Line27.*Process1200Thread12Began2024-05-06 09:00:00\.030Took2\.50 s/s);
+    assert.match(await detail(page), /Line27.*Process1200Thread12Began09:00:00\.030Took2\.50 s/s);
+  });
+});
+
+// Every cell of the call list and every line of the record pane whole, at the
+// widths people use.
+async function nothingCut(page) {
+  const cut = await page.evaluate(() => {
+    const over = (e) => e.scrollWidth > e.clientWidth + 1;
+    return [...document.querySelectorAll('#call-list .call > span, #call-list .call-head button')]
+      .filter(over).map((e) => e.textContent)
+      .concat(over(document.querySelector('#detail')) ? ['the record pane'] : []);
+  });
+  assert.deepEqual(cut, []);
+}
+
+for (const width of [1366, 1920]) {
+  describe(`the call list at ${width} px`, () => {
+    let page;
+    before(async () => {
+      page = await open(`calls-${width}.prt`, { text: callsProtocol(), viewport: { width, height: 900 } });
+    });
+    after(() => page.close());
+
+    test('every identifier whole, in the call list and in the record pane', async () => {
+      assert.deepEqual(page.errors, []);
+      const rows = await callCells(page);
+      assert.deepEqual(rows.map((r) => [r.PLCI, r.Calling, r.Called, r.Duration]), [
+        ['0x1f01', '03012345678901', '55501009876', '6 min 12.01 s'], ['0x201', '0307654321', '', '0.02 s'],
+        ['none', '', '0301234567', '0.01 s'], ['0x301', '0305550000', '', '0.00 s']]);
+      assert.equal(rows[1].Outcome, 'rejected by the application: Reject 0x3 (Reject the call, user busy)');
+      await nothingCut(page);
+      // A record with the longest of meanings: decoded whole, each line on one line.
+      await page.evaluate(() => capiReport.showLine(capiReport.connections[capiReport.calls[1]][
+        capiReport.layout.Connection.LastLine] - 1));
+      await page.waitForFunction(() => document.querySelector('#detail-body pre') !== null);
+      await nothingCut(page);
+      const wrapped = await page.locator('#detail-body pre').evaluate((pre) =>
+        Math.round(pre.getBoundingClientRect().height / parseFloat(getComputedStyle(pre).lineHeight)) -
+        pre.textContent.split('\n').length + 1);
+      assert.equal(wrapped, 0, 'no line of the record wraps');
+    });
+
+    test('sorted by a column, and back', async () => {
+      const numbers = async () => (await callCells(page)).map((r) => r['#']);
+      await page.click('#call-list .call-head button:text-is("Duration")');
+      assert.deepEqual(await numbers(), ['4', '3', '2', '1']);
+      await page.click('#call-list .call-head button:text-is("Duration")');
+      assert.deepEqual(await numbers(), ['1', '2', '3', '4']);
+      assert.equal(await page.locator('#call-list .call-head button:text-is("Duration")')
+        .getAttribute('aria-sort'), 'descending');
+      await page.click('#call-list .call-head button:text-is("Calling")');
+      assert.deepEqual(await numbers(), ['3', '1', '4', '2']);
+      await page.click('#call-list .call-head button:text-is("#")');
+      assert.deepEqual(await numbers(), ['1', '2', '3', '4']);
+    });
+
+    test('filtered as the flow and the protocol are, with its count', async () => {
+      const numbers = async () => (await callCells(page)).map((r) => r['#']);
+      await page.selectOption('#filter-applid', '2');
+      assert.deepEqual(await numbers(), ['2']);
+      assert.equal(await page.locator('#call-count').textContent(), '1 of 4 calls');
+      await page.selectOption('#filter-applid', '');
+      await page.check('#filter-problems');
+      assert.deepEqual(await numbers(), ['3']);
+      await page.uncheck('#filter-problems');
+      await page.fill('#search', '0305550000');
+      await page.press('#search', 'Enter');
+      await page.waitForFunction(() => capiReport.state.searched);
+      assert.deepEqual(await numbers(), ['4']);
+      await page.fill('#search', '');
+      await page.press('#search', 'Enter');
+      await page.fill('#filter-from', '00:00:03');
+      await page.fill('#filter-to', '00:00:04');
+      await page.locator('#filter-to').dispatchEvent('change');
+      assert.deepEqual(await numbers(), ['1', '3', '4'], 'the calls that were up between');
+      await clearFilters(page);
+      assert.equal(await page.locator('#call-count').textContent(), '4 calls');
+    });
+
+    test('the CSV: every call, its duration in seconds', async () => {
+      const csv = (await saved(page, '#export-calls')).split('\r\n');
+      assert.deepEqual(csv.slice(1, 5).map((line) => line.split(',')[8]), ['372.01', '0.02', '0.01', '0.00']);
+    });
+  });
+}
+
+describe("the call list with the writers' context", () => {
+  let page;
+  before(async () => { page = await open('calls-context.prt', { text: callsProtocol({ context: true }) }); });
+  after(() => page.close());
+
+  test('a process column, times of day, durations to the millisecond', async () => {
+    assert.deepEqual(page.errors, []);
+    const rows = await callCells(page);
+    assert.deepEqual(rows.map((r) => [r.Process, r.Start, r.Duration]), [
+      ['1200', '09:00:01.000', '6 min 12.01 s'], ['3400', '09:00:02.000', '20 ms'],
+      ['1200', '09:00:03.000', '10 ms'], ['1200', '09:00:04.000', '5 ms']]);
+    const csv = (await saved(page, '#export-calls')).split('\r\n');
+    assert.deepEqual(csv.slice(1, 5).map((line) => line.split(',').slice(7, 9).join(' ')),
+      ['09:00:01.000 372.010', '09:00:02.000 0.020', '09:00:03.000 0.010', '09:00:04.000 0.005']);
+  });
+
+  test('From and To take times of day; what they cannot read, they say', async () => {
+    await page.fill('#filter-from', '09:00:03');
+    await page.locator('#filter-from').dispatchEvent('change');
+    assert.deepEqual((await callCells(page)).map((r) => r['#']), ['1', '3', '4']);
+    assert.ok(await page.evaluate(() => capiReport.state.shown.every((i) =>
+      capiReport.index.clock[i] >= 3 * 1000 + 9 * 3600000 + 1)));
+    await page.fill('#filter-to', '00:00:02:00');
+    await page.locator('#filter-to').dispatchEvent('change');
+    assert.match(await page.locator('#filter-count').textContent(), /take a time as hh:mm:ss\.mmm/);
+    assert.equal(await page.locator('#filter-to').getAttribute('aria-invalid'), 'true');
+    await clearFilters(page);
   });
 });
 
@@ -445,7 +718,7 @@ describe("the 64-bit module's protocol", () => {
   });
 
   test('the Data64 line in the record and in the full protocol', async () => {
-    await page.evaluate(() => showEntryLine(37));
+    await page.evaluate(() => capiReport.showLine(37));
     await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DATA_B3_IND');
     assert.match(await detail(page), /Flags {27}= 0x0\n {2}Data64 {26}= Hello 1<0d 0a>\n/);
     assert.match(await page.locator('#viewer .vrow', { hasText: 'Data64' }).first().textContent(),
@@ -458,7 +731,7 @@ test('a profile of a null buffer is a whole record', async () => {
   try {
     assert.deepEqual(page.errors, []);
     assert.equal(await page.locator('#problem-list').textContent(), 'none');
-    await page.evaluate(() => showEntryLine(9));
+    await page.evaluate(() => capiReport.showLine(9));
     await page.waitForFunction(() => document.querySelector('#detail-body pre') !== null);
     assert.match(await page.locator('#detail-body pre').textContent(),
       /^CAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n$/);
@@ -474,7 +747,7 @@ test('a long protocol scrolls at a scale and still reaches its last line', async
   try {
     const space = await page.locator('#viewer .space').evaluate((e) => e.offsetHeight);
     assert.ok(space < 860000 * 17, `scaled: ${space} px`);
-    const last = await page.evaluate(() => summary[Summary.Lines]);
+    const last = await page.evaluate(() => capiReport.summary[capiReport.layout.Summary.Lines]);
     await page.evaluate((line) => { location.hash = '#line-' + line; }, last - 1);
     await page.waitForFunction(() => document.querySelector('#viewer .vrow.selected') !== null &&
       !document.querySelector('#viewer .loading'));

@@ -13,7 +13,7 @@ try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.goto(pathToFileURL(report).href);
   await page.waitForFunction(() => document.body.dataset.ready === '1');
-  if (line) await page.evaluate((n) => select(index.entryOfLine(n), 'call'), Number(line));
+  if (line) await page.evaluate((n) => capiReport.showLine(n), Number(line));
   await page.waitForTimeout(300);
   await page.screenshot({ path: out, fullPage: false });
 } finally {

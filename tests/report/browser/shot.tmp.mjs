@@ -1,0 +1,11 @@
+import { launch } from './chromium.mjs';
+const [file, out, width, line] = process.argv.slice(2);
+const browser = await launch();
+const page = await browser.newPage({ viewport: { width: Number(width), height: Number(width) > 1500 ? 1080 : 768 } });
+page.on('pageerror', (e) => console.log('pageerror', String(e)));
+await page.goto('file://' + file);
+await page.waitForFunction(() => document.body.dataset.ready === '1');
+if (line) await page.evaluate((n) => capiReport.showLine(n), Number(line));
+await page.waitForTimeout(400);
+await page.screenshot({ path: out });
+await browser.close();

@@ -1,0 +1,13 @@
+import { launch } from './chromium.mjs';
+const [file, out, width] = process.argv.slice(2);
+const browser = await launch();
+const page = await browser.newPage({ viewport: { width: Number(width), height: 900 } });
+page.on('pageerror', (e) => console.log('pageerror', String(e)));
+await page.goto('file://' + file);
+await page.waitForFunction(() => document.body.dataset.ready === '1');
+await page.locator('#tab-all').click();
+await page.locator('#flow-list .step.fold').first().click();
+await page.locator('#flow').scrollIntoViewIfNeeded();
+await page.waitForTimeout(300);
+await page.locator('#flow').screenshot({ path: out });
+await browser.close();
