@@ -66,7 +66,8 @@ TEST(TraceMessage, FileGetsCrLf) {
   std::remove(path.c_str());
   const std::vector<uint8_t> message = Hex("0c 00 01 00 03 83 02 00 01 01 00 00");
   {
-    auto writer = std::make_unique<protocol::ProtocolWriter>(path.c_str(), protocol::WriterSettings{});
+    auto writer =
+        std::make_unique<protocol::ProtocolWriter>(path.c_str(), protocol::WriterSettings{});
     writer->OpenProtocol();
     decoder::TraceMessage(*writer, message.data(), 12, kTicks, 1,
                           decoder::DataSource{nullptr, nullptr, nullptr});

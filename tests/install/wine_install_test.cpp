@@ -457,7 +457,6 @@ class Wine64Test : public WineInstallTest {
  protected:
   void SetUp() override {
     if (!SixtyFourBit()) GTEST_SKIP() << "a 32-bit prefix";
-    if (!Built.Real64) GTEST_SKIP() << "no 64-bit trace module built yet";
     WineInstallTest::SetUp();
   }
   static const Slot& Slot64() { return Slots().back(); }
@@ -502,7 +501,6 @@ class AppLocalTest : public WineInstallTest, public testing::WithParamInterface<
  protected:
   void SetUp() override {
     if (GetParam().Bits == 64 && !SixtyFourBit()) GTEST_SKIP() << "a 32-bit prefix";
-    if (GetParam().Bits == 64 && !Built.Real64) GTEST_SKIP() << "no 64-bit trace module built yet";
     WineInstallTest::SetUp();
   }
   static bool Wide() { return GetParam().Bits == 64; }
@@ -620,8 +618,6 @@ int main(int argc, char** argv) {
       {"--vendor32", &Built.Vendor32}, {"--vendor64", &Built.Vendor64},
       {"--plain32", &Built.Plain32},   {"--demo", &Built.Demo},
       {"--calls64", &Built.Calls64},   {"--helper", &Built.Helper}};
-  std::string standin64;
-  named["--standin64"] = &standin64;
   for (int i = 1; i + 1 < argc; i += 2) {
     const auto found = named.find(argv[i]);
     if (found == named.end()) {
@@ -631,13 +627,12 @@ int main(int argc, char** argv) {
     *found->second = WindowsPath(argv[i + 1]);
   }
   for (const auto& [name, value] : named) {
-    if (value->empty()) {
-      std::fprintf(stderr, "wine_install_tests: %s is missing\n", name.c_str());
+    if (value->empty() || !Exists(*value)) {
+      std::fprintf(stderr, "wine_install_tests: %s %s is missing%s\n", name.c_str(),
+                   value->c_str(), name.ends_with("64") ? " (the win64 preset builds it)" : "");
       return 2;
     }
   }
-  Built.Real64 = Exists(Built.Module64);
-  if (!Built.Real64) Built.Module64 = standin64;
   LayOutDistribution();
   const int status = RUN_ALL_TESTS();
   for (const Slot& slot : Slots()) {

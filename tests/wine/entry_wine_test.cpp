@@ -311,8 +311,8 @@ TEST_F(DllTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
   world_.capi.CAPI_WAIT_FOR_SIGNAL(1);  // the file has it all now
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = std::string("\"") + self + "\" limit-child \"" + folder_ + "\\" +
-                        wine::kModuleName + "\"";
+  std::string command =
+      std::string("\"") + self + "\" limit-child \"" + folder_ + "\\" + wine::kModuleName + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
