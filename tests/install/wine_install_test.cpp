@@ -628,8 +628,8 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, value] : named) {
     if (value->empty() || !Exists(*value)) {
-      std::fprintf(stderr, "wine_install_tests: %s %s is missing%s\n", name.c_str(),
-                   value->c_str(), name.ends_with("64") ? " (the win64 preset builds it)" : "");
+      std::fprintf(stderr, "wine_install_tests: %s %s is missing%s\n", name.c_str(), value->c_str(),
+                   name.ends_with("64") ? " (the win64 preset builds it)" : "");
       return 2;
     }
   }

@@ -13,6 +13,7 @@
 #include "capi/module.h"
 #include "capi/options.h"
 #include "testing/stress_library/stress_double.h"
+#include "testing/support/resolve_exports.h"
 #include "tests/stress/tracer_target.h"
 
 namespace {
@@ -96,13 +97,6 @@ std::string Stage(const TracerOptions& options, TargetLibrary library) {
   return folder;
 }
 
-template <typename Fn>
-void Resolve(Fn& slot, const char* name) {
-  FARPROC function = GetProcAddress(loaded, name);
-  static_assert(sizeof slot == sizeof function);
-  std::memcpy(&slot, &function, sizeof slot);
-}
-
 }  // namespace
 
 void SetBuildPaths(const std::string& tracer, const std::string& libraries) {
@@ -124,17 +118,7 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
   if (folder.empty()) return false;
   loaded = LoadLibraryA((folder + "\\" + std::string(capi::kThisModule.ModuleName)).c_str());
   if (loaded == nullptr) return false;
-  Resolve(entry.CAPI_REGISTER, "CAPI_REGISTER");
-  Resolve(entry.CAPI_RELEASE, "CAPI_RELEASE");
-  Resolve(entry.CAPI_PUT_MESSAGE, "CAPI_PUT_MESSAGE");
-  Resolve(entry.CAPI_GET_MESSAGE, "CAPI_GET_MESSAGE");
-  Resolve(entry.CAPI_WAIT_FOR_SIGNAL, "CAPI_WAIT_FOR_SIGNAL");
-  Resolve(entry.CAPI_GET_MANUFACTURER, "CAPI_GET_MANUFACTURER");
-  Resolve(entry.CAPI_GET_VERSION, "CAPI_GET_VERSION");
-  Resolve(entry.CAPI_GET_SERIAL_NUMBER, "CAPI_GET_SERIAL_NUMBER");
-  Resolve(entry.CAPI_GET_PROFILE, "CAPI_GET_PROFILE");
-  Resolve(entry.CAPI_INSTALLED, "CAPI_INSTALLED");
-  Resolve(entry.CAPI_MANUFACTURER, "CAPI_MANUFACTURER");
+  entry = support::ResolveEntryPoints(loaded);
   return true;
 }
 

@@ -7,8 +7,9 @@
 
 #include "tools/capi-install/install_system.h"
 
-// True when the file carries any of the trace module's option records: this module, or an
-// earlier one with fewer options. The module itself tells a copy of itself the same way.
+// True when the file carries any of the trace module's option records (capi/options.h):
+// this module, or an earlier one with fewer options. The module itself tells a copy of
+// itself by the same rule.
 bool IsTraceModule(const Bytes& contents);
 
 // Empty when the file carries each option record once, as capi-options needs, else why not.

@@ -1,15 +1,15 @@
 // TraceContext 1 through the entry points: the same records with who, when and how
-// long at the end of their first lines.
-#include <unistd.h>
-
-#include <sys/wait.h>
+// long at the end of their first lines. Written once, run natively and through the built
+// module under Wine, as entry_behaviours.cpp.
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/entry/context_check.h"
-#include "tests/entry/entry_fixture.h"
+#include "tests/entry/entry_harness.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ using namespace entry;
 class ContextRecordTest : public EntryTest, public testing::WithParamInterface<RecordCase> {};
 
 TEST_P(ContextRecordTest, AddsTheCallersContextToTheSameRecords) {
-  Attach(1, 1, 1);
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceContext = 1}));
   const std::string before = LocalTimeNow();
-  EXPECT_EQ(GetParam().call(world_), GetParam().result);
+  EXPECT_EQ(GetParam().call(installed_), GetParam().result);
   const std::string after = LocalTimeNow();
   std::vector<Context> seen;
   EXPECT_EQ(MaskTimes(TakeContexts(Protocol(), seen)), Stored(GetParam().protocol));
@@ -34,10 +34,10 @@ class ContextConditionTest : public EntryTest, public testing::WithParamInterfac
 
 // A message block without its call record still names its writer.
 TEST_P(ContextConditionTest, RecordsWhatTheConditionAsksWithTheContext) {
-  Attach(GetParam().traceAll, 1, 1);
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceAll = GetParam().traceAll, .TraceContext = 1}));
   std::string expected;
   const std::string before = LocalTimeNow();
-  EXPECT_EQ(RunCondition(world_, GetParam(), expected), GetParam().result);
+  EXPECT_EQ(RunCondition(installed_, GetParam(), expected), GetParam().result);
   const std::string after = LocalTimeNow();
   std::vector<Context> seen;
   EXPECT_EQ(MaskTimes(TakeContexts(Protocol(), seen)), Stored(expected));
@@ -50,9 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Entry, ContextConditionTest, testing::ValuesIn(kConditi
 class ContextMissingTest : public EntryTest, public testing::WithParamInterface<MissingCase> {};
 
 TEST_P(ContextMissingTest, ACallNotMadeTookNoTime) {
-  fake::SetExport(GetParam().name, nullptr);
-  Attach(0, 1, 1);
-  EXPECT_EQ(GetParam().call(kExported), GetParam().result);
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceAll = 0, .TraceContext = 1}, Original::kLackingEveryName));
+  EXPECT_EQ(GetParam().call(installed_.capi), GetParam().result);
   std::vector<Context> seen;
   EXPECT_EQ(TakeContexts(Protocol(), seen), Stored(GetParam().protocol));
   for (const Context& c : seen) EXPECT_EQ(c.TookUs, 0u) << c.FirstLine;
@@ -63,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Entry, ContextMissingTest, testing::ValuesIn(kMissingCa
 // The duration is the forwarded call's, and the time is when it began, not when
 // the record was made.
 TEST_F(EntryTest, ASlowCallShowsWhenItBeganAndWhatItTook) {
-  Attach(1, 1, 1);
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceContext = 1}));
   constexpr uint32_t kDelayMs = 60;
-  world_.script->DelayMs[capi::Entry::CAPI_RELEASE] = kDelayMs;
+  installed_.script->DelayMs[capi::Entry::CAPI_RELEASE] = kDelayMs;
   const auto start = std::chrono::steady_clock::now();
   const std::string before = LocalTimeNow();
-  world_.capi.CAPI_RELEASE(1);
+  installed_.capi.CAPI_RELEASE(1);
   const std::string after = LocalTimeNow();
   const auto elapsedUs = std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - start)
@@ -93,9 +92,9 @@ TEST_F(EntryTest, TheContextOptionByteReadsAsTheOthers) {
   } cases[] = {{0x00, false}, {0x01, true}, {0x02, true}, {0x7F, true}, {0x80, true}, {0xFF, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte));
-    Attach(1, 1, c.byte);
-    world_.capi.CAPI_RELEASE(1);
-    interposer::ModuleEntry(interposer::kProcessDetach);
+    ASSERT_NO_FATAL_FAILURE(Load({.TraceContext = c.byte}));
+    installed_.capi.CAPI_RELEASE(1);
+    Unload();
     const std::string text = Protocol();
     const std::string plain = Stored("\nCAPI_RELEASE: 0x0000\nApplID 1\n");
     if (c.context) {
@@ -105,8 +104,6 @@ TEST_F(EntryTest, TheContextOptionByteReadsAsTheOthers) {
     } else {
       EXPECT_EQ(text, plain);
     }
-    std::filesystem::remove(path_);
-    interposer::TracerCreated = false;
   }
 }
 
@@ -115,17 +112,18 @@ class ContextThreadTest : public EntryTest, public testing::WithParamInterface<u
 // Each record names the thread that made the call, and a message block the same
 // thread as its call record.
 TEST_P(ContextThreadTest, EveryRecordNamesItsOwnThread) {
-  Attach(1, GetParam(), 1);
-  constexpr int kThreads = 4, kRounds = 200;
+  ASSERT_NO_FATAL_FAILURE(Load({.CloseProt = GetParam(), .TraceContext = 1}));
+  constexpr int kThreads = 4;
+  const int kRounds = kThreadRounds * 2 / 5;
   std::vector<uint32_t> threadIds;
-  CallFromThreads(world_, kThreads, kRounds, &threadIds);
-  interposer::ModuleEntry(interposer::kProcessDetach);
+  CallFromThreads(installed_, kThreads, kRounds, &threadIds);
+  Unload();
   std::vector<Context> seen;
   const std::string text = TakeContexts(Protocol(), seen);
   ExpectWholeRecords(text, kThreads, kRounds);
   ASSERT_EQ(std::set<uint32_t>(threadIds.begin(), threadIds.end()).size(), std::size_t{kThreads});
   // Five records a round: RELEASE, PUT_MESSAGE and its block, INSTALLED, GET_PROFILE.
-  ASSERT_EQ(seen.size(), std::size_t{5 * kThreads * kRounds});
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(5 * kThreads * kRounds));
   std::map<uint32_t, int> perThread;
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const Context& c = seen[i];
