@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -39,6 +40,15 @@ ScratchFolder::ScratchFolder(std::string_view stem) {
   do {
     path_ = temp / (prefix + std::to_string(++serial));
   } while (!fs::create_directory(path_, ignored) && !ignored);
+}
+
+std::vector<std::string> ScratchFolder::Entries() const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -21,6 +22,8 @@ class ScratchFolder {
   const std::filesystem::path& Path() const { return path_; }
   // A file in it, as the system writes paths.
   std::string File(std::string_view name) const { return (path_ / name).string(); }
+  // The names of everything in it, sorted.
+  std::vector<std::string> Entries() const;
 
  private:
   std::filesystem::path path_;

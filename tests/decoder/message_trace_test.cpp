@@ -9,6 +9,7 @@
 
 #include "decoder/message_trace.h"
 #include "protocol/protocol_writer.h"
+#include "testing/support/whole_file.h"
 #include "tests/decoder/trace_capture.h"
 
 namespace {
@@ -72,9 +73,7 @@ TEST(TraceMessage, FileGetsCrLf) {
     decoder::TraceMessage(*writer, message.data(), 12, kTicks, 1,
                           decoder::DataSource{nullptr, nullptr, nullptr});
   }
-  std::ifstream in(path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
+  const std::string text = support::ReadWholeFile(path);
   std::remove(path.c_str());
   EXPECT_EQ(text,
             "\r\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0012     01:02:03:45\r\n"

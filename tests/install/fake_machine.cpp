@@ -1,4 +1,4 @@
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,13 @@ uint16_t MachineOfTag(const std::string& tag) {
   return tag.starts_with("64") ? MachineX64 : MachineX86;
 }
 
-Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll, uint8_t traceData,
-                      uint8_t closeProt) {
+Bytes TraceModuleFile(const std::string& tag, const support::OptionBytes& values) {
   Bytes bytes = PeFile(MachineOfTag(tag));
   Append(bytes, " trace module " + tag + " {version " CAPI_VERSION_TEXT " Halvyn} ");
-  AppendRecord(bytes, "[TraceAll=", traceAll);
-  AppendRecord(bytes, "[TraceData=", traceData);
-  AppendRecord(bytes, "[CloseProt=", closeProt);
-  AppendRecord(bytes, "[TraceContext=", 0);
-  AppendRecord(bytes, "[ProtLimit=", 0);
+  const std::array<uint8_t, capi::kOptionCount> inOrder = values.InOrder();
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
+    AppendRecord(bytes, capi::kOptions[i].Marker, inOrder[i]);
+  }
   return bytes;
 }
 
@@ -68,21 +66,21 @@ Bytes VendorLibrary(const std::string& tag, const std::string& version) {
   return bytes;
 }
 
-InstallWorld::InstallWorld(bool sixtyFourBit) : System(sixtyFourBit) {
+FakeMachine::FakeMachine(bool sixtyFourBit) : System(sixtyFourBit) {
   System.AddFolder("C:\\dist\\win64");
 }
 
-std::string InstallWorld::Library(const ModuleKind& kind) const {
+std::string FakeMachine::Library(const ModuleKind& kind) const {
   return std::string(kind.Bits == 64 ? FakeSystem::Folder64 : System.CapiFolder32()) + "\\" +
          std::string(kind.LibraryName);
 }
 
-std::string InstallWorld::Original(const ModuleKind& kind) const {
+std::string FakeMachine::Original(const ModuleKind& kind) const {
   return std::string(kind.Bits == 64 ? FakeSystem::Folder64 : System.CapiFolder32()) + "\\" +
          std::string(kind.OriginalName);
 }
 
-void InstallWorld::InstallVendor(const ModuleKind& kind, const std::string& spelled) {
+void FakeMachine::InstallVendor(const ModuleKind& kind, const std::string& spelled) {
   const std::string library = Library(kind);
   const std::string path =
       spelled.empty() ? library : library.substr(0, library.rfind('\\') + 1) + spelled;
@@ -90,12 +88,12 @@ void InstallWorld::InstallVendor(const ModuleKind& kind, const std::string& spel
   vendors_.push_back(&kind);
 }
 
-void InstallWorld::Ship(bool with64) {
+void FakeMachine::Ship(bool with64) {
   System.Put("C:\\dist\\win32\\CAPI2032.dll", Module32);
   if (with64) System.Put("C:\\dist\\win64\\CAPI2064.dll", Module64);
 }
 
-void InstallWorld::InstallBoth() {
+void FakeMachine::InstallBoth() {
   InstallVendor(Kind32);
   InstallVendor(Kind64);
   Ship();
@@ -103,14 +101,14 @@ void InstallWorld::InstallBoth() {
   EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
-CommandRun InstallWorld::Run(const std::vector<std::string>& arguments) {
+CommandRun FakeMachine::Run(const std::vector<std::string>& arguments) {
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
   std::ostringstream out, err;
   const int status = RunInstallCommand(views, System, out, err);
   return {status, out.str(), err.str()};
 }
 
-void InstallWorld::WatchCapi() {
+void FakeMachine::WatchCapi() {
   System.Checked = [this] {
     for (const ModuleKind* kind : vendors_) {
       const Bytes& vendor = kind->Bits == 64 ? Vendor64 : Vendor32;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/option_bytes.h"
 #include "tests/install/fake_system.h"
 
 // The start of a Windows program or DLL for MACHINE.
@@ -12,9 +13,8 @@ Bytes PeFile(uint16_t machine);
 // The fixtures' machine: 64-bit (x64) for a tag that starts with "64", else 32-bit (x86).
 uint16_t MachineOfTag(const std::string& tag);
 
-// A trace module: a PE file with the four option records, value bytes as given.
-Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll = 1, uint8_t traceData = 1,
-                      uint8_t closeProt = 1);
+// A trace module: a PE file with every option's record, value bytes as given.
+Bytes TraceModuleFile(const std::string& tag, const support::OptionBytes& bytes = {});
 // A trace module of an earlier release: the first three option records only.
 Bytes EarlierTraceModuleFile();
 // A vendor's CAPI library, with a version resource when VERSION is given.
@@ -26,9 +26,9 @@ struct CommandRun {
   std::string Err;
 };
 
-class InstallWorld {
+class FakeMachine {
  public:
-  explicit InstallWorld(bool sixtyFourBit = true);
+  explicit FakeMachine(bool sixtyFourBit = true);
 
   // The vendor's library of KIND in its system folder under the name as spelled.
   void InstallVendor(const ModuleKind& kind, const std::string& spelled = "");
