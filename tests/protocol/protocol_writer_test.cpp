@@ -1,8 +1,8 @@
 #include <atomic>
-#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
