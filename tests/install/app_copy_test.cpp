@@ -8,6 +8,8 @@
 #include "tests/install/fake_machine.h"
 #include "tools/common/pe_header.h"
 
+namespace capi_install {
+
 namespace {
 
 const std::string App = "C:\\Fax";
@@ -232,3 +234,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+}  // namespace capi_install

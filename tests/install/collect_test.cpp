@@ -6,6 +6,8 @@
 #include "tests/install/fake_machine.h"
 #include "tests/install/zip_reader.h"
 
+namespace capi_install {
+
 namespace {
 
 const std::string Zip = "C:\\support.zip";
@@ -151,3 +153,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Refusal>& tested) { return std::string(tested.param.Name); });
 
 }  // namespace
+
+}  // namespace capi_install

@@ -8,6 +8,8 @@
 #include "tests/install/case_name.h"
 #include "tests/install/fake_machine.h"
 
+namespace capi_install {
+
 namespace {
 
 const char AppFolder[] = "C:\\App";
@@ -140,3 +142,5 @@ TEST(UninstallTidyingTest, ASecondNameLeftBehindIsReported) {
 }
 
 }  // namespace
+
+}  // namespace capi_install

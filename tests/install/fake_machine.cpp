@@ -9,6 +9,8 @@
 #include "tools/capi-install/install_command.h"
 #include "tools/capi-install/module_options.h"
 
+namespace capi_install {
+
 namespace {
 
 void Append(Bytes& bytes, std::string_view text) {
@@ -123,3 +125,5 @@ void FakeMachine::WatchCapi() {
     }
   };
 }
+
+}  // namespace capi_install

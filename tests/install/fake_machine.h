@@ -8,6 +8,8 @@
 #include "testing/support/option_bytes.h"
 #include "tests/install/fake_system.h"
 
+namespace capi_install {
+
 // The start of a Windows program or DLL for MACHINE.
 Bytes PeFile(uint16_t machine);
 // The fixtures' machine: 64-bit (x64) for a tag that starts with "64", else 32-bit (x86).
@@ -62,3 +64,5 @@ class FakeMachine {
 
 inline const ModuleKind& Kind32 = ModuleKinds[0];
 inline const ModuleKind& Kind64 = ModuleKinds[1];
+
+}  // namespace capi_install

@@ -8,6 +8,8 @@
 #include "tests/install/case_name.h"
 #include "tests/install/fake_machine.h"
 
+namespace capi_install {
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -344,3 +346,5 @@ TEST(CommandLineTest, HelpShowsTheCommands) {
 }
 
 }  // namespace
+
+}  // namespace capi_install

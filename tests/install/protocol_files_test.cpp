@@ -10,6 +10,8 @@
 #include "tests/install/fake_machine.h"
 #include "tools/capi-install/protocol_access.h"
 
+namespace capi_install {
+
 namespace {
 
 const std::string Protocol32 = "c:\\capi2032.prt";
@@ -301,3 +303,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+}  // namespace capi_install

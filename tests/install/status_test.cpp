@@ -8,6 +8,8 @@
 #include "tests/install/case_name.h"
 #include "tests/install/fake_machine.h"
 
+namespace capi_install {
+
 namespace {
 
 std::string Status(FakeMachine& machine) {
@@ -132,3 +134,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+}  // namespace capi_install

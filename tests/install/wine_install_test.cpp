@@ -21,6 +21,8 @@
 #include "tools/common/utf8.h"
 
 namespace wine_install {
+
+using namespace capi_install;
 namespace {
 
 std::size_t Count(const std::string& text, const std::string& part) {

@@ -8,6 +8,8 @@
 
 #include "tools/capi-install/zip_writer.h"
 
+using namespace capi_install;
+
 namespace {
 
 class FileSink : public ByteSink {

@@ -11,6 +11,8 @@
 #include "tools/capi-install/zip_writer.h"
 #include "tools/redact/protocol_redaction.h"
 
+namespace capi_install {
+
 namespace {
 
 struct Protocol {
@@ -141,3 +143,5 @@ int Collect(InstallSystem& system, const std::string& zip, bool raw, std::ostrea
       << "; status.txt, what capi-install status shows; system.txt, the Windows version\n";
   return ExitDone;
 }
+
+}  // namespace capi_install

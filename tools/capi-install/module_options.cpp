@@ -6,6 +6,8 @@
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
 
+namespace capi_install {
+
 using namespace capi_options;
 
 bool IsTraceModule(const Bytes& contents) {
@@ -45,3 +47,5 @@ std::string SetOptions(Bytes& module, std::span<const std::string_view> settings
   }
   return {};
 }
+
+}  // namespace capi_install

@@ -7,6 +7,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 // True when the file carries any of the trace module's option records (capi/options.h):
 // this module, or an earlier one with fewer options. The module itself tells a copy of
 // itself by the same rule.
@@ -24,3 +26,5 @@ std::string CheckOptionSettings(std::span<const std::string_view> settings);
 
 // Sets the options in a trace module's contents; empty on success, else why not.
 std::string SetOptions(Bytes& module, std::span<const std::string_view> settings);
+
+}  // namespace capi_install

@@ -5,4 +5,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 void WriteStatus(InstallSystem& system, std::ostream& out);
+
+}  // namespace capi_install

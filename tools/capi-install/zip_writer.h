@@ -11,6 +11,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 class ZipWriter {
  public:
   explicit ZipWriter(ByteSink& sink);
@@ -48,3 +50,5 @@ class ZipWriter {
   uint64_t written_ = 0;
   bool ok_ = true;
 };
+
+}  // namespace capi_install

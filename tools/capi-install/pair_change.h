@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/install_system.h"
+#include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/protocol_files.h"
 
-class SlotChange {
+namespace capi_install {
+
+class PairChange {
  public:
-  virtual ~SlotChange() = default;
+  virtual ~PairChange() = default;
   // Does the steps, stopping at the first that fails; empty on success, else a line
   // naming the file.
   virtual std::string Apply(InstallSystem& system) = 0;
@@ -25,15 +27,15 @@ class SlotChange {
   virtual std::string Done() const = 0;
 };
 
-// Puts MODULE (the trace module, options set) in front of the slot's CAPI library: the
+// Puts MODULE (the trace module, options set) in front of the pair's CAPI library: the
 // protocol file is made where PROTOCOL says there is none, the library gets the original's
 // name as a second name, then the module replaces the first.
-std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module,
+std::unique_ptr<PairChange> InstallChange(const LibraryPair& pair, Bytes module,
                                           ProtocolFiles protocol);
 
 // Renames the original back over the trace module, keeping the module under a temporary
 // second name until every change succeeded.
-std::unique_ptr<SlotChange> UninstallChange(const CapiSlot& slot);
+std::unique_ptr<PairChange> UninstallChange(const LibraryPair& pair);
 
 struct ChangeOutcome {
   bool Applied = false;            // every change is done
@@ -43,4 +45,6 @@ struct ChangeOutcome {
 
 // Applies every change or, when one fails, takes back all steps done before.
 ChangeOutcome ApplyAll(InstallSystem& system,
-                       const std::vector<std::unique_ptr<SlotChange>>& changes);
+                       const std::vector<std::unique_ptr<PairChange>>& changes);
+
+}  // namespace capi_install

@@ -1,7 +1,9 @@
-#include "tools/capi-install/slot_change.h"
+#include "tools/capi-install/pair_change.h"
 
 #include "tools/capi-install/module_options.h"
 #include "tools/capi-install/protocol_access.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -11,11 +13,11 @@ std::string Line(const std::string& file, const std::string& what, const Outcome
   return line;
 }
 
-// A name made in the slot's folder, as the user knows the folder.
-std::string Shown(const CapiSlot& slot, const std::string& path) {
-  const std::string& folder = slot.Folder.Path;
+// A name made in the pair's folder, as the user knows the folder.
+std::string Shown(const LibraryPair& pair, const std::string& path) {
+  const std::string& folder = pair.Folder.Path;
   if (path.compare(0, folder.size(), folder) != 0) return path;
-  return slot.Folder.Shown + path.substr(folder.size());
+  return pair.Folder.Shown + path.substr(folder.size());
 }
 
 bool ReadsAs(InstallSystem& system, const std::string& path, const Bytes& expected) {
@@ -23,31 +25,31 @@ bool ReadsAs(InstallSystem& system, const std::string& path, const Bytes& expect
   return system.Read(path, contents).Ok() && contents == expected;
 }
 
-class Install : public SlotChange {
+class Install : public PairChange {
  public:
-  Install(const CapiSlot& slot, Bytes module, ProtocolFiles protocol)
-      : slot_(slot), module_(std::move(module)), protocol_(std::move(protocol)) {
-    original_ = JoinPath(slot.Folder.Path, slot.Kind->OriginalName);
-    originalShown_ = JoinPath(slot.Folder.Shown, slot.Kind->OriginalName);
+  Install(const LibraryPair& pair, Bytes module, ProtocolFiles protocol)
+      : pair_(pair), module_(std::move(module)), protocol_(std::move(protocol)) {
+    original_ = JoinPath(pair.Folder.Path, pair.Kind->OriginalName);
+    originalShown_ = JoinPath(pair.Folder.Shown, pair.Kind->OriginalName);
   }
 
   std::string Apply(InstallSystem& system) override {
-    const ModuleFile& library = slot_.Library;
+    const LibraryFile& library = pair_.Library;
     // The protocol file first, so that the module's first record finds it.
-    const std::string protocol(slot_.Kind->ProtocolPath);
+    const std::string protocol(pair_.Kind->ProtocolPath);
     if (!protocol_.Size) {
       const Outcome made = system.WriteNewShared(protocol, ProtocolAccess());
       if (!made.Ok()) return Line(protocol, "cannot make the protocol file", made);
       madeProtocol_ = true;
     }
-    Outcome outcome = system.WriteTemporary(slot_.Folder.Path, module_, temporary_);
+    Outcome outcome = system.WriteTemporary(pair_.Folder.Path, module_, temporary_);
     if (!outcome.Ok()) {
-      return Line(slot_.Folder.Shown, "cannot write the trace module into it", outcome);
+      return Line(pair_.Folder.Shown, "cannot write the trace module into it", outcome);
     }
     step_ = Step::Written;
     // Read back before it takes the library's place, which must stay a working library.
     if (!ReadsAs(system, temporary_, module_)) {
-      return Shown(slot_, temporary_) + ": does not read back as written";
+      return Shown(pair_, temporary_) + ": does not read back as written";
     }
     outcome = system.Link(library.Path, original_);
     if (!outcome.Ok()) {
@@ -69,7 +71,7 @@ class Install : public SlotChange {
     std::vector<std::string> lines = UndoModule(system);
     // Kept for a module that stays.
     if (madeProtocol_ && lines.empty()) {
-      const std::string protocol(slot_.Kind->ProtocolPath);
+      const std::string protocol(pair_.Kind->ProtocolPath);
       const Outcome outcome = system.Remove(protocol);
       if (!outcome.Ok()) {
         lines.push_back(Line(protocol, "was made for the trace module; delete it", outcome));
@@ -79,10 +81,10 @@ class Install : public SlotChange {
   }
 
   std::string Done() const override {
-    std::string done = std::string(slot_.Kind->Label) + ": " + slot_.Library.Shown +
+    std::string done = std::string(pair_.Kind->Label) + ": " + pair_.Library.Shown +
                        " is the trace module (" + OptionValues(module_) +
                        "), in front of the CAPI library, now " + originalShown_ +
-                       "; the protocol goes to " + std::string(slot_.Kind->ProtocolPath);
+                       "; the protocol goes to " + std::string(pair_.Kind->ProtocolPath);
     if (const std::string note = ProtocolNote(protocol_, madeProtocol_); !note.empty()) {
       done += " (" + note + ")";
     }
@@ -94,7 +96,7 @@ class Install : public SlotChange {
 
   std::vector<std::string> UndoModule(InstallSystem& system) {
     std::vector<std::string> lines;
-    const ModuleFile& library = slot_.Library;
+    const LibraryFile& library = pair_.Library;
     if (step_ == Step::Replaced) {
       const Outcome outcome = system.Replace(original_, library.Path);
       if (!outcome.Ok()) {
@@ -117,13 +119,13 @@ class Install : public SlotChange {
       const Outcome outcome = system.Remove(temporary_);
       if (!outcome.Ok()) {
         lines.push_back(
-            Line(Shown(slot_, temporary_), "is a copy of the trace module; delete it", outcome));
+            Line(Shown(pair_, temporary_), "is a copy of the trace module; delete it", outcome));
       }
     }
     return lines;
   }
 
-  CapiSlot slot_;
+  LibraryPair pair_;
   Bytes module_;
   ProtocolFiles protocol_;
   bool madeProtocol_ = false;
@@ -133,14 +135,14 @@ class Install : public SlotChange {
   Step step_ = Step::None;
 };
 
-class Uninstall : public SlotChange {
+class Uninstall : public PairChange {
  public:
-  explicit Uninstall(const CapiSlot& slot) : slot_(slot) {}
+  explicit Uninstall(const LibraryPair& pair) : pair_(pair) {}
 
   std::string Apply(InstallSystem& system) override {
-    const ModuleFile& library = slot_.Library;
-    const ModuleFile& original = slot_.Original;
-    Outcome outcome = system.LinkTemporary(library.Path, slot_.Folder.Path, kept_);
+    const LibraryFile& library = pair_.Library;
+    const LibraryFile& original = pair_.Original;
+    Outcome outcome = system.LinkTemporary(library.Path, pair_.Folder.Path, kept_);
     if (!outcome.Ok()) {
       return Line(library.Shown, "cannot keep the trace module aside", outcome);
     }
@@ -159,8 +161,8 @@ class Uninstall : public SlotChange {
 
   std::vector<std::string> Undo(InstallSystem& system) override {
     std::vector<std::string> lines;
-    const ModuleFile& library = slot_.Library;
-    const ModuleFile& original = slot_.Original;
+    const LibraryFile& library = pair_.Library;
+    const LibraryFile& original = pair_.Original;
     if (step_ == Step::Restored) {
       Outcome outcome = system.Link(library.Path, original.Path);
       if (outcome.Ok()) {
@@ -177,7 +179,7 @@ class Uninstall : public SlotChange {
       lines.push_back(Line(library.Shown,
                            "is the CAPI library again, the trace module could not be put back; "
                            "delete " +
-                               Shown(slot_, kept_) + ", the trace module",
+                               Shown(pair_, kept_) + ", the trace module",
                            outcome));
       return lines;
     }
@@ -185,7 +187,7 @@ class Uninstall : public SlotChange {
       const Outcome outcome = system.Remove(kept_);
       if (!outcome.Ok()) {
         lines.push_back(
-            Line(Shown(slot_, kept_), "is a second name of the trace module; delete it", outcome));
+            Line(Shown(pair_, kept_), "is a second name of the trace module; delete it", outcome));
       }
     }
     return lines;
@@ -194,37 +196,37 @@ class Uninstall : public SlotChange {
   std::vector<std::string> Finish(InstallSystem& system) override {
     const Outcome outcome = system.Remove(kept_);
     if (outcome.Ok()) return {};
-    return {Line(Shown(slot_, kept_),
+    return {Line(Shown(pair_, kept_),
                  "is a second name of the trace module, which is no longer installed; "
                  "delete it",
                  outcome)};
   }
 
   std::string Done() const override {
-    return std::string(slot_.Kind->Label) + ": " + slot_.Library.Shown +
+    return std::string(pair_.Kind->Label) + ": " + pair_.Library.Shown +
            " is the CAPI library again, as it was before the trace module was installed";
   }
 
  private:
   enum class Step { None, Kept, Restored };
-  CapiSlot slot_;
+  LibraryPair pair_;
   std::string kept_;
   Step step_ = Step::None;
 };
 
 }  // namespace
 
-std::unique_ptr<SlotChange> InstallChange(const CapiSlot& slot, Bytes module,
+std::unique_ptr<PairChange> InstallChange(const LibraryPair& pair, Bytes module,
                                           ProtocolFiles protocol) {
-  return std::make_unique<Install>(slot, std::move(module), std::move(protocol));
+  return std::make_unique<Install>(pair, std::move(module), std::move(protocol));
 }
 
-std::unique_ptr<SlotChange> UninstallChange(const CapiSlot& slot) {
-  return std::make_unique<Uninstall>(slot);
+std::unique_ptr<PairChange> UninstallChange(const LibraryPair& pair) {
+  return std::make_unique<Uninstall>(pair);
 }
 
 ChangeOutcome ApplyAll(InstallSystem& system,
-                       const std::vector<std::unique_ptr<SlotChange>>& changes) {
+                       const std::vector<std::unique_ptr<PairChange>>& changes) {
   ChangeOutcome outcome;
   for (std::size_t failed = 0; failed < changes.size(); ++failed) {
     const std::string line = changes[failed]->Apply(system);
@@ -244,3 +246,5 @@ ChangeOutcome ApplyAll(InstallSystem& system,
   outcome.Applied = true;
   return outcome;
 }
+
+}  // namespace capi_install

@@ -1,5 +1,6 @@
-// What a system folder holds for one kind of module: the CAPI library under the name that
-// applications load, and the library renamed for the trace module in front of it.
+// What a system folder holds for one kind of module, the pair of its files: the CAPI library
+// under the name that applications load, and the library renamed for the trace module in
+// front of it.
 #pragma once
 
 #include <string>
@@ -8,7 +9,9 @@
 #include "tools/capi-install/install_system.h"
 #include "tools/capi-install/module_kinds.h"
 
-struct ModuleFile {
+namespace capi_install {
+
+struct LibraryFile {
   // The file as it is spelled in the folder, or under its usual name if absent.
   std::string Path;   // as this process reaches it
   std::string Shown;  // as the user knows it, for messages
@@ -19,22 +22,22 @@ struct ModuleFile {
   Bytes Contents;
 };
 
-enum class SlotState {
+enum class PairState {
   NoLibrary,  // neither file
   Untraced,   // the CAPI library alone
   Traced,     // the trace module in front of the CAPI library
   Unusual,    // any other combination; Describe says which
 };
 
-struct CapiSlot {
+struct LibraryPair {
   const ModuleKind* Kind = nullptr;
   SystemFolder Folder;
-  ModuleFile Library;   // CAPI2032.DLL
-  ModuleFile Original;  // C2032ORG.DLL
+  LibraryFile Library;   // CAPI2032.DLL
+  LibraryFile Original;  // C2032ORG.DLL
   // The first file that could not be read, with the reason; empty when both were read.
   std::string Error;
 
-  SlotState State() const;
+  PairState State() const;
   // "traced", "not traced", ... for the status.
   std::string Describe() const;
 };
@@ -44,7 +47,10 @@ struct CapiSlot {
 std::string MachineProblem(const Bytes& contents, const ModuleKind& kind);
 
 // Reads both files of KIND in FOLDER.
-CapiSlot ExamineSlot(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder);
+LibraryPair ExamineLibraryPair(InstallSystem& system, const ModuleKind& kind,
+                               const SystemFolder& folder);
 
 // Every kind whose folder this Windows has, in the order of ModuleKinds.
-std::vector<CapiSlot> ExamineSlots(InstallSystem& system);
+std::vector<LibraryPair> ExamineLibraryPairs(InstallSystem& system);
+
+}  // namespace capi_install

@@ -1,13 +1,15 @@
-#include "tools/capi-install/capi_slot.h"
+#include "tools/capi-install/library_pair.h"
 
 #include "tools/capi-install/module_options.h"
 #include "tools/common/pe_header.h"
 
+namespace capi_install {
+
 namespace {
 
-ModuleFile ExamineFile(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder,
-                       std::string_view name, std::string& error) {
-  ModuleFile file;
+LibraryFile ExamineFile(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder,
+                        std::string_view name, std::string& error) {
+  LibraryFile file;
   const std::string existing = system.ExistingName(folder.Path, std::string(name));
   const std::string_view spelled = existing.empty() ? name : std::string_view(existing);
   file.Path = JoinPath(folder.Path, spelled);
@@ -35,31 +37,31 @@ std::string MachineProblem(const Bytes& contents, const ModuleKind& kind) {
          " applications";
 }
 
-SlotState CapiSlot::State() const {
-  if (!Library.Present && !Original.Present) return SlotState::NoLibrary;
-  if (Library.Present && !Library.Ours && !Original.Present) return SlotState::Untraced;
-  if (Library.Ours && Original.Present && !Original.Ours) return SlotState::Traced;
-  return SlotState::Unusual;
+PairState LibraryPair::State() const {
+  if (!Library.Present && !Original.Present) return PairState::NoLibrary;
+  if (Library.Present && !Library.Ours && !Original.Present) return PairState::Untraced;
+  if (Library.Ours && Original.Present && !Original.Ours) return PairState::Traced;
+  return PairState::Unusual;
 }
 
-std::string CapiSlot::Describe() const {
+std::string LibraryPair::Describe() const {
   const std::string library(Kind->LibraryName);
   const std::string original(Kind->OriginalName);
   // A file that the applications cannot load, first: they then see no CAPI at all.
   std::string unloadable;
-  for (const ModuleFile* file : {&Library, &Original}) {
+  for (const LibraryFile* file : {&Library, &Original}) {
     if (unloadable.empty() && file->Present && !file->Unloadable.empty()) {
       unloadable = ", but " + FileNameOf(file->Path) + " " + file->Unloadable;
     }
   }
   switch (State()) {
-    case SlotState::NoLibrary:
+    case PairState::NoLibrary:
       return "no CAPI library";
-    case SlotState::Untraced:
+    case PairState::Untraced:
       return "not traced" + unloadable;
-    case SlotState::Traced:
+    case PairState::Traced:
       return "traced" + unloadable;
-    case SlotState::Unusual:
+    case PairState::Unusual:
       break;
   }
   if (Original.Ours) return original + " is the trace module, not a CAPI library";
@@ -68,21 +70,24 @@ std::string CapiSlot::Describe() const {
   return original + " beside a " + library + " that is not the trace module";
 }
 
-CapiSlot ExamineSlot(InstallSystem& system, const ModuleKind& kind, const SystemFolder& folder) {
-  CapiSlot slot;
-  slot.Kind = &kind;
-  slot.Folder = folder;
-  slot.Library = ExamineFile(system, kind, folder, kind.LibraryName, slot.Error);
-  slot.Original = ExamineFile(system, kind, folder, kind.OriginalName, slot.Error);
-  return slot;
+LibraryPair ExamineLibraryPair(InstallSystem& system, const ModuleKind& kind,
+                               const SystemFolder& folder) {
+  LibraryPair pair;
+  pair.Kind = &kind;
+  pair.Folder = folder;
+  pair.Library = ExamineFile(system, kind, folder, kind.LibraryName, pair.Error);
+  pair.Original = ExamineFile(system, kind, folder, kind.OriginalName, pair.Error);
+  return pair;
 }
 
-std::vector<CapiSlot> ExamineSlots(InstallSystem& system) {
-  std::vector<CapiSlot> slots;
+std::vector<LibraryPair> ExamineLibraryPairs(InstallSystem& system) {
+  std::vector<LibraryPair> pairs;
   for (const ModuleKind& kind : ModuleKinds) {
     if (const std::optional<SystemFolder> folder = system.CapiFolder(kind)) {
-      slots.push_back(ExamineSlot(system, kind, *folder));
+      pairs.push_back(ExamineLibraryPair(system, kind, *folder));
     }
   }
-  return slots;
+  return pairs;
 }
+
+}  // namespace capi_install
