@@ -124,9 +124,4 @@ class LastError {
   [[maybe_unused]] uint32_t value_ = 0;
 };
 
-#if !defined(_WIN32)
-inline LastError::~LastError() {}
-inline void LastError::Save() {}
-#endif
-
 }  // namespace platform

@@ -5,9 +5,9 @@
 
 #include "capi/options.h"
 
-#include "tools/capi-options/module_file.h"
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
+#include "tools/capi-options/whole_file.h"
 #include "tools/common/tool_command_line.h"
 
 namespace capi_options {
@@ -80,7 +80,7 @@ int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream&
   if (!parsed.Error.empty()) return Fail(err, file, parsed.Error);
 
   std::vector<uint8_t> contents;
-  if (std::string error = ReadModuleFile(file, contents); !error.empty()) {
+  if (std::string error = ReadWholeFile(file, contents); !error.empty()) {
     return Fail(err, file, error);
   }
   const LocatedOptions located = LocateOptions(contents);
@@ -92,7 +92,7 @@ int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream&
   }
   if (changed != contents) {
     const unsigned names = NameCount(file);
-    if (std::string error = ReplaceModuleFile(file, changed); !error.empty()) {
+    if (std::string error = ReplaceWholeFile(file, changed); !error.empty()) {
       return Fail(err, file, error);
     }
     // The new file takes this name alone.

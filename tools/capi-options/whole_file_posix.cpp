@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/capi-options/module_file.h"
+#include "tools/capi-options/whole_file.h"
 
 namespace capi_options {
 
@@ -45,12 +45,12 @@ std::string Read(int fd, std::vector<uint8_t>& contents) {
     bytes.resize(at);
     return {};
   };
-  return ReadModuleContents(static_cast<uint64_t>(facts.st_size), readInto, contents);
+  return ReadWholeContents(static_cast<uint64_t>(facts.st_size), readInto, contents);
 }
 
 }  // namespace
 
-std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& contents) {
+std::string ReadWholeFile(const std::string& path, std::vector<uint8_t>& contents) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Failure("cannot read", errno);
   std::string why = Read(fd, contents);
@@ -64,7 +64,7 @@ unsigned NameCount(const std::string& path) {
   return static_cast<unsigned>(facts.st_nlink);
 }
 
-std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> contents) {
+std::string ReplaceWholeFile(const std::string& path, std::span<const uint8_t> contents) {
   // A link stays a link: the file it names is the one replaced.
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return Failure("cannot write", errno);

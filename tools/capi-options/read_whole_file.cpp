@@ -1,12 +1,12 @@
 #include <new>
 
-#include "tools/capi-options/module_file.h"
+#include "tools/capi-options/whole_file.h"
 #include "tools/common/pe_header.h"
 
 namespace capi_options {
 
-std::string ReadModuleContents(uint64_t size, const ReadInto& readInto,
-                               std::vector<uint8_t>& contents) {
+std::string ReadWholeContents(uint64_t size, const ReadInto& readInto,
+                              std::vector<uint8_t>& contents) {
   contents.assign(PeHeaderReach, 0);
   if (std::string error = readInto(contents, 0); !error.empty()) return error;
   if (!PeMachine(contents)) return "not a DLL (no PE header)";

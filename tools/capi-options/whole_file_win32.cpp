@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/capi-options/module_file.h"
+#include "tools/capi-options/whole_file.h"
 #include "tools/common/system_words.h"
 #include "tools/common/utf8.h"
 
@@ -37,7 +37,7 @@ std::string Read(HANDLE file, std::vector<uint8_t>& contents) {
     bytes.resize(at);
     return {};
   };
-  return ReadModuleContents(static_cast<uint64_t>(size.QuadPart), readInto, contents);
+  return ReadWholeContents(static_cast<uint64_t>(size.QuadPart), readInto, contents);
 }
 
 // 0, or the error that stopped the writing.
@@ -60,7 +60,7 @@ DWORD WriteAll(const std::wstring& path, std::span<const uint8_t> contents) {
 
 }  // namespace
 
-std::string ReadModuleFile(const std::string& path, std::vector<uint8_t>& contents) {
+std::string ReadWholeFile(const std::string& path, std::vector<uint8_t>& contents) {
   const std::wstring wide = tool::Wide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -85,7 +85,7 @@ unsigned NameCount(const std::string& path) {
   return known && facts.nNumberOfLinks > 1 ? facts.nNumberOfLinks : 1;
 }
 
-std::string ReplaceModuleFile(const std::string& path, std::span<const uint8_t> contents) {
+std::string ReplaceWholeFile(const std::string& path, std::span<const uint8_t> contents) {
   const std::wstring wide = tool::Wide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("cannot write", GetLastError());
