@@ -193,7 +193,8 @@ std::string Page(const std::string& text) {
   std::string page;
   {
     TextSink sink(&page);
-    HtmlReport report("c:\\capi2032.prt <&>", sink);
+    const ProtocolFiles files({"c:\\capi2032.prt <&>"});
+    HtmlReport report(files, sink);
     ProtocolParser parser(report);
     const uint32_t lines = test::ForEachLine(text, [&](const Line& line) {
       report.OnLine(line);

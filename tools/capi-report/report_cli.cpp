@@ -10,7 +10,7 @@
 #include "tools/capi-report/number_text.h"
 #include "tools/capi-report/output_file.h"
 #include "tools/capi-report/page/html_report.h"
-#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_files.h"
 #include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
@@ -21,11 +21,14 @@ namespace capi_report {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: capi-report FILE [--json] [-o OUT]\n"
+    "usage: capi-report FILE... [--json] [-o OUT]\n"
     "       capi-report --redact FILE -o OUT\n"
     "  Turns a CAPI protocol file (c:\\capi2032.prt) into FILE.html, a report with\n"
-    "  everything inline. --json writes the parsed records, the problems and the\n"
-    "  connections to standard output instead; -o OUT names the output file.\n"
+    "  everything inline. Several files are read as one protocol, in the order\n"
+    "  given, the rotated one first (c:\\capi2032.1.prt c:\\capi2032.prt), and the\n"
+    "  report goes beside the last; each line is named by its file. --json writes\n"
+    "  the parsed records, the problems and the connections to standard output\n"
+    "  instead; -o OUT names the output file.\n"
     "  --redact writes the protocol to OUT with party numbers and subaddresses replaced\n"
     "  by stand-ins, keypad and DTMF digits, display texts, user-user data and data\n"
     "  blocks masked: a protocol to send on, with the same calls and problems.\n"
@@ -35,9 +38,30 @@ constexpr const char* kUsage =
     "  holds no record.\n";
 
 struct Options {
-  std::string Input;
+  std::vector<std::string> Inputs;
   std::optional<std::string> Output;
   bool Json = false;
+};
+
+// The protocol files, open for reading, closed at the end.
+class Inputs {
+ public:
+  Inputs() = default;
+  Inputs(const Inputs&) = delete;
+  Inputs& operator=(const Inputs&) = delete;
+  ~Inputs() {
+    for (std::FILE* file : files_) std::fclose(file);
+  }
+
+  bool Open(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) files_.push_back(file);
+    return file != nullptr;
+  }
+  const std::vector<std::FILE*>& Files() const { return files_; }
+
+ private:
+  std::vector<std::FILE*> files_;
 };
 
 // A line on the terminal that is overwritten as the work goes on.
@@ -74,7 +98,6 @@ class Progress {
 
 std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FILE* err) {
   Options options;
-  bool haveInput = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--json") {
@@ -88,15 +111,11 @@ std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FI
     } else if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(err, "capi-report: unknown option %s\n%s", arg.c_str(), kUsage);
       return std::nullopt;
-    } else if (haveInput) {
-      std::fprintf(err, "capi-report: one protocol file only\n%s", kUsage);
-      return std::nullopt;
     } else {
-      options.Input = arg;
-      haveInput = true;
+      options.Inputs.push_back(arg);
     }
   }
-  if (!haveInput) {
+  if (options.Inputs.empty()) {
     std::fprintf(err, "capi-report: no protocol file given\n%s", kUsage);
     return std::nullopt;
   }
@@ -178,6 +197,29 @@ std::string Plural(uint64_t count, std::string_view one, std::string_view many) 
   return Grouped(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// Why the protocol files given cannot be read as one, on `err`; false if so.
+bool CheckInputs(const std::vector<std::string>& inputs, const std::string& path, std::FILE* err) {
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& input = inputs[k];
+    if (!path.empty() && SameFile(input, path)) {
+      std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
+                   path.c_str());
+      return false;
+    }
+    if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
+      std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
+      return false;
+    }
+    for (std::size_t before = 0; before < k; ++before) {
+      if (SameFile(inputs[before], input)) {
+        std::fprintf(err, "capi-report: %s is given twice\n", input.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -188,24 +230,20 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   if (std::find(args.begin(), args.end(), "--redact") != args.end()) return Redact(args, out, err);
   const std::optional<Options> options = ReadOptions(args, err);
   if (!options) return 2;
-  const std::string& input = options->Input;
+  // The page goes beside the last file, the newest records.
   const std::string path =
-      options->Output.value_or(options->Json ? std::string() : input + ".html");
-  if (!path.empty() && SameFile(input, path)) {
-    std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
-                 path.c_str());
-    return 2;
+      options->Output.value_or(options->Json ? std::string() : options->Inputs.back() + ".html");
+  if (!CheckInputs(options->Inputs, path, err)) return 2;
+  Inputs inputs;
+  uint64_t size = 0;
+  for (const std::string& input : options->Inputs) {
+    if (!inputs.Open(input)) {
+      std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+      return 2;
+    }
+    size += SizeOf(input);
   }
-  if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
-    std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
-    return 2;
-  }
-  std::FILE* in = std::fopen(input.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
-    return 2;
-  }
-  const uint64_t size = SizeOf(input);
+  ProtocolFiles files(options->Inputs);
 
   std::optional<OutputFile> file;
   std::FILE* target = out;
@@ -214,7 +252,6 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     file.emplace(path);
     target = file->Open(error);
     if (target == nullptr) {
-      std::fclose(in);
       std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
       return 1;
     }
@@ -223,7 +260,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   Progress progress(err);
   uint32_t lines = 0;
   uint32_t records = 0;
-  bool readFailed = false;
+  std::optional<std::size_t> unread;
   bool written = false;
   {
     TextSink sink(target);
@@ -231,44 +268,44 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     std::optional<JsonReport> json;
     RecordSink* sinkOfRecords = nullptr;
     if (options->Json) {
-      sinkOfRecords = &json.emplace(sink);
+      sinkOfRecords = &json.emplace(files, sink);
     } else {
-      sinkOfRecords = &page.emplace(input, sink);
+      sinkOfRecords = &page.emplace(files, sink);
     }
     ProtocolParser parser(*sinkOfRecords);
-    LineReader reader(in);
     constexpr uint64_t kProgressStep = 16 << 20;
     uint64_t nextProgress = kProgressStep;
-    for (Line line; reader.Next(line);) {
-      lines = line.Number;
-      if (page) page->OnLine(line);
-      parser.Add(line);
-      if (reader.BytesRead() >= nextProgress) {
-        progress.Show("reading", reader.BytesRead(), size);
-        nextProgress = reader.BytesRead() + kProgressStep;
+    unread = ReadFiles(files, inputs.Files(), parser, *sinkOfRecords,
+                       [&](const Line& line, uint64_t bytesRead) {
+                         lines = line.Number;
+                         if (page) page->OnLine(line);
+                         if (bytesRead >= nextProgress) {
+                           progress.Show("reading", bytesRead, size);
+                           nextProgress = bytesRead + kProgressStep;
+                         }
+                       });
+    if (!unread) {
+      progress.Step("writing the rest");
+      bool whole = true;
+      if (page) {
+        whole = page->Finish(lines);
+        records = page->Records();
+      } else {
+        json->Finish();
+        records = json->Records();
       }
+      written = sink.Flush() && whole;
     }
-    readFailed = reader.Failed();
-    parser.Finish();
-    progress.Step("writing the rest");
-    bool whole = true;
-    if (page) {
-      whole = page->Finish(lines);
-      records = page->Records();
-    } else {
-      json->Finish();
-      records = json->Records();
-    }
-    written = sink.Flush() && whole;
   }
-  std::fclose(in);
   progress.Clear();
-  if (readFailed || records == 0) {
+  if (unread || records == 0) {
     if (file) file->Abandon();
-    if (readFailed) {
-      std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
+    if (unread) {
+      std::fprintf(err, "capi-report: cannot read %s: %s\n", files.Path(*unread).c_str(),
+                   std::strerror(EIO));
     } else {
-      std::fprintf(err, "capi-report: %s: no CAPI protocol records in it\n", input.c_str());
+      std::fprintf(err, "capi-report: %s: no CAPI protocol records in %s\n", files.Source().c_str(),
+                   files.Several() ? "them" : "it");
     }
     return 2;
   }
