@@ -121,7 +121,7 @@ struct Parsed : RecordSink {
 };
 
 // The JSON of the texts, read as one protocol of as many files.
-inline std::string Json(const std::vector<std::string_view>& texts) {
+inline std::string JsonOfFiles(const std::vector<std::string_view>& texts) {
   std::string json;
   {
     TextFiles files(texts);
@@ -133,7 +133,7 @@ inline std::string Json(const std::vector<std::string_view>& texts) {
   return json;
 }
 inline std::string Json(std::string_view text) {
-  return Json(std::vector<std::string_view>{text});
+  return JsonOfFiles({text});
 }
 
 // Parses the text; written with LF, also as stored (CR LF), which must read alike.
@@ -155,7 +155,7 @@ struct Built {
 };
 
 // The model of the texts, read as one protocol of as many files.
-inline Built Build(const std::vector<std::string_view>& texts) {
+inline Built BuildFiles(const std::vector<std::string_view>& texts) {
   struct Sink : RecordSink {
     explicit Sink(const ProtocolFiles& files) : Builder(files) {}
     Built* Out = nullptr;
@@ -184,7 +184,7 @@ inline Built Build(const std::vector<std::string_view>& texts) {
   return built;
 }
 inline Built Build(std::string_view text) {
-  return Build(std::vector<std::string_view>{text});
+  return BuildFiles({text});
 }
 
 // "Name=value" per parameter, members of a struct in "Name{ ... }".

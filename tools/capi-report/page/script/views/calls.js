@@ -12,6 +12,7 @@ import {
 import { showConnection } from '../actions.js';
 import { element, save } from '../dom.js';
 import { csvText } from '../csv.js';
+import { fileOf, lineNumber, severalFiles } from '../lines.js';
 import { state, watch } from '../state.js';
 import { VirtualList } from '../vlist.js';
 
@@ -52,17 +53,20 @@ const COLUMNS = [
     size: (c) => c[Connection.Fax].length, when: calls.some((k) => connections[k][Connection.Fax]) },
 ].filter((column) => column.when !== false);
 
-// The call list as CSV, its times in the page's one form.
+// The call list as CSV, its times in the page's one form; of several files each
+// line with its file.
 export function callsCsv() {
+  const place = (line) => (severalFiles ? [fileOf(line), lineNumber(line)] : [line]);
   const rows = calls.map((k) => {
     const c = connections[k];
     return [c[Connection.Run] + 1, c[Connection.ApplId], c[Connection.Plci] ? plciText(c) : '',
       textOf(c, Connection.Direction), c[Connection.Calling], c[Connection.Called],
       c[Connection.Cip] === null ? '' : c[Connection.Cip], startText(c), durationSeconds(c),
-      textOf(c, Connection.OutcomeText), c[Connection.FirstLine], c[Connection.LastLine]];
+      textOf(c, Connection.OutcomeText), ...place(c[Connection.FirstLine]), ...place(c[Connection.LastLine])];
   });
+  const lines = severalFiles ? ['start_file', 'start_line', 'end_file', 'end_line'] : ['start_line', 'end_line'];
   return csvText(['run', 'applid', 'plci', 'direction', 'calling', 'called', 'cip', 'start',
-    'duration_s', 'outcome', 'start_line', 'end_line'], rows);
+    'duration_s', 'outcome', ...lines], rows);
 }
 
 // The calls whose texts are likely the longest of each column: the first and the
