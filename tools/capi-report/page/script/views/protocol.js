@@ -127,7 +127,8 @@ export default {
   id: 'protocol',
   title: 'Full protocol',
   draw(section) {
-    const hint = element('p', 'hint', 'Every line of the file; the filters above choose the records shown. ');
+    const hint = element('p', 'hint', 'Every line of the ' + (severalFiles ? 'files, each named by its file at ' +
+      'its records' : 'file') + '; the filters above choose the records shown. ');
     const button = element('button', '', 'Save the shown records as text');
     Object.assign(button, { type: 'button', id: 'export-protocol' });
     button.addEventListener('click', async () => {
