@@ -104,13 +104,14 @@ inline constexpr EntryPointInfo kEntryPoints[] = {
 };
 inline constexpr std::size_t kEntryPointCount = sizeof kEntryPoints / sizeof kEntryPoints[0];
 
-// Per entry point at compile time: its slot in TargetEntryPoints and its result
-// when the library lacks it.
+// Per entry point at compile time: its function type, its slot in TargetEntryPoints
+// and its result when the library lacks it.
 template <Entry E>
 struct EntryPoint;
 #define CAPI_ENTRY_TRAITS(ordinal, name, missing, parameters, arguments)           \
   template <>                                                                      \
   struct EntryPoint<Entry::name> {                                                 \
+    using Function = fn::name;                                                     \
     static constexpr fn::name TargetEntryPoints::*Slot = &TargetEntryPoints::name; \
     static constexpr Result Missing = missing;                                     \
   };

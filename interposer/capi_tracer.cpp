@@ -44,21 +44,22 @@ std::array<std::string_view, capi::kOptionCount> OwnMarks() {
 bool CapiTracer::Bind() {
   if (Bound()) return true;
   const std::array<std::string_view, capi::kOptionCount> marks = OwnMarks();
-  TargetModule = platform::LoadTarget(marks);
-  if (TargetModule == nullptr) return false;
+  platform::Module* const module = platform::LoadTarget(marks);
+  if (module == nullptr) return false;
+  TargetModule.store(module, std::memory_order_release);
   Writer.OpenProtocol();
   // Stored as they come, null included.
 #define CAPI_RESOLVE(ordinal, name, missing, parameters, arguments) \
-  Target.name = reinterpret_cast<capi::fn::name>(platform::Resolve(TargetModule, #name));
+  Target.name = reinterpret_cast<capi::fn::name>(platform::Resolve(module, #name));
   CAPI_ENTRY_POINTS(CAPI_RESOLVE)
 #undef CAPI_RESOLVE
   return true;
 }
 
 void CapiTracer::Unbind() {
-  if (!Bound()) return;
-  platform::ReleaseTarget(TargetModule);
-  TargetModule = nullptr;
+  platform::Module* const module = TargetModule.exchange(nullptr, std::memory_order_acq_rel);
+  if (module == nullptr) return;
+  platform::ReleaseTarget(module);
   Writer.CloseProtocol();
 }
 

@@ -2,6 +2,8 @@
 // to the underlying library.
 #pragma once
 
+#include <atomic>
+
 #include "capi/entry_points.h"
 #include "interposer/option_block.h"
 #include "platform/library.h"
@@ -21,10 +23,12 @@ struct CapiTracer {
 
   // Loads the underlying library, opens the protocol file (whether or not that
   // works) and resolves the entry points; false when the library cannot be loaded.
+  // TargetModule is set as soon as the library is loaded, for the calls made before the
+  // tracer is ready.
   bool Bind();
   // Releases the library and closes the protocol file.
   void Unbind();
-  bool Bound() const { return TargetModule != nullptr; }
+  bool Bound() const { return TargetModule.load(std::memory_order_relaxed) != nullptr; }
   // The process is ending, its other threads stopped wherever they were: writes what
   // the writer holds whole, and leaves the rest to the system.
   void Abandon();
@@ -42,7 +46,7 @@ struct CapiTracer {
   // points (valid while bound).
   const OptionValues Options;
   capi::TargetEntryPoints Target{};
-  platform::Module* TargetModule = nullptr;
+  std::atomic<platform::Module*> TargetModule = nullptr;
   protocol::ProtocolWriter Writer;
 };
 

@@ -1,5 +1,6 @@
 // Every entry point calls the same-named one of the underlying library first, then
-// records the call, and returns the library's result and last error unchanged.
+// records the call, and returns the library's result and last error unchanged. A call
+// that comes before the tracer is ready is an early one (interposer/early_call.h).
 // Arguments and results pass at their full width; the records and conditions see what
 // CAPI defines, the low 32 bits of integers.
 #include "interposer/entry_points.h"
@@ -7,6 +8,7 @@
 #include <initializer_list>
 
 #include "capi/call_records.h"
+#include "interposer/early_call.h"
 #include "interposer/module_entry.h"
 #include "platform/platform.h"
 #include "protocol/call_record.h"
@@ -19,13 +21,13 @@ using protocol::LineValue;
 
 // With TraceContext 1, the counter read right before and right after the forwarded
 // call; the clock is read only for a record. With TraceContext 0 the readings are
-// neither made nor read, and so left unset.
+// neither made nor read.
 struct CallTiming {
   explicit CallTiming(bool on) : On(on) {}
 
   const bool On;
-  uint64_t Start;
-  uint64_t End;
+  uint64_t Start = 0;
+  uint64_t End = 0;
 };
 
 // A name the library lacks is not called: the call answers CAPI's "not installed".
@@ -113,8 +115,12 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
                                      capi::Argument maxLogicalConnection,
                                      capi::Argument maxBDataBlocks, capi::Argument maxBDataLen,
                                      uint32_t* pApplID) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr)
+    return interposer::EarlyCall<Entry::CAPI_REGISTER>(MessageBufferSize, maxLogicalConnection,
+                                                       maxBDataBlocks, maxBDataLen, pApplID);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_REGISTER>(tracer, lastError, timing, MessageBufferSize,
@@ -126,8 +132,10 @@ capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
 }
 
 capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_RELEASE>(ApplID);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, timing, ApplID);
   Record<Entry::CAPI_RELEASE>(tracer, timing, result, {Number(ApplID)});
@@ -136,8 +144,10 @@ capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
 }
 
 capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessage) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_PUT_MESSAGE>(ApplID, pCAPIMessage);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, timing, ApplID, pCAPIMessage);
@@ -149,8 +159,11 @@ capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessag
 }
 
 capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMessage) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr)
+    return interposer::EarlyCall<Entry::CAPI_GET_MESSAGE>(ApplID, ppCAPIMessage);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, timing, ApplID, ppCAPIMessage);
@@ -164,8 +177,10 @@ capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMess
 }
 
 capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_WAIT_FOR_SIGNAL>(ApplID);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, timing, ApplID);
@@ -177,8 +192,10 @@ capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
 }
 
 capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_GET_MANUFACTURER>(szBuffer);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, lastError, timing, szBuffer);
@@ -189,8 +206,12 @@ capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
 capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMinor,
                                         uint32_t* pManufacturerMajor,
                                         uint32_t* pManufacturerMinor) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr)
+    return interposer::EarlyCall<Entry::CAPI_GET_VERSION>(pCAPIMajor, pCAPIMinor,
+                                                          pManufacturerMajor, pManufacturerMinor);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_GET_VERSION>(
       tracer, lastError, timing, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
@@ -201,8 +222,10 @@ capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMin
 }
 
 capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_GET_SERIAL_NUMBER>(szBuffer);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, lastError, timing, szBuffer);
@@ -211,8 +234,10 @@ capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
 }
 
 capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_GET_PROFILE>(pBuffer, CtrlNr);
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result =
       Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, timing, pBuffer, CtrlNr);
@@ -223,8 +248,10 @@ capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
 }
 
 capi::Result CAPI_CALL CAPI_INSTALLED() {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_INSTALLED>();
   platform::LastError lastError;
-  CapiTracer& tracer = *interposer::TracerInstance;
+  CapiTracer& tracer = *ready;
   CallTiming timing(tracer.Options.TraceContext != 0);
   const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer, lastError, timing);
   Record<Entry::CAPI_INSTALLED>(tracer, timing, result, {});
@@ -233,10 +260,11 @@ capi::Result CAPI_CALL CAPI_INSTALLED() {
 
 capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a1, capi::Argument a2, capi::Argument a3,
                                          capi::Argument a4, capi::Argument a5) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_MANUFACTURER>(a1, a2, a3, a4, a5);
   platform::LastError lastError;
   CallTiming untimed(false);  // never recorded
-  return Forward<Entry::CAPI_MANUFACTURER>(*interposer::TracerInstance, lastError, untimed, a1, a2,
-                                           a3, a4, a5);
+  return Forward<Entry::CAPI_MANUFACTURER>(*ready, lastError, untimed, a1, a2, a3, a4, a5);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // attachment and destroyed at the last detachment.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "interposer/capi_tracer.h"
@@ -9,7 +10,12 @@
 namespace interposer {
 
 // Module-wide state, changed only by the module entry.
-extern CapiTracer* TracerInstance;
+// The tracer for the entry points, published once it is bound and its entry points
+// resolved: null before (a call then is an early one, interposer/early_call.h), after a
+// refused attachment and after the last detachment.
+extern std::atomic<CapiTracer*> TracerInstance;
+// The tracer from its making to its destruction, bound or not.
+extern std::atomic<CapiTracer*> TracerMade;
 extern void* TracerBlock;   // the heap block that holds the tracer
 extern bool TracerCreated;  // a tracer is made at most once in the life of the module
 extern uint32_t AttachCount;
@@ -25,5 +31,10 @@ enum Reason : uint32_t {
 // The platform-independent body of DllMain: false refuses a process attachment.
 // processEnding: the detachment comes from the end of the process, not from an unload.
 bool ModuleEntry(uint32_t reason, bool processEnding = false);
+
+// What every entry point reads first: the tracer once it is ready, else null.
+inline CapiTracer* ReadyTracer() {
+  return TracerInstance.load(std::memory_order_acquire);
+}
 
 }  // namespace interposer

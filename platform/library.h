@@ -15,7 +15,8 @@ struct Module;  // a loaded underlying library
 // from the folder of this module, else by the system's safe search (never the
 // current folder or PATH), else the installed "CAPI2032.DLL" ("CAPI2064.DLL") of the
 // system folder unless that is a copy of this module: a file that holds one of
-// `ownMarks`. Null on failure.
+// `ownMarks`. What was loaded is let go again when it is this module itself or holds one
+// of `ownMarks`. Null on failure.
 Module* LoadTarget(std::span<const std::string_view> ownMarks);
 // Null when the library does not export the name.
 void* Resolve(Module* module, const char* name);

@@ -1,12 +1,15 @@
 // Win32 form of the underlying library's services and the tracer's heap block.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
 #include "capi/module.h"
 #include "platform/library.h"
 #include "platform/module_file.h"
+#include "platform/platform.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
 #define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
@@ -21,17 +24,19 @@ constexpr wchar_t kTargetName[] = L"C" CAPI_MODULE_NUMBER "ORG.DLL";
 constexpr wchar_t kLibraryName[] = L"CAPI" CAPI_MODULE_NUMBER ".DLL";
 constexpr DWORD kPathLength = MAX_PATH * 4;
 
-// The full path of `name` in this module's own folder, by the wide-character calls so
-// that a folder of any name works; false when this module's path is not known, or when
-// this module bears that name itself: a copy of it under the original's name would
-// forward to itself.
-bool BesideThisModule(const wchar_t* name, wchar_t (&path)[kPathLength]) {
+// This module's handle; null when the system cannot tell it.
+HMODULE ThisModule() {
   HMODULE self = nullptr;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(&BesideThisModule), &self)) {
-    return false;
-  }
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ThisModule), &self);
+  return self;
+}
+
+// The full path of `name` in the folder of `self`, by the wide-character calls so that a
+// folder of any name works; false when the path is not known, or when this module bears
+// that name itself: a copy of it under the original's name would forward to itself.
+bool BesideThisModule(HMODULE self, const wchar_t* name, wchar_t (&path)[kPathLength]) {
   const DWORD length = GetModuleFileNameW(self, path, kPathLength);
   if (length == 0 || length >= kPathLength) return false;
   DWORD slash = length;
@@ -89,6 +94,40 @@ bool Missing(const wchar_t* path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Whether [from, to) of this process holds none of `ownMarks`, read through the copy that
+// fails cleanly.
+bool MemoryLacksMarks(std::span<const std::string_view> ownMarks, const uint8_t* from,
+                      const uint8_t* to) {
+  const ModuleFile kind =
+      KindOfModuleFile(ownMarks, [&from, to](uint8_t* into, std::size_t most) -> long {
+        const std::size_t size = std::min(most, static_cast<std::size_t>(to - from));
+        if (!ReadMemory(from, size, into)) return -1;
+        from += size;
+        return static_cast<long>(size);
+      });
+  return kind == ModuleFile::kOther;
+}
+
+// Whether a loaded library may be forwarded to: neither this module itself (the loader
+// hands this module back for a hard or a symbolic link to its file, whatever the name)
+// nor another trace module that loaded (one of another build or release: its image holds
+// the option records). Every readable part of the image is read; one that cannot be read
+// counts against it.
+bool Forwardable(HMODULE library, HMODULE self, std::span<const std::string_view> ownMarks) {
+  if (library == self) return false;
+  const auto* base = reinterpret_cast<const uint8_t*>(library);
+  MEMORY_BASIC_INFORMATION region;
+  for (const uint8_t* at = base;
+       VirtualQuery(at, &region, sizeof region) == sizeof region && region.AllocationBase == base;
+       at += region.RegionSize) {
+    if (Readable(at, region.RegionSize) &&
+        !MemoryLacksMarks(ownMarks, at, at + region.RegionSize)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The one place that decides which library the module forwards to. The installation
@@ -99,17 +138,25 @@ bool Missing(const wchar_t* path) {
 // the system folder, so that a copy beside an application does not trace the calls a
 // second time through it. With none, a copy beside an application forwards to the
 // installed CAPI2032.DLL of the system folder, by its full path. No copy of this module
-// is ever bound: one named C2032ORG.DLL refuses itself, and the system's CAPI2032.DLL is
-// read first.
+// is ever bound: one named C2032ORG.DLL refuses itself, the system's CAPI2032.DLL is
+// read first, and whatever was loaded, by any of the three ways, is let go again when
+// it is this module or another trace module.
 Module* LoadTarget(std::span<const std::string_view> ownMarks) {
+  const HMODULE self = ThisModule();
   wchar_t path[kPathLength];
-  if (!BesideThisModule(kTargetName, path)) return nullptr;
+  if (self == nullptr || !BesideThisModule(self, kTargetName, path)) return nullptr;
+  HMODULE library = nullptr;
   if (!Missing(path)) {
-    return reinterpret_cast<Module*>(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  } else {
+    library = LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (library == nullptr) library = LoadInstalledLibrary(ownMarks);
   }
-  HMODULE original = LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (original == nullptr) original = LoadInstalledLibrary(ownMarks);
-  return reinterpret_cast<Module*>(original);
+  if (library != nullptr && !Forwardable(library, self, ownMarks)) {
+    FreeLibrary(library);
+    library = nullptr;
+  }
+  return reinterpret_cast<Module*>(library);
 }
 
 void* Resolve(Module* module, const char* name) {

@@ -22,6 +22,7 @@ struct State {
   std::map<std::string, void*> exports;
   std::vector<std::string> events;
   void (*onResolve)(const char*) = nullptr;
+  void (*onLoad)() = nullptr;
   int loaded = 0;
 };
 
@@ -71,6 +72,9 @@ void ClearEvents() {
 void OnResolve(void (*hook)(const char* name)) {
   World().onResolve = hook;
 }
+void OnLoad(void (*hook)()) {
+  World().onLoad = hook;
+}
 int LoadedCount() {
   return World().loaded;
 }
@@ -82,6 +86,7 @@ namespace platform {
 Module* LoadTarget(std::span<const std::string_view>) {
   State& s = World();
   s.events.push_back("load");
+  if (s.onLoad != nullptr) s.onLoad();
   if (s.refuseLoad) return nullptr;
   s.loaded += 1;
   return reinterpret_cast<Module*>(&targetModule);

@@ -22,6 +22,9 @@ const std::vector<std::string>& Events();
 void ClearEvents();
 // Calls a test's hook at every resolve (to look at the world at that moment).
 void OnResolve(void (*hook)(const char* name));
+// Calls a test's hook inside every load, as the library's own entry runs while the
+// system loads it.
+void OnLoad(void (*hook)());
 // Loads not yet released.
 int LoadedCount();
 

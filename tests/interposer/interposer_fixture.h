@@ -24,6 +24,7 @@ class InterposerTest : public ::testing::Test {
     setenv("CAPI2032_PRT", path_.c_str(), 1);
     fake::Reset();
     interposer::TracerInstance = nullptr;
+    interposer::TracerMade = nullptr;
     interposer::TracerCreated = false;
     interposer::AttachCount = 0;
     SetOptions(1, 1, 1);

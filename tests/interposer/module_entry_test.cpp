@@ -27,31 +27,33 @@ void Write(CapiTracer* tracer, std::string_view text) {
 
 TEST_F(ModuleEntryTest, FirstAttachmentBindsAndOpensTheProtocol) {
   EXPECT_TRUE(ModuleEntry(kProcessAttach));
-  ASSERT_NE(TracerInstance, nullptr);
-  EXPECT_TRUE(TracerInstance->Bound());
-  EXPECT_TRUE(TracerInstance->Writer.IsOpen());
+  ASSERT_NE(ReadyTracer(), nullptr);
+  EXPECT_TRUE(ReadyTracer()->Bound());
+  EXPECT_TRUE(ReadyTracer()->Writer.IsOpen());
   EXPECT_TRUE(ProtocolExists());
   EXPECT_EQ(Protocol(), "");
-  EXPECT_NE(TracerInstance->Target.CAPI_MANUFACTURER, nullptr);
+  EXPECT_NE(ReadyTracer()->Target.CAPI_MANUFACTURER, nullptr);
 }
 
 // The heap aligns to 8 bytes only; the tracer asks for more.
 TEST_F(ModuleEntryTest, TracerIsAlignedAsItsTypeAsks) {
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(TracerInstance) % alignof(CapiTracer), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(ReadyTracer()) % alignof(CapiTracer), 0u);
 }
 
 TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
   fake::RefuseLoad(true);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));
-  ASSERT_NE(TracerInstance, nullptr);  // the unbound tracer stays until the detachment
-  EXPECT_FALSE(TracerInstance->Bound());
-  EXPECT_FALSE(TracerInstance->Writer.IsOpen());
+  EXPECT_EQ(ReadyTracer(), nullptr);
+  CapiTracer* const unbound = TracerMade;  // stays until the detachment
+  ASSERT_NE(unbound, nullptr);
+  EXPECT_FALSE(unbound->Bound());
+  EXPECT_FALSE(unbound->Writer.IsOpen());
   EXPECT_EQ(fake::Events(), (std::vector<std::string>{"allocate", "load"}));
   EXPECT_FALSE(ProtocolExists());
 
   ModuleEntry(kProcessDetach);  // the platform's answer to a refused attachment
-  EXPECT_EQ(TracerInstance, nullptr);
+  EXPECT_EQ(TracerMade.load(), nullptr);
   EXPECT_EQ(fake::Events().back(), "free");
   EXPECT_FALSE(ProtocolExists());
 }
@@ -59,26 +61,26 @@ TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
 TEST_F(ModuleEntryTest, FailedAllocationRefusesForGood) {
   fake::FailAllocation(true);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));
-  EXPECT_EQ(TracerInstance, nullptr);
+  EXPECT_EQ(ReadyTracer(), nullptr);
   EXPECT_TRUE(TracerCreated);
   fake::FailAllocation(false);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));  // no second try
-  EXPECT_EQ(TracerInstance, nullptr);
+  EXPECT_EQ(ReadyTracer(), nullptr);
   EXPECT_EQ(fake::Events(), (std::vector<std::string>{"allocate"}));
 }
 
 TEST_F(ModuleEntryTest, FurtherAttachmentsShareTheTracerUntilTheLastDetachment) {
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
-  CapiTracer* first = TracerInstance;
+  CapiTracer* first = ReadyTracer();
   EXPECT_TRUE(ModuleEntry(kProcessAttach));
-  EXPECT_EQ(TracerInstance, first);
+  EXPECT_EQ(ReadyTracer(), first);
   EXPECT_EQ(AttachCount, 2u);
 
   ModuleEntry(kProcessDetach);
-  EXPECT_EQ(TracerInstance, first);
+  EXPECT_EQ(ReadyTracer(), first);
   EXPECT_EQ(fake::LoadedCount(), 1);
   ModuleEntry(kProcessDetach);
-  EXPECT_EQ(TracerInstance, nullptr);
+  EXPECT_EQ(ReadyTracer(), nullptr);
   EXPECT_EQ(fake::LoadedCount(), 0);
 }
 
@@ -87,18 +89,18 @@ TEST_F(ModuleEntryTest, NoTracerIsMadeAfterDestruction) {
   ModuleEntry(kProcessDetach);
   fake::ClearEvents();
   EXPECT_FALSE(ModuleEntry(kProcessAttach));
-  EXPECT_EQ(TracerInstance, nullptr);
+  EXPECT_EQ(ReadyTracer(), nullptr);
   EXPECT_TRUE(fake::Events().empty());
 }
 
 TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
-  CapiTracer* tracer = TracerInstance;
+  CapiTracer* tracer = ReadyTracer();
   fake::ClearEvents();
   ModuleEntry(kThreadAttach);
   ModuleEntry(kThreadDetach);
   ModuleEntry(kThreadDetach);
-  EXPECT_EQ(TracerInstance, tracer);
+  EXPECT_EQ(ReadyTracer(), tracer);
   EXPECT_EQ(AttachCount, 1u);
   EXPECT_TRUE(fake::Events().empty());
 }
@@ -106,9 +108,9 @@ TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
 TEST_F(ModuleEntryTest, MissingExportLeavesItsSlotNull) {
   fake::SetExport("CAPI_GET_PROFILE", nullptr);
   EXPECT_TRUE(ModuleEntry(kProcessAttach));
-  EXPECT_EQ(TracerInstance->Target.CAPI_GET_PROFILE, nullptr);
-  EXPECT_NE(TracerInstance->Target.CAPI_GET_SERIAL_NUMBER, nullptr);
-  EXPECT_NE(TracerInstance->Target.CAPI_INSTALLED, nullptr);
+  EXPECT_EQ(ReadyTracer()->Target.CAPI_GET_PROFILE, nullptr);
+  EXPECT_NE(ReadyTracer()->Target.CAPI_GET_SERIAL_NUMBER, nullptr);
+  EXPECT_NE(ReadyTracer()->Target.CAPI_INSTALLED, nullptr);
 }
 
 // At the end of the process the other threads were stopped wherever they were; the
@@ -116,10 +118,11 @@ TEST_F(ModuleEntryTest, MissingExportLeavesItsSlotNull) {
 class ProcessEndTest : public ModuleEntryTest {
  protected:
   void TearDown() override {
-    if (TracerInstance != nullptr) {  // what the system would reclaim
-      TracerInstance->~CapiTracer();
+    if (CapiTracer* tracer = TracerMade; tracer != nullptr) {  // what the system would reclaim
+      tracer->~CapiTracer();
       platform::Free(TracerBlock);
       TracerInstance = nullptr;
+      TracerMade = nullptr;
     }
     ModuleEntryTest::TearDown();
   }
@@ -128,13 +131,13 @@ class ProcessEndTest : public ModuleEntryTest {
 TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
   SetOptions(1, 1, 0);
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
-  CapiTracer* tracer = TracerInstance;
+  CapiTracer* tracer = ReadyTracer();
   Write(tracer, "\nkept\n");
   fake::ClearEvents();
   ModuleEntry(kProcessDetach, true);
   EXPECT_EQ(Protocol(), "\r\nkept\r\n");
   EXPECT_TRUE(fake::Events().empty());  // neither released nor freed
-  EXPECT_EQ(TracerInstance, tracer);
+  EXPECT_EQ(ReadyTracer(), tracer);
   Write(tracer, "\nfrom a thread not yet stopped\n");
   EXPECT_EQ(Protocol(), "\r\nkept\r\n");
 }
@@ -142,7 +145,7 @@ TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
 TEST_F(ProcessEndTest, WritesTheFinishedRecordsWhileAStoppedThreadHoldsTheRecordLock) {
   SetOptions(1, 1, 0);
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
-  CapiTracer* tracer = TracerInstance;
+  CapiTracer* tracer = ReadyTracer();
   Write(tracer, "\nwaiting in the write buffer\n");
   std::atomic<bool> holding{false}, release{false};
   std::thread stopped([&] {
@@ -169,7 +172,7 @@ TEST_F(ModuleEntryTest, StartAndEndHappenInTheirOrder) {
   fake::OnResolve([](const char* name) {
     if (std::string(name) != "CAPI_REGISTER") return;
     fileAtFirstResolve = std::filesystem::exists(protocolPath);
-    tracerAtFirstResolve = TracerInstance != nullptr;
+    tracerAtFirstResolve = ReadyTracer() != nullptr;
   });
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
   std::vector<std::string> expected = {"allocate", "load"};
@@ -181,7 +184,7 @@ TEST_F(ModuleEntryTest, StartAndEndHappenInTheirOrder) {
   fake::ClearEvents();
   ModuleEntry(kProcessDetach);
   EXPECT_EQ(fake::Events(), (std::vector<std::string>{"release", "free"}));
-  EXPECT_EQ(TracerInstance, nullptr);
+  EXPECT_EQ(ReadyTracer(), nullptr);
 }
 
 }  // namespace

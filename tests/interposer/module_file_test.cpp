@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
+
+#include "capi/options.h"
 
 namespace {
 
@@ -60,6 +63,47 @@ INSTANTIATE_TEST_SUITE_P(
         File{"ReadFails", 3 * kPiece, "[TraceAll=", 2 * kPiece + 7, ModuleFile::kUnreadable, kPiece,
              kPiece}),
     [](const testing::TestParamInfo<File>& tested) { return std::string(tested.param.Name); });
+
+// The module's own marks, as the tracer hands them over.
+std::vector<std::string_view> OwnMarks() {
+  std::vector<std::string_view> marks;
+  for (const capi::OptionLayout& option : capi::kOptions) marks.push_back(option.Marker);
+  return marks;
+}
+
+std::string_view LongestOwnMark() {
+  std::string_view longest;
+  for (std::string_view mark : OwnMarks()) {
+    if (mark.size() > longest.size()) longest = mark;
+  }
+  return longest;
+}
+
+// The longest mark with its first `cut` bytes at the end of one piece, the rest in the
+// next.
+class LongestMarkAcrossPieces : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongestMarkAcrossPieces, IsFound) {
+  const std::size_t cut = GetParam();
+  std::string bytes(2 * kPiece, 'x');
+  bytes.replace(kPiece - cut, LongestOwnMark().size(), LongestOwnMark());
+  std::size_t offset = 0;
+  const ModuleFile kind =
+      platform::KindOfModuleFile(OwnMarks(), [&](uint8_t* into, std::size_t most) {
+        const std::size_t n = std::min(most, bytes.size() - offset);
+        std::copy_n(bytes.data() + offset, n, into);
+        offset += n;
+        return static_cast<long>(n);
+      });
+  EXPECT_EQ(kind, ModuleFile::kTraceModule);
+}
+
+// From its first byte alone in the first piece to its last byte alone in the next.
+INSTANTIATE_TEST_SUITE_P(EveryCut, LongestMarkAcrossPieces,
+                         testing::Range<std::size_t>(1, LongestOwnMark().size()),
+                         [](const testing::TestParamInfo<std::size_t>& tested) {
+                           return std::to_string(tested.param) + "BytesInTheFirstPiece";
+                         });
 
 TEST(ModuleFileTest, AReaderHandingOverMoreThanAskedIsNotBelieved) {
   const ModuleFile kind = platform::KindOfModuleFile(

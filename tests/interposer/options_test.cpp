@@ -35,17 +35,17 @@ using OptionReading = InterposerTest;
 
 TEST_F(OptionReading, ConstructionReadsTheValueBytesAfresh) {
   ASSERT_TRUE(interposer::ModuleEntry(interposer::kProcessAttach));
-  EXPECT_EQ(interposer::TracerInstance->Options.TraceAll, 1);
-  EXPECT_EQ(interposer::TracerInstance->Options.TraceData, 1);
-  EXPECT_EQ(interposer::TracerInstance->Options.CloseProt, 1);
+  EXPECT_EQ(interposer::ReadyTracer()->Options.TraceAll, 1);
+  EXPECT_EQ(interposer::ReadyTracer()->Options.TraceData, 1);
+  EXPECT_EQ(interposer::ReadyTracer()->Options.CloseProt, 1);
   interposer::ModuleEntry(interposer::kProcessDetach);
 
   interposer::TracerCreated = false;
   SetOptions(0x00, 0x05, 0xFF);
   ASSERT_TRUE(interposer::ModuleEntry(interposer::kProcessAttach));
-  EXPECT_EQ(interposer::TracerInstance->Options.TraceAll, 0);
-  EXPECT_EQ(interposer::TracerInstance->Options.TraceData, 2);
-  EXPECT_EQ(interposer::TracerInstance->Options.CloseProt, -1);
+  EXPECT_EQ(interposer::ReadyTracer()->Options.TraceAll, 0);
+  EXPECT_EQ(interposer::ReadyTracer()->Options.TraceData, 2);
+  EXPECT_EQ(interposer::ReadyTracer()->Options.CloseProt, -1);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "capi/module.h"
 #include "capi/options.h"
 #include "tests/entry/entry_cases.h"
+#include "tests/wine/file_bytes.h"
 
 namespace wine {
 
@@ -34,24 +34,6 @@ inline std::string WindowsPath(std::string path) {
   return path;
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-inline bool WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && written;
-}
-
 // The value bytes of the option records, as a byte editor would change them.
 struct Options {
   uint8_t traceAll = 1;
@@ -69,23 +51,57 @@ inline void Patch(std::string& module, const std::string& marker, uint8_t value)
   module[at + marker.size()] = static_cast<char>(value);
 }
 
+// Removes a folder with the files in it.
+inline void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+// Removes the folders in `parent` whose names begin with `stem`.
+inline void RemoveFolders(const std::string& parent, const std::string& stem) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((parent + stem + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    RemoveFolder(parent + found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+// A folder of its own for each test: capi-entry-PID-N in the temporary folder. What a
+// test program of the same process id left goes first (Wine gives small ids again, and
+// a program that crashed removes nothing); a name still taken is passed over.
+inline std::string FreshFolder() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string stem = "capi-entry-" + std::to_string(GetCurrentProcessId()) + "-";
+  static int serial = 0;
+  if (serial == 0) RemoveFolders(temp, stem);
+  for (;;) {
+    const std::string folder = temp + stem + std::to_string(++serial);
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+  }
+}
+
 class DllTest : public testing::Test {
  protected:
   void SetUp() override {
     DeleteFileA(kProtocol);
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    static int serial = 0;
-    folder_ = std::string(temp) + "capi-entry-" + std::to_string(GetCurrentProcessId()) + "-" +
-              std::to_string(++serial);
-    ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+    folder_ = FreshFolder();
+    ASSERT_FALSE(folder_.empty()) << GetLastError();
   }
 
   void TearDown() override {
     Unload();
-    DeleteFileA((folder_ + "\\" + kModuleName).c_str());
-    DeleteFileA((folder_ + "\\" + kOriginalName).c_str());
-    RemoveDirectoryA(folder_.c_str());
+    RemoveFolder(folder_);
   }
 
   void Load(Options options = {}, const std::string& library = simFile) {

@@ -3,20 +3,29 @@
 // file, in a folder of any name; without it (and, in this prefix, with no CAPI library
 // in the system folder either), or with the original (C2032ORG.DLL, C2064ORG.DLL) or a
 // CAPI library (CAPI2032.DLL, CAPI2064.DLL) only in the current folder or on PATH, or
-// with an original beside it that fails to load (a copy of itself included), it refuses
-// and writes nothing.
+// with an original beside it that fails to load (a copy of itself included), or that
+// is the module itself or another trace module, it refuses and writes nothing. An
+// original that calls the module while it loads is answered.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+#include <ostream>
 #include <string>
 
 #include "capi/module.h"
+#include "tests/wine/file_bytes.h"
+#include "tests/wine_load/early_calls.h"
 
 namespace {
 
-std::string tracerFile;    // the built module
-std::string standinFile;   // a library in the original's place
-std::string refusingFile;  // one whose entry refuses the load
+std::string tracerFile;            // the built module
+std::string standinFile;           // a library in the original's place
+std::string refusingFile;          // one whose entry refuses the load
+std::string callingFile;           // one whose entry calls the module while it loads
+std::string otherTraceModuleFile;  // one that carries the module's option record
+std::string linkedFolder;          // the module, and the original as a symbolic link to it
 
 const char* const kProtocol = capi::kThisModule.ProtocolPath.data();
 const std::string kModule = "\\" + std::string(capi::kThisModule.ModuleName);
@@ -41,6 +50,22 @@ void Copy(const std::string& from, const std::string& to) {
   ASSERT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from << " -> " << to;
 }
 
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                  wide.data(), static_cast<int>(wide.size())));
+  return wide;
+}
+
+// The folder of this program: the application's folder, which the system's safe search
+// looks in.
+std::wstring ApplicationFolder() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
 class LoadTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +81,9 @@ class LoadTest : public testing::Test {
     SetCurrentDirectoryA(saved_);
     Clean();
   }
+  // What a test that crashed may have left, too.
   void Clean() {
+    DeleteFileW(planted_.c_str());
     for (const std::string& dir : {module_, current_}) {
       DeleteFileA((dir + kModule).c_str());
       DeleteFileA((dir + kOriginal).c_str());
@@ -70,6 +97,8 @@ class LoadTest : public testing::Test {
 
   const std::string module_ = std::string(kRoot) + "\\module";
   const std::string current_ = std::string(kRoot) + "\\current";
+  // Where the system's safe search finds an original when there is none beside the module.
+  const std::wstring planted_ = ApplicationFolder() + Wide(kOriginal);
   char saved_[MAX_PATH] = "";
 };
 
@@ -87,22 +116,6 @@ TEST_F(LoadTest, WithoutTheInstalledLibraryItRefusesAndWritesNothing) {
   EXPECT_FALSE(Exists(kProtocol));
 }
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                  wide.data(), static_cast<int>(wide.size())));
-  return wide;
-}
-
-// The folder of this program: the application's folder, which the system's safe search
-// looks in.
-std::wstring ApplicationFolder() {
-  wchar_t path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
 // An original beside the module that fails to load refuses the attachment; the
 // system's safe search is only for a module with none beside it, and here it would
 // find the copy planted in the application's folder.
@@ -111,14 +124,7 @@ struct BrokenCase {
   bool refusing;  // a DLL whose entry refuses, else a file that is no DLL at all
 };
 
-class BrokenTarget : public LoadTest, public testing::WithParamInterface<BrokenCase> {
- protected:
-  void TearDown() override {
-    DeleteFileW(planted_.c_str());
-    LoadTest::TearDown();
-  }
-  const std::wstring planted_ = ApplicationFolder() + Wide(kOriginal);
-};
+class BrokenTarget : public LoadTest, public testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenTarget, RefusesAndBindsNoOtherCopy) {
   const std::string beside = module_ + kOriginal;
@@ -154,6 +160,83 @@ TEST_F(LoadTest, ACopyUnderTheOriginalsNameRefuses) {
     EXPECT_FALSE(Exists(kProtocol)) << loaded;
     if (module != nullptr) FreeLibrary(module);
   }
+}
+
+// An original that is the module itself under another name (the system hands the module
+// back for a link to its file) or another trace module, found beside the module or by
+// the system's safe search: the module refuses, writes nothing, and lets go of what it
+// loaded, itself included.
+enum class Original { kHardLink, kSymbolicLink, kOtherTraceModule };
+struct OwnCase {
+  const char* name;
+  Original original;
+  bool searched;  // in the application's folder, with none beside the module
+};
+
+void PrintTo(const OwnCase& tested, std::ostream* out) {
+  *out << tested.name;
+}
+
+class OwnOriginal : public LoadTest, public testing::WithParamInterface<OwnCase> {};
+
+TEST_P(OwnOriginal, RefusesAndKeepsNothingLoaded) {
+  std::string tracer = module_ + kModule;
+  const std::wstring original = GetParam().searched ? planted_ : Wide(module_ + kOriginal);
+  switch (GetParam().original) {
+    case Original::kHardLink:
+      ASSERT_TRUE(CreateHardLinkW(original.c_str(), Wide(tracer).c_str(), nullptr))
+          << GetLastError();
+      break;
+    case Original::kSymbolicLink:
+      tracer = linkedFolder + kModule;
+      break;
+    case Original::kOtherTraceModule:
+      ASSERT_TRUE(CopyFileW(Wide(otherTraceModuleFile).c_str(), original.c_str(), FALSE));
+      break;
+  }
+  HMODULE module = LoadLibraryA(tracer.c_str());
+  EXPECT_EQ(module, nullptr);
+  if (module != nullptr) FreeLibrary(module);
+  EXPECT_EQ(GetModuleHandleA(tracer.c_str()), nullptr) << "the module stays loaded";
+  EXPECT_EQ(GetModuleHandleW(original.c_str()), nullptr) << "the original stays loaded";
+  EXPECT_FALSE(Exists(kProtocol));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Load, OwnOriginal,
+    testing::Values(OwnCase{"HardLinkBeside", Original::kHardLink, false},
+                    OwnCase{"SymbolicLinkBeside", Original::kSymbolicLink, false},
+                    OwnCase{"OtherTraceModuleBeside", Original::kOtherTraceModule, false},
+                    OwnCase{"HardLinkSearched", Original::kHardLink, true},
+                    OwnCase{"OtherTraceModuleSearched", Original::kOtherTraceModule, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// The original's entry calls every entry point of the module by name while the module
+// loads it: each answers "not installed", as for a name the original lacks, leaves the
+// last error as it was and writes nothing. Then the module attaches and traces.
+TEST_F(LoadTest, AnOriginalCallingInWhileItLoadsIsAnsweredNotInstalled) {
+  Copy(callingFile, module_ + kOriginal);
+  HMODULE tracer = LoadTracer();
+  ASSERT_NE(tracer, nullptr) << GetLastError();
+  FARPROC address =
+      GetProcAddress(GetModuleHandleA((module_ + kOriginal).c_str()), kEarlyCallsName);
+  ASSERT_NE(address, nullptr);
+  EarlyCallsFn earlyCalls;
+  std::memcpy(&earlyCalls, &address, sizeof earlyCalls);
+  const EarlyCallSeen* seen = earlyCalls();
+  for (std::size_t i = 0; i < capi::kEntryPointCount; ++i) {
+    SCOPED_TRACE(capi::kEntryPoints[i].Name);
+    EXPECT_TRUE(seen[i].Resolved);
+    EXPECT_EQ(seen[i].Result, capi::CodeOf(capi::kEntryPoints[i].Missing));
+    EXPECT_EQ(seen[i].LastError, kEarlyLastError + i);
+  }
+  EXPECT_EQ(wine::ReadFile(kProtocol), "");
+
+  capi::fn::CAPI_INSTALLED installed;
+  address = GetProcAddress(tracer, "CAPI_INSTALLED");
+  std::memcpy(&installed, &address, sizeof installed);
+  EXPECT_EQ(installed(), capi::kNotInstalled);  // the stand-in's answer
+  EXPECT_EQ(wine::ReadFile(kProtocol), "\r\nCAPI_INSTALLED: FALSE\r\n");
+  FreeLibrary(tracer);
 }
 
 // The module's own folder found and the original loaded by their wide names.
@@ -198,12 +281,17 @@ TEST_F(LoadTest, ALibraryInTheCurrentFolderOrOnPathIsNotLoaded) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc != 4) {
-    fprintf(stderr, "usage: wine_load_tests MODULE LIBRARY REFUSING-LIBRARY\n");
+  if (argc != 7) {
+    fprintf(stderr,
+            "usage: wine_load_tests MODULE LIBRARY REFUSING-LIBRARY CALLING-LIBRARY "
+            "OTHER-TRACE-MODULE LINKED-FOLDER\n");
     return 2;
   }
   tracerFile = WindowsPath(argv[1]);
   standinFile = WindowsPath(argv[2]);
   refusingFile = WindowsPath(argv[3]);
+  callingFile = WindowsPath(argv[4]);
+  otherTraceModuleFile = WindowsPath(argv[5]);
+  linkedFolder = WindowsPath(argv[6]);
   return RUN_ALL_TESTS();
 }

@@ -251,14 +251,15 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     readFailed = reader.Failed();
     parser.Finish();
     progress.Step("writing the rest");
+    bool whole = true;
     if (page) {
-      page->Finish(lines);
+      whole = page->Finish(lines);
       records = page->Records();
     } else {
       json->Finish();
       records = json->Records();
     }
-    written = sink.Flush();
+    written = sink.Flush() && whole;
   }
   std::fclose(in);
   progress.Clear();

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capi/call_records.h"
 #include "tools/capi-report/json/json_writer.h"
+#include "tools/capi-report/json/scratch_file.h"
 #include "tools/capi-report/model/capi_values.h"
 #include "tools/capi-report/model/report_model.h"
 #include "tools/capi-report/page/base64.h"
@@ -26,6 +30,8 @@ namespace {
 // more than deflate's window), small enough to inflate at once, and few enough
 // lines that the search index lets a search pass over most chunks.
 constexpr std::size_t kChunkBytes = 1 << 18;
+// Search indexes of chunks per element: few elements to read, little to hold.
+constexpr std::size_t kSearchIndexesPerElement = 256;
 // Entries per block of the index.
 constexpr std::size_t kBlockEntries = 1 << 16;
 // Problems of one kind listed by name on the page; all are counted, and all
@@ -154,13 +160,27 @@ void NumberOrNull(JsonWriter& json, const std::optional<T>& value) {
 
 class HtmlReport::Impl {
  public:
+  // The summary and the script come before the blocks, so that the page draws
+  // its first screen before the browser has read the text; the blocks wait in a
+  // scratch file until the summary is written (without one, they come first).
   Impl(std::string_view source, TextSink& out) : source_(source), out_(out) {
     const std::string_view skeleton = ReportHtml();
-    const std::size_t split = skeleton.find("{{blocks}}");
-    if (split == std::string_view::npos) std::abort();  // the skeleton lacks its data's place
-    before_ = skeleton.substr(0, split);
-    after_ = skeleton.substr(split + 10);
-    FillTemplate(before_, out_, [&](std::string_view name) { Fill(name); });
+    const std::size_t summary = skeleton.find("{{summary}}");
+    const std::size_t blocks = skeleton.find("{{blocks}}");
+    if (summary == std::string_view::npos || blocks == std::string_view::npos || blocks < summary) {
+      std::abort();  // the skeleton lacks its data's places
+    }
+    middle_ = skeleton.substr(summary, blocks - summary);
+    after_ = skeleton.substr(blocks + 10);
+    FillTemplate(skeleton.substr(0, summary), out_, [&](std::string_view name) { Fill(name); });
+    scratch_ = OpenScratchFile();
+    if (scratch_ != nullptr) scratchSink_.emplace(scratch_);
+    elements_ = scratchSink_ ? &*scratchSink_ : &out_;
+  }
+
+  ~Impl() {
+    scratchSink_.reset();
+    if (scratch_ != nullptr) std::fclose(scratch_);
   }
 
   void OnLine(const Line& line) {
@@ -200,7 +220,7 @@ class HtmlReport::Impl {
 
   void OnUnparsed(const UnparsedLine& line) { AddEntry(line.Line, builder_.AddUnparsed(line), 0); }
 
-  void Finish(uint32_t lines) {
+  bool Finish(uint32_t lines) {
     lines_ = lines;
     FlushChunk();
     FlushBlock();
@@ -211,7 +231,11 @@ class HtmlReport::Impl {
       patches.Add(page::PatchColumn::Flags, p.Flags);
     }
     Element("id=\"patches\"", patches.Bytes());
+    FlushSearchIndexes();
+    FillTemplate(middle_, out_, [&](std::string_view name) { Fill(name); });
+    const bool blocksWritten = CopyScratch();
     FillTemplate(after_, out_, [&](std::string_view name) { Fill(name); });
+    return blocksWritten;
   }
 
   uint32_t Records() const { return records_; }
@@ -248,10 +272,32 @@ class HtmlReport::Impl {
     if (chunkLines_ == 0) return;
     chunks_.emplace_back(chunkFirstLine_, chunkLines_);
     Element("class=\"text\"", chunk_);
-    Element("class=\"grams\"", grams_.Bits());
+    searchIndexes_ += grams_.Bits();
     grams_.Clear();
+    if (chunks_.size() % kSearchIndexesPerElement == 0) FlushSearchIndexes();
     chunk_.clear();
     chunkLines_ = 0;
+  }
+
+  // The blocks from the scratch file into the page; false when a write of them
+  // failed.
+  bool CopyScratch() {
+    if (!scratchSink_) return true;
+    if (!scratchSink_->Flush() || std::fflush(scratch_) != 0 ||
+        std::fseek(scratch_, 0, SEEK_SET) != 0) {
+      return false;
+    }
+    std::string piece(1 << 18, '\0');
+    for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), scratch_)) > 0;) {
+      out_ << std::string_view(piece).substr(0, n);
+    }
+    return std::ferror(scratch_) == 0;
+  }
+
+  void FlushSearchIndexes() {
+    if (searchIndexes_.empty()) return;
+    Element("class=\"grams\"", searchIndexes_);
+    searchIndexes_.clear();
   }
 
   // The index of a block, its readouts, and its context columns once a record
@@ -275,8 +321,8 @@ class HtmlReport::Impl {
     Deflate(bytes, compressed_);
     encoded_.clear();
     AppendBase64(compressed_, encoded_);
-    out_ << "<script type=\"application/octet-stream\" " << attributes << ">" << encoded_
-         << "</script>\n";
+    *elements_ << "<script type=\"application/octet-stream\" " << attributes << ">" << encoded_
+               << "</script>\n";
   }
 
   void Fill(std::string_view name) {
@@ -313,6 +359,9 @@ class HtmlReport::Impl {
     Runs(json);
     Applications(json);
     Connections(json);
+    json.Key(Key::Texts).BeginArray(JsonWriter::kLines);
+    for (const std::string& text : texts_) json.String(text);
+    json.EndArray();
     Problems(json);
     Counts(json, Key::CallCounts, m.CallCounts);
     Counts(json, Key::MessageCounts, m.MessageCounts);
@@ -429,6 +478,9 @@ class HtmlReport::Impl {
   void Connections(JsonWriter& json) {
     json.Key(page::Summary::Connections).BeginArray(JsonWriter::kLines);
     uint32_t calls = 0;
+    struct {
+      uint32_t FirstEntry = 0, FirstLine = 0, StartTime = 0;
+    } before;
     for (const Connection& c : model_->Connections) {
       using Slot = page::Connection;
       json.BeginArray();
@@ -436,23 +488,27 @@ class HtmlReport::Impl {
       json.At(Slot::ApplId).Number(c.ApplId);
       json.At(Slot::Controller).Number(c.Controller);
       json.At(Slot::Plci).Number(c.Plci);
-      json.At(Slot::ControllerLevel).Bool(c.ControllerLevel);
-      json.At(Slot::Direction).String(DirectionName(c.Way));
+      json.At(Slot::Direction).Number(TextPlace(DirectionName(c.Way)));
       json.At(Slot::Calling).String(c.Calling);
       json.At(Slot::Called).String(c.Called);
       json.At(Slot::Cip);
       NumberOrNull(json, c.Cip);
-      json.At(Slot::FirstEntry).Number(c.FirstEntry);
-      json.At(Slot::LastEntry).Number(c.LastEntry);
-      json.At(Slot::FirstLine).Number(c.FirstLine);
-      json.At(Slot::LastLine).Number(c.LastLine);
-      json.At(Slot::StartTime).Number(c.StartTime);
-      json.At(Slot::EndTime).Number(c.EndTime);
+      // As differences, which are short (page_layout.txt).
+      const auto difference = [](uint32_t value, uint32_t from) {
+        return static_cast<int64_t>(value) - static_cast<int64_t>(from);
+      };
+      json.At(Slot::FirstEntry).Number(difference(c.FirstEntry, before.FirstEntry));
+      json.At(Slot::LastEntry).Number(difference(c.LastEntry, c.FirstEntry));
+      json.At(Slot::FirstLine).Number(difference(c.FirstLine, before.FirstLine));
+      json.At(Slot::LastLine).Number(difference(c.LastLine, c.FirstLine));
+      json.At(Slot::StartTime).Number(difference(c.StartTime, before.StartTime));
+      json.At(Slot::EndTime).Number(difference(c.EndTime, c.StartTime));
+      before = {c.FirstEntry, c.FirstLine, c.StartTime};
       json.At(Slot::Nccis).BeginArray();
       for (uint32_t ncci : c.Nccis) json.Number(ncci);
       json.EndArray();
-      json.At(Slot::Outcome).String(OutcomeName(c.Result));
-      json.At(Slot::OutcomeText).String(c.OutcomeText);
+      json.At(Slot::Outcome).Number(TextPlace(OutcomeName(c.Result)));
+      json.At(Slot::OutcomeText).Number(TextPlace(c.OutcomeText));
       json.At(Slot::Reason);
       NumberOrNull(json, c.Reason);
       json.At(Slot::Messages).Number(c.Messages);
@@ -487,6 +543,13 @@ class HtmlReport::Impl {
       json.EndArray();
     }
     json.EndArray();
+  }
+
+  // The place of a text in the summary's texts, given one the first time.
+  uint32_t TextPlace(std::string_view text) {
+    const auto [it, added] = textPlaces_.try_emplace(std::string(text), texts_.size());
+    if (added) texts_.emplace_back(text);
+    return it->second;
   }
 
   // The groups of problems, at most kListedProblems of each kind (those of the
@@ -603,7 +666,10 @@ class HtmlReport::Impl {
 
   std::string source_;
   TextSink& out_;
-  std::string_view before_, after_;
+  std::string_view middle_, after_;  // the skeleton from the summary on, after the blocks
+  std::FILE* scratch_ = nullptr;
+  std::optional<TextSink> scratchSink_;
+  TextSink* elements_ = nullptr;  // where the blocks go: the scratch file, or the page
   ReportBuilder builder_;
   const ReportModel* model_ = nullptr;
   uint32_t lines_ = 0;
@@ -612,6 +678,9 @@ class HtmlReport::Impl {
   uint32_t lastLine_ = 0;
   std::string chunk_;
   SearchGrams grams_;
+  std::vector<std::string> texts_;
+  std::map<std::string, uint32_t, std::less<>> textPlaces_;
+  std::string searchIndexes_;  // of the chunks since the last element of them
   uint32_t chunkFirstLine_ = 0;
   uint32_t chunkLines_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> chunks_;  // first line, lines
@@ -639,8 +708,8 @@ void HtmlReport::OnRecord(const Record& record) {
 void HtmlReport::OnUnparsed(const UnparsedLine& line) {
   impl_->OnUnparsed(line);
 }
-void HtmlReport::Finish(uint32_t lines) {
-  impl_->Finish(lines);
+bool HtmlReport::Finish(uint32_t lines) {
+  return impl_->Finish(lines);
 }
 uint32_t HtmlReport::Records() const {
   return impl_->Records();

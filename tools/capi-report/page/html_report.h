@@ -21,8 +21,9 @@ class HtmlReport : public RecordSink {
   void OnLine(const Line& line);
   void OnRecord(const Record& record) override;
   void OnUnparsed(const UnparsedLine& line) override;
-  // The file has ended after `lines` lines; writes the rest of the page.
-  void Finish(uint32_t lines);
+  // The file has ended after `lines` lines; writes the rest of the page. False
+  // when the page's blocks could not all be kept until then (the page is not whole).
+  bool Finish(uint32_t lines);
 
   uint32_t Records() const;
 

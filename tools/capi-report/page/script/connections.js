@@ -1,7 +1,7 @@
 // How the page names and tells of a connection.
 import { Connection } from 'page-layout';
 import { bytes, clock, count, hex, span, spanOfMs, timeOfDay } from './common.js';
-import { callTag, connections, meaning, processOfRun, runs } from './data.js';
+import { callTag, connections, meaning, processOfRun, runs, textOf } from './data.js';
 
 export const plciText = (c) => '0x' + hex((c[Connection.Plci] << 8) + c[Connection.Controller]);
 
@@ -38,7 +38,7 @@ export function connectionTitle(k) {
   }
   let title = callTag(k) + run + ' ApplID ' + c[Connection.ApplId];
   title += ' \u00b7 PLCI ' + (c[Connection.Plci] ? plciText(c) : 'none');
-  const way = c[Connection.Direction];
+  const way = textOf(c, Connection.Direction);
   if (way) title += ' \u00b7 ' + way;
   if (c[Connection.Calling] || c[Connection.Called]) {
     title += ' ' + (c[Connection.Calling] || '?') + ' \u2192 ' + (c[Connection.Called] || '?');
@@ -55,7 +55,7 @@ export function cipText(c) {
 // What the flow tells of one connection below its ladder.
 export function connectionFacts(k) {
   const c = connections[k];
-  const parts = [c[Connection.OutcomeText] || 'controller'];
+  const parts = [textOf(c, Connection.OutcomeText) || 'controller'];
   parts.push('from ' + startText(c) + ' for ' + durationText(c));
   if (c[Connection.BytesSent] || c[Connection.BytesReceived]) {
     parts.push(bytes(c[Connection.BytesSent]) + ' sent, ' + bytes(c[Connection.BytesReceived]) + ' received');

@@ -16,6 +16,19 @@ export const names = summary[Summary.Names];
 export const nameKinds = Uint8Array.from(names, (name, k) =>
   k === 0 ? 0 : name.startsWith('CAPI_') ? 1 : name.startsWith('DATA_B3_') ? 3 : 2);
 export const connections = summary[Summary.Connections];
+// The differences written for shortness, as the values they are.
+for (let k = 0; k < connections.length; k++) {
+  const c = connections[k];
+  if (k > 0) {
+    for (const slot of [Connection.FirstEntry, Connection.FirstLine, Connection.StartTime]) c[slot] += connections[k - 1][slot];
+  }
+  c[Connection.LastEntry] += c[Connection.FirstEntry];
+  c[Connection.LastLine] += c[Connection.FirstLine];
+  c[Connection.EndTime] += c[Connection.StartTime];
+}
+const texts = summary[Summary.Texts];
+// A connection's Direction, Outcome or OutcomeText.
+export const textOf = (c, slot) => texts[c[slot]];
 export const runs = summary[Summary.Runs];
 export const UNPARSED = '(lines of no record)';
 
@@ -139,8 +152,12 @@ class EntryIndex {
     this.ready = false;
   }
 
-  // Decodes the blocks in a worker; the page stays usable meanwhile.
+  // Decodes the blocks in a worker; the page stays usable meanwhile. The blocks
+  // follow the script in the page: they are read once the browser has them all.
   async load(progress) {
+    if (document.readyState === 'loading') {
+      await new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
+    }
     const texts = Array.from(document.getElementsByClassName('index'), (e) => e.textContent);
     const patches = summary[Summary.Patches] ? document.getElementById('patches').textContent : '';
     const contexts = Array.from(document.getElementsByClassName('context'), (e) => e.textContent);

@@ -1,7 +1,7 @@
 // The page's worker: decodes the index, searches chunks of the text and the
 // readouts.
 import {
-  Block, ContextColumn, ContextWidth, IndexColumn, IndexWidth, PatchWidth, SearchGrams,
+  Block, ContextColumn, ContextWidth, IndexColumn, IndexWidth, PatchWidth,
 } from 'page-layout';
 import { inflateBase64 } from './common.js';
 
@@ -85,9 +85,12 @@ async function index({ texts, patches, blocks, count, patchCount, contexts, cont
 
 // The chunks' search indexes, one after the other.
 async function grams({ texts }) {
-  const size = 1 << (SearchGrams.Bits - 3);
-  const out = new Uint8Array(texts.length * size);
-  for (let c = 0; c < texts.length; c++) out.set(await inflateBase64(texts[c]), c * size);
+  const parts = await Promise.all(texts.map(inflateBase64));
+  const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+  parts.reduce((at, part) => {
+    out.set(part, at);
+    return at + part.length;
+  }, 0);
   postMessage(out, [out.buffer]);
 }
 

@@ -4,7 +4,7 @@
 import { Connection } from 'page-layout';
 import { count, plural } from '../common.js';
 import {
-  calls, callNumber, connections, hasContext, processOfRun, runs,
+  calls, callNumber, connections, hasContext, processOfRun, runs, textOf,
 } from '../data.js';
 import {
   cipText, durationMs, durationSeconds, durationText, plciText, startText,
@@ -30,7 +30,8 @@ const COLUMNS = [
   { title: 'ApplID', cell: (k, c) => String(c[Connection.ApplId]), key: (k, c) => c[Connection.ApplId] },
   { title: 'PLCI', cell: (k, c) => (c[Connection.Plci] ? plciText(c) : 'none'),
     key: (k, c) => (c[Connection.Plci] << 8) + c[Connection.Controller] },
-  { title: 'Way', cell: (k, c) => WAYS[c[Connection.Direction]] || '?', key: (k, c) => c[Connection.Direction] },
+  { title: 'Way', cell: (k, c) => WAYS[textOf(c, Connection.Direction)] || '?',
+    key: (k, c) => textOf(c, Connection.Direction) },
   { title: 'Calling', cell: (k, c) => c[Connection.Calling], key: (k, c) => c[Connection.Calling],
     size: (c) => c[Connection.Calling].length },
   { title: 'Called', cell: (k, c) => c[Connection.Called], key: (k, c) => c[Connection.Called],
@@ -43,8 +44,9 @@ const COLUMNS = [
     const problems = c[Connection.Errors] + c[Connection.Warnings];
     return problems ? count(problems) : '';
   }, key: (k, c) => c[Connection.Errors] + c[Connection.Warnings] },
-  { title: 'Outcome', cell: (k, c) => c[Connection.OutcomeText], key: (k, c) => c[Connection.OutcomeText],
-    size: (c) => c[Connection.OutcomeText].length, className: 'outcome' },
+  { title: 'Outcome', cell: (k, c) => textOf(c, Connection.OutcomeText),
+    key: (k, c) => textOf(c, Connection.OutcomeText), size: (c) => textOf(c, Connection.OutcomeText).length,
+    className: 'outcome' },
   // What a fax call's last NCPI told: rate, pages, the remote station.
   { title: 'Fax', cell: (k, c) => c[Connection.Fax], key: (k, c) => c[Connection.Fax],
     size: (c) => c[Connection.Fax].length, when: calls.some((k) => connections[k][Connection.Fax]) },
@@ -55,9 +57,9 @@ export function callsCsv() {
   const rows = calls.map((k) => {
     const c = connections[k];
     return [c[Connection.Run] + 1, c[Connection.ApplId], c[Connection.Plci] ? plciText(c) : '',
-      c[Connection.Direction], c[Connection.Calling], c[Connection.Called],
+      textOf(c, Connection.Direction), c[Connection.Calling], c[Connection.Called],
       c[Connection.Cip] === null ? '' : c[Connection.Cip], startText(c), durationSeconds(c),
-      c[Connection.OutcomeText], c[Connection.FirstLine], c[Connection.LastLine]];
+      textOf(c, Connection.OutcomeText), c[Connection.FirstLine], c[Connection.LastLine]];
   });
   return csvText(['run', 'applid', 'plci', 'direction', 'calling', 'called', 'cip', 'start',
     'duration_s', 'outcome', 'start_line', 'end_line'], rows);
@@ -146,7 +148,7 @@ class CallList {
     const k = this.rows[r];
     if (k === undefined) return element('div', 'call');
     const c = connections[k];
-    const row = element('div', 'call ' + c[Connection.Outcome]);
+    const row = element('div', 'call ' + textOf(c, Connection.Outcome));
     row.style.gridTemplateColumns = this.template;
     row.dataset.call = callNumber(k);
     for (const column of COLUMNS) {

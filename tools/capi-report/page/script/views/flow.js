@@ -18,6 +18,8 @@ import { chosenConnection, chooseConnection, connectionChoice } from '../toolbar
 import { VirtualList } from '../vlist.js';
 
 const SILENCE = 200;  // hundredths: a pause this long between messages is marked
+// The kinds of problems of a request or an indication that got no answer.
+const UNANSWERED = new Set(['unanswered', 'unconfirmed']);
 
 // A lane's key: the process (0 for none) and the ApplID.
 const laneKey = (process, applId) => process * 65536 + applId;
@@ -96,6 +98,14 @@ class FlowView {
 
   // The messages that the filters let through, or those of one connection.
   build() {
+    const all = !this.oneConnection && !state.shown;
+    if (all && this.allMessages) {
+      // Every message, as laid out before: the most common view, kept.
+      Object.assign(this, this.allMessages);
+      this.lanes();
+      this.lay();
+      return;
+    }
     let msgs;
     let n = 0;
     if (this.oneConnection) {
@@ -113,6 +123,16 @@ class FlowView {
       for (let i = 0; i < index.count; i++) if (nameKinds[name[i]] >= 2) msgs[n++] = i;
     }
     this.msgs = msgs.subarray(0, n);
+    this.lanes();
+    this.findFolds();
+    if (all) {
+      const { msgs: kept, foldOf, nextInFold, folds } = this;
+      this.allMessages = { msgs: kept, foldOf, nextInFold, folds };
+    }
+    this.lay();
+  }
+
+  lanes() {
     // A lane for each application that sent or got a message (each is one of the
     // summary's applications), or for the connection's own; with the writers'
     // context, an application is an ApplID of a process.
@@ -129,8 +149,6 @@ class FlowView {
     }
     this.apps = [...apps.entries()].sort((a, b) => a[1][1] - b[1][1] || (a[1][0] || 0) - (b[1][0] || 0));
     this.laneOf = new Map(this.apps.map(([key], k) => [key, k]));
-    this.findFolds();
-    this.lay();
   }
 
   // The folds: each connection's runs of DATA_B3 messages, a run ended only by
@@ -144,7 +162,8 @@ class FlowView {
     this.foldOf = new Int32Array(msgs.length).fill(-1);
     this.nextInFold = new Int32Array(msgs.length).fill(-1);
     this.folds = [];  // [first k, last DATA_B3 k, members, DATA_B3 members, last member k]
-    const open = new Map();  // connection -> the fold it is in, growing
+    // The fold each connection is in, growing, + 1; 0 for none.
+    const open = new Int32Array(connections.length + 1);
     const join = (f, k) => {
       this.nextInFold[this.folds[f][4]] = k;
       this.folds[f][4] = k;
@@ -154,20 +173,20 @@ class FlowView {
     for (let k = 0; k < msgs.length; k++) {
       const c = connection[msgs[k]];
       const kind = nameKinds[name[msgs[k]]];
-      let f = open.get(c);
-      if (kind === 1 && f !== undefined) {
+      let f = open[c] - 1;
+      if (kind === 1 && f >= 0) {
         join(f, k);
         continue;
       }
       if (kind !== 3) {
-        open.delete(c);
+        open[c] = 0;
         continue;
       }
-      if (f === undefined || c === 0) {
+      if (f < 0 || c === 0) {
         f = this.folds.length;
         this.folds.push([k, k, 1, 1, k]);
         this.foldOf[k] = f;
-        if (c !== 0) open.set(c, f);
+        if (c !== 0) open[c] = f + 1;
       } else {
         join(f, k);
         this.folds[f][3] += 1;
@@ -313,8 +332,8 @@ class FlowView {
       const delay = Math.max(0, index.time[entry] - index.time[entry + partner]);
       return delay ? 'after ' + span(delay) : '';
     }
-    if (/_(REQ|IND)$/.test(index.nameOf(entry)) && index.has(entry, EntryFlag.Error) &&
-      (problemsOf.get(entry) || []).some((p) => /^un(answered|confirmed)$/.test(p[Problem.Kind]))) {
+    if (index.has(entry, EntryFlag.Error) &&
+      (problemsOf.get(entry) || []).some((p) => UNANSWERED.has(p[Problem.Kind]))) {
       return 'no answer';
     }
     return '';
