@@ -41,9 +41,9 @@ uint16_t MachineOfTag(const std::string& tag) {
 }
 
 Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll, uint8_t traceData,
-                      uint8_t closeProt) {
+                      uint8_t closeProt, const std::string& version) {
   Bytes bytes = PeFile(MachineOfTag(tag));
-  Append(bytes, " trace module " + tag + " {version " CAPI_VERSION_TEXT " Halvyn} ");
+  Append(bytes, " trace module " + tag + " {version " + version + " Halvyn} ");
   AppendRecord(bytes, "[TraceAll=", traceAll);
   AppendRecord(bytes, "[TraceData=", traceData);
   AppendRecord(bytes, "[CloseProt=", closeProt);

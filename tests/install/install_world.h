@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/version.h"
 #include "tests/install/fake_system.h"
 
 // The start of a Windows program or DLL for MACHINE.
@@ -12,9 +13,10 @@ Bytes PeFile(uint16_t machine);
 // The fixtures' machine: 64-bit (x64) for a tag that starts with "64", else 32-bit (x86).
 uint16_t MachineOfTag(const std::string& tag);
 
-// A trace module: a PE file with the four option records, value bytes as given.
+// A trace module: a PE file with every option record, value bytes as given, of this
+// release or of the one VERSION names.
 Bytes TraceModuleFile(const std::string& tag, uint8_t traceAll = 1, uint8_t traceData = 1,
-                      uint8_t closeProt = 1);
+                      uint8_t closeProt = 1, const std::string& version = CAPI_VERSION_TEXT);
 // A trace module of an earlier release: the first three option records only.
 Bytes EarlierTraceModuleFile();
 // A vendor's CAPI library, with a version resource when VERSION is given.

@@ -56,14 +56,7 @@ const char* const DemoRecords[] = {
 class WineInstallTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const Slot& slot : Slots()) {
-      RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
-      RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
-      RemoveAll(slot.Folder, "capi-install-*.tmp");
-      Copy(slot.Vendor, slot.Library);
-      DeleteFileA(slot.Protocol.c_str());
-      DeleteFileA(Rotated(slot).c_str());
-    }
+    ArrangeSystemFolders();
     RemoveTree(App);
     CreateDirectoryA(App.c_str(), nullptr);
   }
@@ -586,15 +579,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, AppLocalTest,
                            return std::string(tested.param.Name);
                          });
 
-// ctest hands over host paths; Wine shows the host's root as drive Z:.
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 // The distribution as a user unpacks it: capi-install with the 32-bit module beside it, the
 // 64-bit module in the win64 folder beside.
 void LayOutDistribution() {
@@ -622,28 +606,12 @@ int main(int argc, char** argv) {
       {"--calls64", &Built.Calls64},   {"--helper", &Built.Helper}};
   std::string standin64;
   named["--standin64"] = &standin64;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const auto found = named.find(argv[i]);
-    if (found == named.end()) {
-      std::fprintf(stderr, "wine_install_tests: unknown argument %s\n", argv[i]);
-      return 2;
-    }
-    *found->second = WindowsPath(argv[i + 1]);
-  }
-  for (const auto& [name, value] : named) {
-    if (value->empty()) {
-      std::fprintf(stderr, "wine_install_tests: %s is missing\n", name.c_str());
-      return 2;
-    }
-  }
+  if (!TakeArguments(argc, argv, named)) return 2;
   Built.Real64 = Exists(Built.Module64);
   if (!Built.Real64) Built.Module64 = standin64;
   LayOutDistribution();
   const int status = RUN_ALL_TESTS();
-  for (const Slot& slot : Slots()) {
-    RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
-    RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
-  }
+  ArrangeSystemFolders(false);
   RemoveTree(Root);
   return status;
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/capi-install/zip_writer.h"
+#include "tools/zip/zip_writer.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/version.h"
 #include "tools/capi-install/app_copy.h"
 #include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/collect_command.h"
@@ -147,7 +148,7 @@ int Apply(InstallSystem& system, const std::vector<std::unique_ptr<SlotChange>>&
   return outcome.Undone ? ExitRefused : ExitNotUndone;
 }
 
-std::string InstallRefusal(const CapiSlot& slot) {
+std::string InstallRefusal(InstallSystem& system, const CapiSlot& slot) {
   const ModuleFile& library = slot.Library;
   const ModuleFile& original = slot.Original;
   if (!slot.Error.empty()) return slot.Error;
@@ -160,6 +161,11 @@ std::string InstallRefusal(const CapiSlot& slot) {
     if (const std::string error = OptionsError(library.Contents); !error.empty()) {
       return library.Shown + ": a trace module is already installed (" + error +
              "); capi-install uninstall, then install, puts this one in its place";
+    }
+    if (const std::string version = OtherRelease(system, library); !version.empty()) {
+      return library.Shown + ": the trace module " + version +
+             " is installed; capi-install uninstall, then install, puts " CAPI_VERSION_TEXT
+             " in its place";
     }
     return library.Shown +
            ": the trace module is already installed (capi-options changes its options)";
@@ -199,13 +205,13 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
       slots, selection, [](const CapiSlot& s) { return s.State() != SlotState::NoLibrary; },
       refusals);
   if (chosen.empty() && refusals.empty()) {
-    for (const CapiSlot& slot : slots) refusals.push_back(InstallRefusal(slot));
+    for (const CapiSlot& slot : slots) refusals.push_back(InstallRefusal(system, slot));
   }
   std::vector<Bytes> modules;
   std::vector<std::size_t> missing;  // the refusals that a module is not there
   std::string installable;           // the flags of those that are
   for (const CapiSlot& slot : chosen) {
-    if (std::string refusal = InstallRefusal(slot); !refusal.empty()) {
+    if (std::string refusal = InstallRefusal(system, slot); !refusal.empty()) {
       refusals.push_back(refusal);
       continue;
     }

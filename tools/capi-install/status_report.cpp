@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capi/version.h"
 #include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/module_options.h"
 #include "tools/capi-install/protocol_files.h"
@@ -21,7 +22,13 @@ std::string Describe(InstallSystem& system, const ModuleFile& file) {
   if (!file.Present) return "none";
   if (!file.ReadError.empty()) return file.ReadError;
   if (file.Ours) {
-    return "trace module " + VersionText(system, file.Path) + ": " + OptionValues(file.Contents);
+    std::string text =
+        "trace module " + VersionText(system, file.Path) + ": " + OptionValues(file.Contents);
+    if (!OtherRelease(system, file).empty()) {
+      text += "; not this capi-install's release (" CAPI_VERSION_TEXT
+              "): uninstall, then install, puts " CAPI_VERSION_TEXT " in its place";
+    }
+    return text;
   }
   return "CAPI library " + VersionText(system, file.Path);
 }
@@ -34,7 +41,15 @@ void Row(std::ostream& out, const std::string& name, const std::string& text) {
 
 }  // namespace
 
+std::string OtherRelease(InstallSystem& system, const ModuleFile& file) {
+  if (!file.Ours) return {};
+  const std::optional<VersionFacts> version = system.Version(file.Path);
+  if (!version || version->FileVersion == CAPI_VERSION_TEXT) return {};
+  return version->FileVersion;
+}
+
 void WriteStatus(InstallSystem& system, std::ostream& out) {
+  out << "capi-install " CAPI_VERSION_TEXT "\n";
   for (const CapiSlot& slot : ExamineSlots(system)) {
     out << slot.Kind->Label << " CAPI in " << slot.Folder.Shown << ": " << slot.Describe() << "\n";
     Row(out, FileNameOf(slot.Library.Path), Describe(system, slot.Library));

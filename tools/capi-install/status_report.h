@@ -3,6 +3,13 @@
 
 #include <ostream>
 
-#include "tools/capi-install/install_system.h"
+#include <string>
 
+#include "tools/capi-install/capi_slot.h"
+
+// capi-install's own version first, then each system folder.
 void WriteStatus(InstallSystem& system, std::ostream& out);
+
+// The version of FILE when it is the trace module of another release than this
+// capi-install's, whose module uninstall and install would put in its place; else empty.
+std::string OtherRelease(InstallSystem& system, const ModuleFile& file);

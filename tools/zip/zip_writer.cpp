@@ -1,4 +1,4 @@
-#include "tools/capi-install/zip_writer.h"
+#include "tools/zip/zip_writer.h"
 
 #include <zlib.h>
 
