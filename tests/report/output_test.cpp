@@ -457,9 +457,8 @@ TEST_F(Cli, SeveralFilesMakeOneReportBesideTheLast) {
   std::filesystem::create_directory(Path("older"));
   Write("older/capi2032.prt", kRelease);
   EXPECT_EQ(Run({Path("older/capi2032.prt"), Path("capi2032.prt"), "--json"}), 0) << err_;
-  EXPECT_NE(out_.find("\"file\":\"" + Path("older/capi2032.prt") + "\",\"line\":2"),
-            std::string::npos)
-      << out_;
+  EXPECT_NE(out_.find("older/capi2032.prt\",\"line\":2"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("\"file\":\"capi2032.prt\""), std::string::npos) << out_;
 }
 
 TEST_F(Cli, BadInputNamesTheFileOnOneLine) {

@@ -441,6 +441,16 @@ describe("the demo's protocol in two files, rotated between a request and its co
     const csv = (await saved(page, '#export-calls')).split('\r\n');
     assert.match(csv[0], /,outcome,start_file,start_line,end_file,end_line$/);
     assert.match(csv[1], /,capi2032\.1\.prt,54,capi2032\.prt,\d+$/);
+
+    // The search's hits counted in each file; the saved text notes where each file's records begin.
+    await page.fill('#search', 'DATA_B3');
+    await page.press('#search', 'Enter');
+    await page.waitForFunction(() => capiReport.state.searched);
+    assert.equal(await page.locator('#search-status').textContent(),
+      '4 records: 3 in capi2032.1.prt, 1 in capi2032.prt');
+    const notes = (await saved(page, '#export-protocol')).split('\r\n').filter((line) => line.startsWith('('));
+    assert.deepEqual(notes, ['(from line 146 of capi2032.1.prt)', '(from line 2 of capi2032.prt)']);
+    await clearFilters(page);
   });
 });
 
