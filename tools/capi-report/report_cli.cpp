@@ -29,13 +29,14 @@ constexpr const char* kUsage =
     "  report goes beside the last; each line is named by its file. --json writes\n"
     "  the parsed records, the problems and the connections to standard output\n"
     "  instead; -o OUT names the output file.\n"
-    "  --redact writes the protocol to OUT with party numbers and subaddresses replaced\n"
-    "  by stand-ins, keypad and DTMF digits, display texts, user-user data and data\n"
-    "  blocks masked: a protocol to send on, with the same calls and problems.\n"
+    "  --redact writes the protocol to OUT with party numbers and subaddresses\n"
+    "  replaced by stand-ins, keypad and DTMF digits, display texts, user-user data\n"
+    "  and data blocks masked: a protocol to send on, with the same calls and\n"
+    "  problems.\n"
     "  --version shows the tool's version.\n"
     "  Exit status: 0 done; 1 the output could not be written (a file that was\n"
-    "  there is left as it was); 2 bad usage, or the protocol cannot be read or\n"
-    "  holds no record.\n";
+    "  there is left as it was); 2 bad usage (a file given twice, -o naming one\n"
+    "  of them), or a protocol cannot be read or none holds a record.\n";
 
 struct Options {
   std::vector<std::string> Inputs;

@@ -156,7 +156,7 @@ class JsonReport::Impl {
     JsonWriter& json = *json_;
     static constexpr std::string_view kTypes[] = {"call", "message", "lost"};
     json.BeginObject().Key("type").String(kTypes[static_cast<int>(record.Type)]);
-    Place(json, "file", "line", record.Line);
+    WritePlace(json, "file", "line", record.Line);
     if (const CallRecord* call = record.Call()) {
       WriteCall(*call, json);
     } else if (const MessageRecord* message = record.Message()) {
@@ -178,7 +178,7 @@ class JsonReport::Impl {
       TextSink sink(&text);
       JsonWriter json(sink);
       json.BeginObject();
-      Place(json, "file", "line", line.Line);
+      WritePlace(json, "file", "line", line.Line);
       json.Key("text").String(line.Text);
       if (line.Length > line.Text.size()) json.Key("length").Number(line.Length);
       json.EndObject();
@@ -223,7 +223,7 @@ class JsonReport::Impl {
     json.EndArray().Key("problems").BeginArray(JsonWriter::kLines);
     for (const Problem& p : model.Problems) {
       json.BeginObject();
-      Place(json, "file", "line", p.Line);
+      WritePlace(json, "file", "line", p.Line);
       json.Key("severity").String(SeverityName(p.Level)).Key("kind").String(KindName(p.Kind));
       json.Key("text").String(p.Text).EndObject();
     }
@@ -254,8 +254,8 @@ class JsonReport::Impl {
         json.Key("pid").Number(*process);
       }
       json.Key("start").String(StartText(c)).Key("duration_s").Raw(DurationSeconds(c));
-      Place(json, "start_file", "start_line", c.FirstLine);
-      Place(json, "end_file", "end_line", c.LastLine);
+      WritePlace(json, "start_file", "start_line", c.FirstLine);
+      WritePlace(json, "end_file", "end_line", c.LastLine);
       json.Key("outcome").String(c.OutcomeText).Key("reason");
       if (c.Reason) {
         json.String(HexNumber(*c.Reason));
@@ -276,8 +276,8 @@ class JsonReport::Impl {
  private:
   // A line of the whole as its number, and with several files as its file's name
   // and its number there.
-  void Place(JsonWriter& json, std::string_view fileKey, std::string_view lineKey,
-             uint32_t line) const {
+  void WritePlace(JsonWriter& json, std::string_view fileKey, std::string_view lineKey,
+                  uint32_t line) const {
     if (!files_.Several()) {
       json.Key(lineKey).Number(line);
       return;
