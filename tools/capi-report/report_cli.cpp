@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -14,11 +15,28 @@
 #include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
+#include "tools/common/console.h"
+#include "tools/common/named_files.h"
 #include "tools/common/tool_command_line.h"
 #include "tools/redact/protocol_redaction.h"
 
 namespace capi_report {
 namespace {
+
+// Text for the user, through a console's own output where it goes to one, so that names
+// outside its code page show as they are.
+[[gnu::format(printf, 2, 3)]] void Say(std::FILE* to, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  tool::WriteText(to, text);
+}
 
 constexpr const char* kUsage =
     "usage: capi-report FILE... [--json] [-o OUT]\n"
@@ -55,7 +73,7 @@ class Inputs {
   }
 
   bool Open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = tool::OpenFile(path, "rb");
     if (file != nullptr) files_.push_back(file);
     return file != nullptr;
   }
@@ -74,19 +92,19 @@ class Progress {
   void Show(const char* what, uint64_t done, uint64_t total) {
     if (!shown_) return;
     const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
-    std::fprintf(err_, "\rcapi-report: %s %3u%%", what, percent);
+    Say(err_, "\rcapi-report: %s %3u%%", what, percent);
     std::fflush(err_);
     dirty_ = true;
   }
   void Step(const char* what) {
     if (!shown_) return;
-    std::fprintf(err_, "\rcapi-report: %-28s", what);
+    Say(err_, "\rcapi-report: %-28s", what);
     std::fflush(err_);
     dirty_ = true;
   }
   void Clear() {
     if (!dirty_) return;
-    std::fprintf(err_, "\r%-40s\r", "");
+    Say(err_, "\r%-40s\r", "");
     std::fflush(err_);
     dirty_ = false;
   }
@@ -105,19 +123,19 @@ std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FI
       options.Json = true;
     } else if (arg == "-o") {
       if (i + 1 == args.size()) {
-        std::fprintf(err, "capi-report: -o needs a file name\n%s", kUsage);
+        Say(err, "capi-report: -o needs a file name\n%s", kUsage);
         return std::nullopt;
       }
       options.Output = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(err, "capi-report: unknown option %s\n%s", arg.c_str(), kUsage);
+      Say(err, "capi-report: unknown option %s\n%s", arg.c_str(), kUsage);
       return std::nullopt;
     } else {
       options.Inputs.push_back(arg);
     }
   }
   if (options.Inputs.empty()) {
-    std::fprintf(err, "capi-report: no protocol file given\n%s", kUsage);
+    Say(err, "capi-report: no protocol file given\n%s", kUsage);
     return std::nullopt;
   }
   return options;
@@ -125,7 +143,7 @@ std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FI
 
 uint64_t SizeOf(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(tool::PathOf(path), error);
   return error ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -139,21 +157,20 @@ int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     named = args[i + 1];
   }
   if (!wellFormed || input.empty() || path.empty()) {
-    std::fprintf(err, "capi-report: --redact takes a protocol file and -o OUT\n%s", kUsage);
+    Say(err, "capi-report: --redact takes a protocol file and -o OUT\n%s", kUsage);
     return 2;
   }
-  if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
-    std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
+  if (std::error_code ignored; std::filesystem::is_directory(tool::PathOf(input), ignored)) {
+    Say(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
     return 2;
   }
   if (SameFile(input, path)) {
-    std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
-                 path.c_str());
+    Say(err, "capi-report: %s is the protocol file itself; it is left as it is\n", path.c_str());
     return 2;
   }
-  std::FILE* in = std::fopen(input.c_str(), "rb");
+  std::FILE* in = tool::OpenFile(input, "rb");
   if (in == nullptr) {
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    Say(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
     return 2;
   }
   OutputFile file(path);
@@ -161,7 +178,7 @@ int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   std::FILE* target = file.Open(error);
   if (target == nullptr) {
     std::fclose(in);
-    std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
+    Say(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
     return 1;
   }
   redact::StandIns standIns;
@@ -181,16 +198,16 @@ int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   std::fclose(in);
   if (readFailed) {
     file.Abandon();
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
+    Say(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
     return 2;
   }
   if (!written || !file.Commit(error)) {
     file.Abandon();
-    std::fprintf(err, "capi-report: cannot write %s%s%s\n", path.c_str(), error.empty() ? "" : ": ",
-                 error.c_str());
+    Say(err, "capi-report: cannot write %s%s%s\n", path.c_str(), error.empty() ? "" : ": ",
+        error.c_str());
     return 1;
   }
-  std::fprintf(out, "capi-report: %s: %s redacted\n", path.c_str(), input.c_str());
+  Say(out, "capi-report: %s: %s redacted\n", path.c_str(), input.c_str());
   return 0;
 }
 
@@ -203,17 +220,16 @@ bool CheckInputs(const std::vector<std::string>& inputs, const std::string& path
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     const std::string& input = inputs[k];
     if (!path.empty() && SameFile(input, path)) {
-      std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
-                   path.c_str());
+      Say(err, "capi-report: %s is the protocol file itself; it is left as it is\n", path.c_str());
       return false;
     }
-    if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
-      std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
+    if (std::error_code ignored; std::filesystem::is_directory(tool::PathOf(input), ignored)) {
+      Say(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
       return false;
     }
     for (std::size_t before = 0; before < k; ++before) {
       if (SameFile(inputs[before], input)) {
-        std::fprintf(err, "capi-report: %s is given twice\n", input.c_str());
+        Say(err, "capi-report: %s is given twice\n", input.c_str());
         return false;
       }
     }
@@ -225,7 +241,7 @@ bool CheckInputs(const std::vector<std::string>& inputs, const std::string& path
 
 int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (const auto answer = tool::HelpOrVersion(args, "capi-report", kUsage)) {
-    std::fputs(answer->c_str(), out);
+    tool::WriteText(out, *answer);
     return 0;
   }
   if (std::find(args.begin(), args.end(), "--redact") != args.end()) return Redact(args, out, err);
@@ -239,7 +255,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   uint64_t size = 0;
   for (const std::string& input : options->Inputs) {
     if (!inputs.Open(input)) {
-      std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+      Say(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
       return 2;
     }
     size += SizeOf(input);
@@ -253,7 +269,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     file.emplace(path);
     target = file->Open(error);
     if (target == nullptr) {
-      std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
+      Say(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
       return 1;
     }
   }
@@ -302,11 +318,11 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   if (unread || records == 0) {
     if (file) file->Abandon();
     if (unread) {
-      std::fprintf(err, "capi-report: cannot read %s: %s\n", files.Path(*unread).c_str(),
-                   std::strerror(EIO));
+      Say(err, "capi-report: cannot read %s: %s\n", files.Path(*unread).c_str(),
+          std::strerror(EIO));
     } else {
-      std::fprintf(err, "capi-report: %s: no CAPI protocol records in %s\n", files.Source().c_str(),
-                   files.Several() ? "them" : "it");
+      Say(err, "capi-report: %s: no CAPI protocol records in %s\n", files.Source().c_str(),
+          files.Several() ? "them" : "it");
     }
     return 2;
   }
@@ -314,15 +330,13 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   if (file && written && !file->Commit(error)) written = false;
   if (!written) {
     if (file) file->Abandon();
-    std::fprintf(err, "capi-report: cannot write %s%s%s\n",
-                 path.empty() ? "the output" : path.c_str(), error.empty() ? "" : ": ",
-                 error.c_str());
+    Say(err, "capi-report: cannot write %s%s%s\n", path.empty() ? "the output" : path.c_str(),
+        error.empty() ? "" : ": ", error.c_str());
     return 1;
   }
   if (!options->Json) {
-    std::fprintf(out, "capi-report: %s: %s, %s\n", path.c_str(),
-                 Plural(records, "record", "records").c_str(),
-                 Plural(lines, "line", "lines").c_str());
+    Say(out, "capi-report: %s: %s, %s\n", path.c_str(),
+        Plural(records, "record", "records").c_str(), Plural(lines, "line", "lines").c_str());
   }
   return 0;
 }

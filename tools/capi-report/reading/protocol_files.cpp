@@ -1,7 +1,6 @@
 #include "tools/capi-report/reading/protocol_files.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 namespace capi_report {
@@ -35,13 +34,24 @@ class StartSink : public RecordSink {
 // come later has none that tells it.
 constexpr uint64_t kStartBytes = 4 << 20;
 
+// The file's own name, as given in UTF-8 (a narrow std::filesystem::path would take it for
+// the ANSI code page on Windows).
+std::string NameOf(const std::string& path) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 ProtocolFiles::ProtocolFiles(std::vector<std::string> paths) {
   std::multiset<std::string> names;
   for (std::string& path : paths) {
     File file;
-    file.Name = std::filesystem::path(path).filename().string();
+    file.Name = NameOf(path);
     file.Path = std::move(path);
     names.insert(file.Name);
     files_.push_back(std::move(file));
