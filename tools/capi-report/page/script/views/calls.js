@@ -17,6 +17,8 @@ import { state, watch } from '../state.js';
 import { VirtualList } from '../vlist.js';
 
 const ROW_HEIGHT = 26;
+const TALL_ROW_HEIGHT = 40;  // an outcome on two lines
+const MIN_OUTCOME = 200;  // px: narrower, the list scrolls sideways instead
 const text = (value) => (value === undefined || value === null ? '' : String(value));
 const WAYS = { incoming: 'in', outgoing: 'out' };
 
@@ -139,11 +141,21 @@ class CallList {
     const px = widths(getComputedStyle(this.heads[0]).font,
       [...probe.children].map((cell) => getComputedStyle(cell).font));
     probe.remove();
+    // Where the columns are wider than the list, the outcome, the longest text, takes
+    // the room that is left and two lines, rather than running out of sight.
+    const gaps = 8 * (px.length - 1) + 16;
+    const outcome = COLUMNS.findIndex((column) => column.className === 'outcome');
+    const room = wide.clientWidth - gaps - px.reduce((a, b) => a + b, 0) + px[outcome];
+    if (px[outcome] > room && 2 * room >= px[outcome] && room >= MIN_OUTCOME) {
+      px[outcome] = room;
+      this.list.rowHeight = TALL_ROW_HEIGHT;
+      wide.classList.add('two-lines');
+    }
     this.template = px.map((w) => w + 'px').join(' ');
-    const total = px.reduce((a, b) => a + b, 0) + 8 * (px.length - 1) + 16;
+    const total = px.reduce((a, b) => a + b, 0) + gaps;
     head.style.gridTemplateColumns = this.template;
     for (const node of [head, this.list.root]) node.style.width = 'max(100%, ' + total + 'px)';
-    this.list.root.style.height = Math.min(calls.length * ROW_HEIGHT + 4, 352) + 'px';
+    this.list.root.style.height = Math.min(calls.length * this.list.rowHeight + 4, 352) + 'px';
     this.showSort();
     this.filter();
   }
