@@ -8,6 +8,9 @@
 
 namespace capi_install {
 
+using capi_zip::ReadZip;
+using capi_zip::ZipEntry;
+
 namespace {
 
 const std::string Zip = "C:\\support.zip";

@@ -42,9 +42,10 @@ uint16_t MachineOfTag(const std::string& tag) {
   return tag.starts_with("64") ? MachineX64 : MachineX86;
 }
 
-Bytes TraceModuleFile(const std::string& tag, const support::OptionBytes& values) {
+Bytes TraceModuleFile(const std::string& tag, const support::OptionBytes& values,
+                      const std::string& version) {
   Bytes bytes = PeFile(MachineOfTag(tag));
-  Append(bytes, " trace module " + tag + " {version " CAPI_VERSION_TEXT " Halvyn} ");
+  Append(bytes, " trace module " + tag + " {version " + version + " Halvyn} ");
   const std::array<uint8_t, capi::kOptionCount> inOrder = values.InOrder();
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
     AppendRecord(bytes, capi::kOptions[i].Marker, inOrder[i]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/version.h"
 #include "testing/support/option_bytes.h"
 #include "tests/install/fake_system.h"
 
@@ -15,8 +16,10 @@ Bytes PeFile(uint16_t machine);
 // The fixtures' machine: 64-bit (x64) for a tag that starts with "64", else 32-bit (x86).
 uint16_t MachineOfTag(const std::string& tag);
 
-// A trace module: a PE file with every option's record, value bytes as given.
-Bytes TraceModuleFile(const std::string& tag, const support::OptionBytes& bytes = {});
+// A trace module: a PE file with every option's record, value bytes as given, of this
+// release or of the one VERSION names.
+Bytes TraceModuleFile(const std::string& tag, const support::OptionBytes& bytes = {},
+                      const std::string& version = CAPI_VERSION_TEXT);
 // A trace module of an earlier release: the first three option records only.
 Bytes EarlierTraceModuleFile();
 // A vendor's CAPI library, with a version resource when VERSION is given.

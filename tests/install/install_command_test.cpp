@@ -209,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"install"},
                 {std::string(Library32) + ": a trace module is already installed (TraceContext "
                                           "record not found); capi-install uninstall, then"}},
+        Refusal{"InstallOverAModuleOfAnotherRelease",
+                [](FakeMachine& m) {
+                  m.System.Put(Original32, m.Vendor32);
+                  m.System.Put(Library32, TraceModuleFile("32", {}, "1.0.0.1"));
+                },
+                {"install"},
+                {std::string(Library32) +
+                 ": the trace module 1.0.0.1 is installed; capi-install uninstall, then install, "
+                 "puts " CAPI_VERSION_TEXT " in its place"}},
         Refusal{"AnOriginalNameAlreadyTaken",
                 [](FakeMachine& m) { m.System.Put(Original32, VendorLibrary("old")); },
                 {"install"},

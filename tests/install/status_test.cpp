@@ -28,6 +28,8 @@ TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
   machine.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
   machine.System.Put("c:\\capi2032.1.prt", Bytes(4096, 'x'));
   EXPECT_EQ(Status(machine),
+            "capi-install " CAPI_VERSION_TEXT
+            "\n"
             "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
             "  CAPI2032.DLL      trace module " CAPI_VERSION_TEXT
             ", Halvyn: TraceAll=1 TraceData=0 CloseProt=1 "
@@ -55,11 +57,12 @@ TEST(StatusTest, SaysWhenApplicationsCannotLoadTheTracedLibrary) {
 TEST(StatusTest, On32BitWindowsThereIsOneModule) {
   FakeMachine machine(false);
   machine.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", VendorLibrary("32"));
-  EXPECT_EQ(Status(machine),
-            "32-bit CAPI in C:\\Windows\\System32: not traced\n"
-            "  CAPI2032.DLL      CAPI library without version information\n"
-            "  C2032ORG.DLL      none\n"
-            "  c:\\capi2032.prt   none\n");
+  EXPECT_EQ(Status(machine), "capi-install " CAPI_VERSION_TEXT
+                             "\n"
+                             "32-bit CAPI in C:\\Windows\\System32: not traced\n"
+                             "  CAPI2032.DLL      CAPI library without version information\n"
+                             "  C2032ORG.DLL      none\n"
+                             "  c:\\capi2032.prt   none\n");
 }
 
 // A module of an earlier release, with fewer options, installed by hand: still the trace
@@ -69,9 +72,13 @@ TEST(StatusTest, AnEarlierTraceModuleIsTheTraceModule) {
   machine.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", EarlierTraceModuleFile());
   machine.System.Put("C:\\Windows\\System32\\C2032ORG.DLL", VendorLibrary("32", "2.0.3.32"));
   EXPECT_EQ(Status(machine),
+            "capi-install " CAPI_VERSION_TEXT
+            "\n"
             "32-bit CAPI in C:\\Windows\\System32: traced\n"
             "  CAPI2032.DLL      trace module 1.0.0.0, Halvyn: its options cannot be read "
-            "(TraceContext record not found)\n"
+            "(TraceContext record not found); not this capi-install's release (" CAPI_VERSION_TEXT
+            "): uninstall, then install, puts " CAPI_VERSION_TEXT
+            " in its place\n"
             "  C2032ORG.DLL      CAPI library 2.0.3.32, Vendor GmbH\n"
             "  c:\\capi2032.prt   none; the applications of standard users cannot make it; "
             "capi-install fresh makes it for every account\n");
@@ -89,7 +96,8 @@ TEST_P(CombinationTest, TheHeaderSaysWhatTheFilesMean) {
   FakeMachine machine;
   GetParam().Arrange(machine);
   const std::string status = Status(machine);
-  EXPECT_EQ(status.substr(0, status.find('\n')), GetParam().Header);
+  const std::size_t header = status.find('\n') + 1;
+  EXPECT_EQ(status.substr(header, status.find('\n', header) - header), GetParam().Header);
 }
 
 const std::string Library = "C:\\Windows\\SysWOW64\\CAPI2032.DLL";

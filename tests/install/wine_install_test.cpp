@@ -23,6 +23,7 @@
 namespace wine_install {
 
 using namespace capi_install;
+using namespace capi_zip;
 namespace {
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -58,14 +59,7 @@ const char* const DemoRecords[] = {
 class WineInstallTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const Slot& slot : Slots()) {
-      RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
-      RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
-      RemoveAll(slot.Folder, "capi-install-*.tmp");
-      Copy(slot.Vendor, slot.Library);
-      DeleteFileA(slot.Protocol.c_str());
-      DeleteFileA(Rotated(slot).c_str());
-    }
+    ArrangeSystemFolders();
     RemoveTree(App);
     CreateDirectoryA(App.c_str(), nullptr);
   }
@@ -586,15 +580,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, AppLocalTest,
                            return std::string(tested.param.Name);
                          });
 
-// ctest hands over host paths; Wine shows the host's root as drive Z:.
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 // The distribution as a user unpacks it: capi-install with the 32-bit module beside it, the
 // 64-bit module in the win64 folder beside.
 void LayOutDistribution() {
@@ -620,16 +605,9 @@ int main(int argc, char** argv) {
       {"--vendor32", &Built.Vendor32}, {"--vendor64", &Built.Vendor64},
       {"--plain32", &Built.Plain32},   {"--demo", &Built.Demo},
       {"--calls64", &Built.Calls64},   {"--helper", &Built.Helper}};
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const auto found = named.find(argv[i]);
-    if (found == named.end()) {
-      std::fprintf(stderr, "wine_install_tests: unknown argument %s\n", argv[i]);
-      return 2;
-    }
-    *found->second = WindowsPath(argv[i + 1]);
-  }
+  if (!TakeArguments(argc, argv, named)) return 2;
   for (const auto& [name, value] : named) {
-    if (value->empty() || !Exists(*value)) {
+    if (!Exists(*value)) {
       std::fprintf(stderr, "wine_install_tests: %s %s is missing%s\n", name.c_str(), value->c_str(),
                    name.ends_with("64") ? " (the win64 preset builds it)" : "");
       return 2;
@@ -637,10 +615,7 @@ int main(int argc, char** argv) {
   }
   LayOutDistribution();
   const int status = RUN_ALL_TESTS();
-  for (const Slot& slot : Slots()) {
-    RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
-    RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
-  }
+  ArrangeSystemFolders(false);
   RemoveTree(Root);
   return status;
 }

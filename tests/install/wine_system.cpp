@@ -35,6 +35,41 @@ const std::vector<Slot>& Slots() {
   return slots;
 }
 
+void ArrangeSystemFolders(bool vendor) {
+  for (const Slot& slot : Slots()) {
+    RemoveAll(slot.Folder, "CAPI20" + std::to_string(slot.Bits) + ".DLL");
+    RemoveAll(slot.Folder, "C20" + std::to_string(slot.Bits) + "ORG.DLL");
+    RemoveAll(slot.Folder, "capi-install-*.tmp");
+    if (vendor) Copy(slot.Vendor, slot.Library);
+    const std::string stem = slot.Protocol.substr(0, slot.Protocol.size() - 4);
+    DeleteFileA(slot.Protocol.c_str());
+    DeleteFileA((stem + ".1.prt").c_str());
+  }
+}
+
+bool TakeArguments(int argc, char** argv, const std::map<std::string, std::string*>& named) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const auto found = named.find(argv[i]);
+    if (found == named.end()) {
+      std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[i]);
+      return false;
+    }
+    std::string path = argv[i + 1];
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    *found->second = path;
+  }
+  for (const auto& [name, value] : named) {
+    if (value->empty()) {
+      std::fprintf(stderr, "%s: %s is missing\n", argv[0], name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string Dist32() {
   return std::string(Root) + "\\dist\\win32";
 }

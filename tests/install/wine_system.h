@@ -41,6 +41,15 @@ struct Slot {
 const std::vector<Slot>& Slots();
 bool SixtyFourBit();
 
+// Each slot's system folder with nothing but the vendor's library, and neither protocol file
+// of its module; without any CAPI library (the prefix as it was) when VENDOR is false.
+void ArrangeSystemFolders(bool vendor = true);
+
+// Sets each of NAMED ("--tool") from the pairs "--tool PATH" of the command line, a host path
+// as ctest hands it over turned into Wine's (the host's root is drive Z:). False, with a
+// line on the standard error, when one is unknown or missing.
+bool TakeArguments(int argc, char** argv, const std::map<std::string, std::string*>& named);
+
 inline constexpr char Root[] = "C:\\capi-install-test";
 std::string Dist32();  // capi-install and CAPI2032.dll
 std::string Dist64();  // CAPI2064.dll

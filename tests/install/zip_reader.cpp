@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace capi_install {
+namespace capi_zip {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view zip, std::string& 
   return entries;
 }
 
-}  // namespace capi_install
+}  // namespace capi_zip

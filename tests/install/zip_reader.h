@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace capi_install {
+namespace capi_zip {
 
 struct ZipEntry {
   std::string Name;
@@ -18,4 +18,4 @@ struct ZipEntry {
 // None, with WHY, when ARCHIVE is not such a zip or an entry does not read back whole.
 std::optional<std::vector<ZipEntry>> ReadZip(std::string_view archive, std::string& why);
 
-}  // namespace capi_install
+}  // namespace capi_zip

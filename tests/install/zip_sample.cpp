@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "tools/capi-install/zip_writer.h"
+#include "tools/zip/zip_writer.h"
 
-using namespace capi_install;
+using namespace capi_zip;
 
 namespace {
 

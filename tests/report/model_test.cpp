@@ -2,6 +2,7 @@
 // severity, connections and their outcome, runs, counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -623,6 +624,116 @@ TEST(Context, TheSlowestCallsOfEachKind) {
   EXPECT_EQ(put.Slowest[0].At, "2024-05-06 07:08:09.123");
   EXPECT_EQ(b.Model.Durations.at("CAPI_RELEASE").Calls, 1u) << "only records with their time";
 }
+
+// The files of a rotation read as one: the second goes on where the first ended.
+TEST(Files, PairsCallsAndStatesGoOnAcrossTheRotation) {
+  const std::string first = Register(1) + Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
+                            Block("CONNECT_RESP", 1, 1, 101, Addressed(0x101)) +
+                            Block("CONNECT_ACTIVE_IND", 1, 2, 102, Addressed(0x101)) +
+                            Block("CONNECT_ACTIVE_RESP", 1, 2, 103, Addressed(0x101)) +
+                            Block("DISCONNECT_REQ", 1, 5, 200, Addressed(0x101));
+  const std::string second = Block("DISCONNECT_CONF", 1, 5, 201, Addressed(0x101)) +
+                             Block("CONNECT_B3_REQ", 1, 6, 202, Addressed(0x101)) +
+                             Block("DISCONNECT_IND", 1, 3, 203, Addressed(0x101)) +
+                             Block("DISCONNECT_RESP", 1, 3, 204, Addressed(0x101));
+  const test::Built b = test::BuildFiles({first, second});
+  const auto firstLines = static_cast<uint32_t>(std::count(first.begin(), first.end(), '\n'));
+  ASSERT_EQ(b.Model.Runs.size(), 1u);
+  ASSERT_EQ(b.Model.Connections.size(), 1u) << "one call across the two files";
+  const Connection& call = b.Model.Connections[0];
+  EXPECT_LE(call.FirstLine, firstLines);
+  EXPECT_GT(call.LastLine, firstLines);
+  EXPECT_TRUE(call.OutcomeText.starts_with("cleared by the application")) << call.OutcomeText;
+  EXPECT_EQ(b.Facts[6].Partner, -1) << "the DISCONNECT_CONF in the second file to its REQ";
+  // The state comes from the first file, and the problem names its line there.
+  const std::size_t request = first.find("DISCONNECT_REQ");
+  const std::string line =
+      std::to_string(std::count(first.begin(), first.begin() + request, '\n') + 1);
+  EXPECT_EQ(Problems(b),
+            (std::vector<std::string>{
+                "state error: CONNECT_B3_REQ not allowed: PLCI 0x101 is being cleared (since "
+                "DISCONNECT_REQ at line " +
+                    line + " of capi2032.1.prt)",
+                "unconfirmed error: CONNECT_B3_REQ not confirmed: no CONNECT_B3_CONF with its "
+                "number follows"}));
+}
+
+TEST(Files, ALaterFileThatDoesNotContinueBeginsARun) {
+  const std::string first = Register(1) + Block("LISTEN_REQ", 1, 1, 100000, Addressed(0x1)) +
+                            Block("CONNECT_IND", 1, 0x8001, 100001, Addressed(0x101));
+  const std::string second = Call("CAPI_GET_MESSAGE", 0, 1) +
+                             Block("LISTEN_CONF", 1, 1, 500, Addressed(0x1)) +
+                             Block("CONNECT_RESP", 1, 0x8001, 501, Addressed(0x101));
+  const test::Built b = test::BuildFiles({first, second});
+  ASSERT_EQ(b.Model.Runs.size(), 2u);
+  EXPECT_EQ(b.Model.Runs[1].FirstEntry, 3u) << "from the file's first record";
+  EXPECT_EQ(b.Model.Runs[1].Why,
+            "capi2032.prt does not continue capi2032.1.prt: its time stamps go back from "
+            "00:16:40:01 to 00:00:05:00");
+  EXPECT_EQ(b.Facts[4].Partner, 0) << "nothing paired across the files";
+  EXPECT_EQ(b.Model.Connections[1].OutcomeText, "not cleared in its file");
+  EXPECT_EQ(Problems(b),
+            (std::vector<std::string>{
+                "unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its number "
+                "follows",
+                "unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
+                "follows"}));
+}
+
+// Whether a second file continues the first, by the clocks where the first ends
+// and the second begins: the tick count of the message blocks and, with the
+// writers' context, the time of day (with its date) at which the calls began.
+struct Continuation {
+  const char* title;
+  unsigned lastTicks, firstTicks;
+  const char* lastAt;  // null: no context
+  const char* firstAt;
+  const char* why;  // of the second run, or null when the second file continues
+};
+
+class Continues : public testing::TestWithParam<Continuation> {};
+
+TEST_P(Continues, ByTheClocks) {
+  const Continuation& c = GetParam();
+  const auto record = [&](std::string text, const char* at) {
+    return at == nullptr ? text : By(std::move(text), 7, 1, at);
+  };
+  const std::string first =
+      record(Call("CAPI_PUT_MESSAGE", 0, 1), c.lastAt) +
+      (c.lastAt ? By(Block("LISTEN_REQ", 1, 1, c.lastTicks, Addressed(0x1)), 7, 1)
+                : Block("LISTEN_REQ", 1, 1, c.lastTicks, Addressed(0x1)));
+  const std::string second =
+      record(Call("CAPI_GET_MESSAGE", 0, 1), c.firstAt) +
+      (c.firstAt ? By(Block("LISTEN_CONF", 1, 1, c.firstTicks, Addressed(0x1)), 7, 1)
+                 : Block("LISTEN_CONF", 1, 1, c.firstTicks, Addressed(0x1)));
+  const test::Built b = test::BuildFiles({first, second});
+  if (c.why == nullptr) {
+    EXPECT_EQ(b.Model.Runs.size(), 1u);
+    EXPECT_EQ(b.Facts[3].Partner, -2) << "the LISTEN_CONF answers the REQ of the first file";
+  } else {
+    ASSERT_EQ(b.Model.Runs.size(), 2u);
+    EXPECT_EQ(b.Model.Runs[1].Why, c.why);
+    EXPECT_EQ(b.Model.Runs[1].FirstEntry, 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Continues,
+    testing::Values(
+        Continuation{"TicksGoOn", 1000, 1001, nullptr, nullptr, nullptr},
+        Continuation{"AnHourLaterOnAQuietServer", 1000, 361000, nullptr, nullptr, nullptr},
+        Continuation{"ThreadsHalfASecondApart", 1000, 950, nullptr, nullptr, nullptr},
+        Continuation{"TicksGoBack", 1000, 899, nullptr, nullptr,
+                     "capi2032.prt does not continue capi2032.1.prt: its time stamps go back "
+                     "from 00:00:10:00 to 00:00:08:99"},
+        Continuation{"TheNextDay", 1000, 1001, "2024-05-06 23:59:59.990", "2024-05-07 00:00:00.010",
+                     nullptr},
+        Continuation{"TheEndOfSummerTime", 1000, 1001, "2024-10-27 02:59:59.990",
+                     "2024-10-27 02:00:00.010", nullptr},
+        Continuation{"AnOlderDay", 1000, 1001, "2024-05-07 10:00:00.000", "2024-05-06 10:00:00.000",
+                     "capi2032.prt does not continue capi2032.1.prt: the times of its calls go "
+                     "back from 2024-05-07 10:00:00.000 to 2024-05-06 10:00:00.000"}),
+    [](const testing::TestParamInfo<Continuation>& c) { return c.param.title; });
 
 TEST(Summary, ApplicationsCountsAndExplainedValues) {
   const test::Built b =

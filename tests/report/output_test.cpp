@@ -99,6 +99,45 @@ TEST(Json, TheWritersContext) {
             "\"values\":{},\"incomplete\":true}\n");
 }
 
+TEST(Json, OfSeveralFilesEachLineWithItsFile) {
+  const std::string json =
+      test::JsonOfFiles({"\nDISCONNECT_IND             ID=001 #0x8001 LEN=0014     01:02:03:46\n"
+                         "  Controller/PLCI/NCCI            = 0x101\n"
+                         "  Reason                          = 0x3490\n",
+                         "stray\n"
+                         "\nDISCONNECT_RESP            ID=001 #0x8001 LEN=0012     01:02:03:47\n"
+                         "  Controller/PLCI/NCCI            = 0x101\n"
+                         "\nCAPI_RELEASE: 0x1002\nApplID 1\n"});
+  EXPECT_EQ(
+      json,
+      "{\"records\": [\n"
+      "{\"type\":\"message\",\"file\":\"capi2032.1.prt\",\"line\":2,\"name\":\"DISCONNECT_IND\","
+      "\"applid\":1,\"number\":32769,\"length\":14,\"time\":\"01:02:03:46\",\"params\":[{\"name\":"
+      "\"Controller/PLCI/"
+      "NCCI\",\"value\":\"0x101\"},{\"name\":\"Reason\",\"value\":\"0x3490\"}]},\n"
+      "{\"type\":\"message\",\"file\":\"capi2032.prt\",\"line\":3,\"name\":\"DISCONNECT_RESP\","
+      "\"applid\":1,\"number\":32769,\"length\":12,\"time\":\"01:02:03:47\",\"params\":[{\"name\":"
+      "\"Controller/PLCI/NCCI\",\"value\":\"0x101\"}]},\n"
+      "{\"type\":\"call\",\"file\":\"capi2032.prt\",\"line\":6,\"call\":\"CAPI_RELEASE\","
+      "\"result\":"
+      "4098,\"values\":{\"ApplID\":\"1\"}}\n"
+      "],\n\"unparsed\": [\n"
+      "{\"file\":\"capi2032.prt\",\"line\":1,\"text\":\"stray\"}\n"
+      "],\n\"problems\": [\n"
+      "{\"file\":\"capi2032.prt\",\"line\":1,\"severity\":\"warning\",\"kind\":\"unparsed\","
+      "\"text\":"
+      "\"line of no record: stray\"},\n"
+      "{\"file\":\"capi2032.prt\",\"line\":6,\"severity\":\"error\",\"kind\":\"result\",\"text\":"
+      "\"CAPI_RELEASE: 0x1002 (Logical block size too small, must be at least 128 bytes)\"}\n"
+      "],\n\"connections\": [\n"
+      "{\"applid\":1,\"plci\":\"0x101\",\"direction\":null,\"calling\":\"\",\"called\":\"\","
+      "\"cip\":null,\"run\":1,\"start\":\"01:02:03:46\",\"duration_s\":0.01,\"start_file\":"
+      "\"capi2032.1.prt\",\"start_line\":2,\"end_file\":\"capi2032.prt\",\"end_line\":4,"
+      "\"outcome\":\"cleared: Reason 0x3490 (ISDN cause 16: Normal call clearing)\",\"reason\":"
+      "\"0x3490\"}\n"
+      "]}\n");
+}
+
 // What the JSON makes of one line from its end: the JSON text of that line.
 std::string LineOf(const std::string& json, std::string_view starting) {
   const std::size_t at = json.find(starting);
@@ -193,7 +232,8 @@ std::string Page(const std::string& text) {
   std::string page;
   {
     TextSink sink(&page);
-    HtmlReport report("c:\\capi2032.prt <&>", sink);
+    const ProtocolFiles files({"c:\\capi2032.prt <&>"});
+    HtmlReport report(files, sink);
     ProtocolParser parser(report);
     const uint32_t lines = test::ForEachLine(text, [&](const Line& line) {
       report.OnLine(line);
@@ -390,14 +430,35 @@ TEST_F(Cli, JsonOnStandardOutput) {
 
 TEST_F(Cli, TheProtocolItselfIsNeverTheOutput) {
   Write("capi2032.prt", kRelease);
+  Write("capi2032.1.prt", kRelease);
   const std::string same = (folder_ / "." / "capi2032.prt").string();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{Path("capi2032.prt"), "-o", same},
-        {Path("capi2032.prt"), "--json", "-o", same}}) {
+        {Path("capi2032.prt"), "--json", "-o", same},
+        {Path("capi2032.prt"), Path("capi2032.1.prt"), "-o", same}}) {
     EXPECT_EQ(Run(args), 2);
     EXPECT_EQ(err_, "capi-report: " + same + " is the protocol file itself; it is left as it is\n");
     EXPECT_EQ(Read(Path("capi2032.prt")), kRelease);
   }
+}
+
+TEST_F(Cli, SeveralFilesMakeOneReportBesideTheLast) {
+  Write("capi2032.1.prt", kRelease);
+  Write("capi2032.prt", kRelease);
+  EXPECT_EQ(Run({Path("capi2032.1.prt"), Path("capi2032.prt")}), 0) << err_;
+  EXPECT_EQ(out_, "capi-report: " + Path("capi2032.prt.html") + ": 2 records, 6 lines\n");
+  const std::string page = Read(Path("capi2032.prt.html"));
+  EXPECT_NE(page.find("<title>CAPI report: " + Path("capi2032.1.prt") + ", " +
+                      Path("capi2032.prt") + "</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("\"files\":[[\"capi2032.1.prt\",1],[\"capi2032.prt\",4]]"),
+            std::string::npos);
+  // Files of one name in two folders are named by their paths.
+  std::filesystem::create_directory(Path("older"));
+  Write("older/capi2032.prt", kRelease);
+  EXPECT_EQ(Run({Path("older/capi2032.prt"), Path("capi2032.prt"), "--json"}), 0) << err_;
+  EXPECT_NE(out_.find("older/capi2032.prt\",\"line\":2"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("\"file\":\"capi2032.prt\""), std::string::npos) << out_;
 }
 
 TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
@@ -422,15 +483,25 @@ TEST_F(Cli, BadInputNamesTheFileOnOneLine) {
       {{}, 2, "capi-report: no protocol file given\n"},
       {{Path("empty.prt"), "--pdf"}, 2, "capi-report: unknown option --pdf\n"},
       {{Path("empty.prt"), "-o"}, 2, "capi-report: -o needs a file name\n"},
-      {{Path("a"), Path("b")}, 2, "capi-report: one protocol file only\n"},
+      {{Path("mark.prt"), Path("missing.prt")},
+       2,
+       "capi-report: cannot read " + Path("missing.prt") + ": "},
+      {{Path("empty.prt"), Path("mark.prt")},
+       2,
+       "capi-report: " + Path("empty.prt") + ", " + Path("mark.prt") +
+           ": no CAPI protocol records in them\n"},
+      {{Path("foreign.prt"), (folder_ / "." / "foreign.prt").string()},
+       2,
+       "capi-report: " + (folder_ / "." / "foreign.prt").string() + " is given twice\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), c.status) << c.message;
     EXPECT_TRUE(err_.starts_with(c.message)) << err_;
     EXPECT_EQ(out_, "");
   }
-  EXPECT_FALSE(std::filesystem::exists(Path("empty.prt.html")));
-  EXPECT_FALSE(std::filesystem::exists(Path("empty.prt.html.part")));
+  for (const char* page : {"empty.prt.html", "empty.prt.html.part", "mark.prt.html"}) {
+    EXPECT_FALSE(std::filesystem::exists(Path(page))) << page;
+  }
 }
 
 TEST_F(Cli, OutputThatCannotBeWrittenLeavesWhatWasThere) {
@@ -448,7 +519,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenLeavesWhatWasThere) {
 
 TEST_F(Cli, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_TRUE(out_.starts_with("usage: capi-report FILE [--json] [-o OUT]\n"));
+  EXPECT_TRUE(out_.starts_with("usage: capi-report FILE... [--json] [-o OUT]\n"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Helpers shared by the report tests: protocol text run through the reader and
-// the parser, its records kept; the JSON and the model made of it.
+// the parser, its records kept; the JSON and the model made of it (of one text, or
+// of several read as the files of one protocol).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include "testing/support/stored_text.h"
 #include "tools/capi-report/json/protocol_json.h"
 #include "tools/capi-report/model/report_model.h"
-#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_files.h"
 #include "tools/capi-report/reading/protocol_parser.h"
 
 namespace capi_report::test {
@@ -38,6 +39,50 @@ uint32_t ForEachLine(std::string_view text, Add add) {
   std::fclose(file);
   return lines;
 }
+
+// The texts as the protocol files of a rotation, the last "capi2032.prt", the one
+// before it "capi2032.1.prt", and so on.
+class TextFiles {
+ public:
+  explicit TextFiles(const std::vector<std::string_view>& texts) : Files(NamesOf(texts.size())) {
+    for (std::string_view text : texts) {
+      std::FILE* file = std::tmpfile();
+      EXPECT_NE(file, nullptr);
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::rewind(file);
+      open_.push_back(file);
+    }
+  }
+  ~TextFiles() {
+    for (std::FILE* file : open_) std::fclose(file);
+  }
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+
+  // Reads them as the tool does, one after the other as one protocol, through a
+  // parser to the sink; returns the lines read.
+  uint32_t Read(RecordSink& sink) {
+    ProtocolParser parser(sink);
+    uint32_t lines = 0;
+    EXPECT_EQ(ReadFiles(Files, open_, parser, sink,
+                        [&](const Line& line, uint64_t) { lines = line.Number; }),
+              std::nullopt);
+    return lines;
+  }
+
+  ProtocolFiles Files;
+
+ private:
+  static std::vector<std::string> NamesOf(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t k = count; k-- > 0;) {
+      names.push_back(k == 0 ? "capi2032.prt" : "capi2032." + std::to_string(k) + ".prt");
+    }
+    return names;
+  }
+
+  std::vector<std::FILE*> open_;
+};
 
 // What the parser handed on, with copies of its texts.
 struct Parsed : RecordSink {
@@ -68,19 +113,23 @@ struct Parsed : RecordSink {
     Unparsed.push_back(line);
     Unparsed.back().Text = Keep(line.Text);
   }
+  void OnFile(const FileStart&) override {}
 };
 
-inline std::string Json(std::string_view text) {
+// The JSON of the texts, read as one protocol of as many files.
+inline std::string JsonOfFiles(const std::vector<std::string_view>& texts) {
   std::string json;
   {
+    TextFiles files(texts);
     TextSink sink(&json);
-    JsonReport report(sink);
-    ProtocolParser parser(report);
-    ForEachLine(text, [&](const Line& line) { parser.Add(line); });
-    parser.Finish();
+    JsonReport report(files.Files, sink);
+    files.Read(report);
     report.Finish();
   }
   return json;
+}
+inline std::string Json(std::string_view text) {
+  return JsonOfFiles({text});
 }
 
 // Parses the text; written with LF, also as stored (CR LF), which must read alike.
@@ -89,9 +138,8 @@ inline Parsed Parse(std::string_view text) {
     EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
   }
   Parsed parsed;
-  ProtocolParser parser(parsed);
-  parsed.LineCount = ForEachLine(text, [&](const Line& line) { parser.Add(line); });
-  parser.Finish();
+  TextFiles files({text});
+  parsed.LineCount = files.Read(parsed);
   return parsed;
 }
 
@@ -102,9 +150,11 @@ struct Built {
   std::vector<EntryFacts> Facts;
 };
 
-inline Built Build(std::string_view text) {
+// The model of the texts, read as one protocol of as many files.
+inline Built BuildFiles(const std::vector<std::string_view>& texts) {
   struct Sink : RecordSink {
-    Built* Out;
+    explicit Sink(const ProtocolFiles& files) : Builder(files) {}
+    Built* Out = nullptr;
     ReportBuilder Builder;
     void OnRecord(const Record& record) override {
       Out->Protocol.OnRecord(record);
@@ -114,18 +164,23 @@ inline Built Build(std::string_view text) {
       Out->Protocol.OnUnparsed(line);
       Out->Facts.push_back(Builder.AddUnparsed(line));
     }
+    void OnFile(const FileStart& start) override { Builder.BeginFile(start); }
   };
-  if (text.find('\r') == std::string_view::npos) {
-    EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+  for (std::string_view text : texts) {
+    if (text.find('\r') == std::string_view::npos) {
+      EXPECT_EQ(Json(text), Json(Crlf(text))) << "CR LF reads otherwise than LF";
+    }
   }
   Built built;
-  Sink sink;
+  TextFiles files(texts);
+  Sink sink(files.Files);
   sink.Out = &built;
-  ProtocolParser parser(sink);
-  built.Protocol.LineCount = ForEachLine(text, [&](const Line& line) { parser.Add(line); });
-  parser.Finish();
+  built.Protocol.LineCount = files.Read(sink);
   built.Model = sink.Builder.Finish();
   return built;
+}
+inline Built Build(std::string_view text) {
+  return BuildFiles({text});
 }
 
 // "Name=value" per parameter, members of a struct in "Name{ ... }".

@@ -116,7 +116,7 @@ TEST_F(VersionResourceTest, FieldsStringsAndTranslation) {
 
   EXPECT_EQ(root.key, "VS_VERSION_INFO");
   EXPECT_EQ(root.type, 0);
-  // The release's version, from VERSION: 1.0.0.1 as shipped.
+  // The release's version, from VERSION.
   constexpr uint32_t version[4] = {CAPI_VERSION_NUMBERS};
   const uint32_t fixed[13] = {
       0xFEEF04BD,  // signature

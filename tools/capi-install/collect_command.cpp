@@ -8,10 +8,12 @@
 #include "tools/capi-install/exit_status.h"
 #include "tools/capi-install/module_kinds.h"
 #include "tools/capi-install/status_report.h"
-#include "tools/capi-install/zip_writer.h"
 #include "tools/redact/protocol_redaction.h"
+#include "tools/zip/zip_writer.h"
 
 namespace capi_install {
+
+using capi_zip::ZipWriter;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/version.h"
 #include "tools/capi-install/app_copy.h"
 #include "tools/capi-install/collect_command.h"
 #include "tools/capi-install/exit_status.h"
@@ -149,7 +150,7 @@ int Apply(InstallSystem& system, const std::vector<std::unique_ptr<PairChange>>&
   return outcome.Undone ? ExitRefused : ExitNotUndone;
 }
 
-std::string InstallRefusal(const LibraryPair& pair) {
+std::string InstallRefusal(InstallSystem& system, const LibraryPair& pair) {
   const LibraryFile& library = pair.Library;
   const LibraryFile& original = pair.Original;
   if (!pair.Error.empty()) return pair.Error;
@@ -162,6 +163,11 @@ std::string InstallRefusal(const LibraryPair& pair) {
     if (const std::string error = OptionsError(library.Contents); !error.empty()) {
       return library.Shown + ": a trace module is already installed (" + error +
              "); capi-install uninstall, then install, puts this one in its place";
+    }
+    if (const std::string version = OtherRelease(system, library); !version.empty()) {
+      return library.Shown + ": the trace module " + version +
+             " is installed; capi-install uninstall, then install, puts " CAPI_VERSION_TEXT
+             " in its place";
     }
     return library.Shown +
            ": the trace module is already installed (capi-options changes its options)";
@@ -201,13 +207,13 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
       pairs, selection, [](const LibraryPair& s) { return s.State() != PairState::NoLibrary; },
       refusals);
   if (chosen.empty() && refusals.empty()) {
-    for (const LibraryPair& pair : pairs) refusals.push_back(InstallRefusal(pair));
+    for (const LibraryPair& pair : pairs) refusals.push_back(InstallRefusal(system, pair));
   }
   std::vector<Bytes> modules;
   std::vector<std::size_t> missing;  // the refusals that a module is not there
   std::string installable;           // the flags of those that are
   for (const LibraryPair& pair : chosen) {
-    if (std::string refusal = InstallRefusal(pair); !refusal.empty()) {
+    if (std::string refusal = InstallRefusal(system, pair); !refusal.empty()) {
       refusals.push_back(refusal);
       continue;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/capi-install/module_kinds.h"
+#include "tools/zip/zip_writer.h"
 
 namespace capi_install {
 
@@ -47,17 +48,6 @@ struct AccessList {
   bool Open = false;  // no list at all: everyone may do everything
   std::vector<AccessEntry> Entries;
   bool operator==(const AccessList&) const = default;
-};
-
-struct CivilTime {
-  int Year = 1980, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-};
-
-// Where collect writes a file, piece by piece.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool Write(std::string_view bytes) = 0;
 };
 
 class InstallSystem {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capi/version.h"
 #include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/module_options.h"
 #include "tools/capi-install/protocol_files.h"
@@ -23,7 +24,13 @@ std::string Describe(InstallSystem& system, const LibraryFile& file) {
   if (!file.Present) return "none";
   if (!file.ReadError.empty()) return file.ReadError;
   if (file.Ours) {
-    return "trace module " + VersionText(system, file.Path) + ": " + OptionValues(file.Contents);
+    std::string text =
+        "trace module " + VersionText(system, file.Path) + ": " + OptionValues(file.Contents);
+    if (!OtherRelease(system, file).empty()) {
+      text += "; not this capi-install's release (" CAPI_VERSION_TEXT
+              "): uninstall, then install, puts " CAPI_VERSION_TEXT " in its place";
+    }
+    return text;
   }
   return "CAPI library " + VersionText(system, file.Path);
 }
@@ -36,7 +43,15 @@ void Row(std::ostream& out, const std::string& name, const std::string& text) {
 
 }  // namespace
 
+std::string OtherRelease(InstallSystem& system, const LibraryFile& file) {
+  if (!file.Ours) return {};
+  const std::optional<VersionFacts> version = system.Version(file.Path);
+  if (!version || version->FileVersion == CAPI_VERSION_TEXT) return {};
+  return version->FileVersion;
+}
+
 void WriteStatus(InstallSystem& system, std::ostream& out) {
+  out << "capi-install " CAPI_VERSION_TEXT "\n";
   for (const LibraryPair& pair : ExamineLibraryPairs(system)) {
     out << pair.Kind->Label << " CAPI in " << pair.Folder.Shown << ": " << pair.Describe() << "\n";
     Row(out, FileNameOf(pair.Library.Path), Describe(system, pair.Library));

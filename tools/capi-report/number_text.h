@@ -29,6 +29,16 @@ inline std::string HexNumber(uint32_t value) {
   return text;
 }
 
+// A tick count as the message blocks write it, hours:minutes:seconds:hundredths:
+// "01:19:04:24".
+inline std::string TicksText(uint32_t hundredths) {
+  char text[32];
+  const uint32_t s = hundredths / 100;
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u:%02u", s / 3600, s / 60 % 60, s % 60,
+                hundredths % 100);
+  return text;
+}
+
 // "text (meaning)", or the text alone when there is no meaning.
 inline std::string WithMeaning(std::string text, std::string_view meaning) {
   if (!meaning.empty()) text += " (" + std::string(meaning) + ")";

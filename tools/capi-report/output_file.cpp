@@ -4,9 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include "tools/common/named_files.h"
 
 namespace capi_report {
 
@@ -15,7 +13,7 @@ OutputFile::~OutputFile() {
 }
 
 std::FILE* OutputFile::Open(std::string& error) {
-  file_ = std::fopen(partial_.c_str(), "wb");
+  file_ = tool::OpenFile(partial_, "wb");
   if (file_ == nullptr) error = std::strerror(errno);
   return file_;
 }
@@ -25,22 +23,13 @@ bool OutputFile::Commit(std::string& error) {
   file_ = nullptr;
   if (!closed) {
     error = std::strerror(errno);
-    std::remove(partial_.c_str());
+    tool::RemoveFile(partial_);
     return false;
   }
-#if defined(_WIN32)
-  if (!MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    error = "cannot replace it (error " + std::to_string(GetLastError()) + ")";
-    std::remove(partial_.c_str());
+  if (!tool::MoveOver(partial_, path_, error)) {
+    tool::RemoveFile(partial_);
     return false;
   }
-#else
-  if (std::rename(partial_.c_str(), path_.c_str()) != 0) {
-    error = std::strerror(errno);
-    std::remove(partial_.c_str());
-    return false;
-  }
-#endif
   return true;
 }
 
@@ -48,12 +37,12 @@ void OutputFile::Abandon() {
   if (file_ == nullptr) return;
   std::fclose(file_);
   file_ = nullptr;
-  std::remove(partial_.c_str());
+  tool::RemoveFile(partial_);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
+  return std::filesystem::equivalent(tool::PathOf(a), tool::PathOf(b), error) && !error;
 }
 
 }  // namespace capi_report

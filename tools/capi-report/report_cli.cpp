@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -10,34 +11,76 @@
 #include "tools/capi-report/number_text.h"
 #include "tools/capi-report/output_file.h"
 #include "tools/capi-report/page/html_report.h"
-#include "tools/capi-report/reading/line_reader.h"
+#include "tools/capi-report/reading/protocol_files.h"
 #include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/terminal.h"
 #include "tools/capi-report/text_sink.h"
+#include "tools/common/console.h"
+#include "tools/common/named_files.h"
 #include "tools/common/tool_command_line.h"
 #include "tools/redact/protocol_redaction.h"
 
 namespace capi_report {
 namespace {
 
+// Text for the user, through a console's own output where it goes to one, so that names
+// outside its code page show as they are.
+[[gnu::format(printf, 2, 3)]] void Say(std::FILE* to, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  tool::WriteText(to, text);
+}
+
 constexpr const char* kUsage =
-    "usage: capi-report FILE [--json] [-o OUT]\n"
+    "usage: capi-report FILE... [--json] [-o OUT]\n"
     "       capi-report --redact FILE -o OUT\n"
     "  Turns a CAPI protocol file (c:\\capi2032.prt) into FILE.html, a report with\n"
-    "  everything inline. --json writes the parsed records, the problems and the\n"
-    "  connections to standard output instead; -o OUT names the output file.\n"
-    "  --redact writes the protocol to OUT with party numbers and subaddresses replaced\n"
-    "  by stand-ins, keypad and DTMF digits, display texts, user-user data and data\n"
-    "  blocks masked: a protocol to send on, with the same calls and problems.\n"
+    "  everything inline. Several files are read as one protocol, in the order\n"
+    "  given, the rotated one first (c:\\capi2032.1.prt c:\\capi2032.prt), and the\n"
+    "  report goes beside the last; each line is named by its file. --json writes\n"
+    "  the parsed records, the problems and the connections to standard output\n"
+    "  instead; -o OUT names the output file.\n"
+    "  --redact writes the protocol to OUT with party numbers and subaddresses\n"
+    "  replaced by stand-ins, keypad and DTMF digits, display texts, user-user data\n"
+    "  and data blocks masked: a protocol to send on, with the same calls and\n"
+    "  problems.\n"
     "  --version shows the tool's version.\n"
     "  Exit status: 0 done; 1 the output could not be written (a file that was\n"
-    "  there is left as it was); 2 bad usage, or the protocol cannot be read or\n"
-    "  holds no record.\n";
+    "  there is left as it was); 2 bad usage (a file given twice, -o naming one\n"
+    "  of them), or a protocol cannot be read or none holds a record.\n";
 
 struct Options {
-  std::string Input;
+  std::vector<std::string> Inputs;
   std::optional<std::string> Output;
   bool Json = false;
+};
+
+// The protocol files, open for reading, closed at the end.
+class Inputs {
+ public:
+  Inputs() = default;
+  Inputs(const Inputs&) = delete;
+  Inputs& operator=(const Inputs&) = delete;
+  ~Inputs() {
+    for (std::FILE* file : files_) std::fclose(file);
+  }
+
+  bool Open(const std::string& path) {
+    std::FILE* file = tool::OpenFile(path, "rb");
+    if (file != nullptr) files_.push_back(file);
+    return file != nullptr;
+  }
+  const std::vector<std::FILE*>& Files() const { return files_; }
+
+ private:
+  std::vector<std::FILE*> files_;
 };
 
 // A line on the terminal that is overwritten as the work goes on.
@@ -49,19 +92,19 @@ class Progress {
   void Show(const char* what, uint64_t done, uint64_t total) {
     if (!shown_) return;
     const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
-    std::fprintf(err_, "\rcapi-report: %s %3u%%", what, percent);
+    Say(err_, "\rcapi-report: %s %3u%%", what, percent);
     std::fflush(err_);
     dirty_ = true;
   }
   void Step(const char* what) {
     if (!shown_) return;
-    std::fprintf(err_, "\rcapi-report: %-28s", what);
+    Say(err_, "\rcapi-report: %-28s", what);
     std::fflush(err_);
     dirty_ = true;
   }
   void Clear() {
     if (!dirty_) return;
-    std::fprintf(err_, "\r%-40s\r", "");
+    Say(err_, "\r%-40s\r", "");
     std::fflush(err_);
     dirty_ = false;
   }
@@ -74,30 +117,25 @@ class Progress {
 
 std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FILE* err) {
   Options options;
-  bool haveInput = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--json") {
       options.Json = true;
     } else if (arg == "-o") {
       if (i + 1 == args.size()) {
-        std::fprintf(err, "capi-report: -o needs a file name\n%s", kUsage);
+        Say(err, "capi-report: -o needs a file name\n%s", kUsage);
         return std::nullopt;
       }
       options.Output = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(err, "capi-report: unknown option %s\n%s", arg.c_str(), kUsage);
-      return std::nullopt;
-    } else if (haveInput) {
-      std::fprintf(err, "capi-report: one protocol file only\n%s", kUsage);
+      Say(err, "capi-report: unknown option %s\n%s", arg.c_str(), kUsage);
       return std::nullopt;
     } else {
-      options.Input = arg;
-      haveInput = true;
+      options.Inputs.push_back(arg);
     }
   }
-  if (!haveInput) {
-    std::fprintf(err, "capi-report: no protocol file given\n%s", kUsage);
+  if (options.Inputs.empty()) {
+    Say(err, "capi-report: no protocol file given\n%s", kUsage);
     return std::nullopt;
   }
   return options;
@@ -105,7 +143,7 @@ std::optional<Options> ReadOptions(const std::vector<std::string>& args, std::FI
 
 uint64_t SizeOf(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(tool::PathOf(path), error);
   return error ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -119,21 +157,20 @@ int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     named = args[i + 1];
   }
   if (!wellFormed || input.empty() || path.empty()) {
-    std::fprintf(err, "capi-report: --redact takes a protocol file and -o OUT\n%s", kUsage);
+    Say(err, "capi-report: --redact takes a protocol file and -o OUT\n%s", kUsage);
     return 2;
   }
-  if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
-    std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
+  if (std::error_code ignored; std::filesystem::is_directory(tool::PathOf(input), ignored)) {
+    Say(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
     return 2;
   }
   if (SameFile(input, path)) {
-    std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
-                 path.c_str());
+    Say(err, "capi-report: %s is the protocol file itself; it is left as it is\n", path.c_str());
     return 2;
   }
-  std::FILE* in = std::fopen(input.c_str(), "rb");
+  std::FILE* in = tool::OpenFile(input, "rb");
   if (in == nullptr) {
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+    Say(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
     return 2;
   }
   OutputFile file(path);
@@ -141,7 +178,7 @@ int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   std::FILE* target = file.Open(error);
   if (target == nullptr) {
     std::fclose(in);
-    std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
+    Say(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
     return 1;
   }
   redact::StandIns standIns;
@@ -161,16 +198,16 @@ int Redact(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   std::fclose(in);
   if (readFailed) {
     file.Abandon();
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
+    Say(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
     return 2;
   }
   if (!written || !file.Commit(error)) {
     file.Abandon();
-    std::fprintf(err, "capi-report: cannot write %s%s%s\n", path.c_str(), error.empty() ? "" : ": ",
-                 error.c_str());
+    Say(err, "capi-report: cannot write %s%s%s\n", path.c_str(), error.empty() ? "" : ": ",
+        error.c_str());
     return 1;
   }
-  std::fprintf(out, "capi-report: %s: %s redacted\n", path.c_str(), input.c_str());
+  Say(out, "capi-report: %s: %s redacted\n", path.c_str(), input.c_str());
   return 0;
 }
 
@@ -178,34 +215,52 @@ std::string Plural(uint64_t count, std::string_view one, std::string_view many) 
   return Grouped(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// Why the protocol files given cannot be read as one, on `err`; false if so.
+bool CheckInputs(const std::vector<std::string>& inputs, const std::string& path, std::FILE* err) {
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& input = inputs[k];
+    if (!path.empty() && SameFile(input, path)) {
+      Say(err, "capi-report: %s is the protocol file itself; it is left as it is\n", path.c_str());
+      return false;
+    }
+    if (std::error_code ignored; std::filesystem::is_directory(tool::PathOf(input), ignored)) {
+      Say(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
+      return false;
+    }
+    for (std::size_t before = 0; before < k; ++before) {
+      if (SameFile(inputs[before], input)) {
+        Say(err, "capi-report: %s is given twice\n", input.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (const auto answer = tool::HelpOrVersion(args, "capi-report", kUsage)) {
-    std::fputs(answer->c_str(), out);
+    tool::WriteText(out, *answer);
     return 0;
   }
   if (std::find(args.begin(), args.end(), "--redact") != args.end()) return Redact(args, out, err);
   const std::optional<Options> options = ReadOptions(args, err);
   if (!options) return 2;
-  const std::string& input = options->Input;
+  // The page goes beside the last file, the newest records.
   const std::string path =
-      options->Output.value_or(options->Json ? std::string() : input + ".html");
-  if (!path.empty() && SameFile(input, path)) {
-    std::fprintf(err, "capi-report: %s is the protocol file itself; it is left as it is\n",
-                 path.c_str());
-    return 2;
+      options->Output.value_or(options->Json ? std::string() : options->Inputs.back() + ".html");
+  if (!CheckInputs(options->Inputs, path, err)) return 2;
+  Inputs inputs;
+  uint64_t size = 0;
+  for (const std::string& input : options->Inputs) {
+    if (!inputs.Open(input)) {
+      Say(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
+      return 2;
+    }
+    size += SizeOf(input);
   }
-  if (std::error_code ignored; std::filesystem::is_directory(input, ignored)) {
-    std::fprintf(err, "capi-report: %s: a folder, not a protocol file\n", input.c_str());
-    return 2;
-  }
-  std::FILE* in = std::fopen(input.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
-    return 2;
-  }
-  const uint64_t size = SizeOf(input);
+  ProtocolFiles files(options->Inputs);
 
   std::optional<OutputFile> file;
   std::FILE* target = out;
@@ -214,8 +269,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     file.emplace(path);
     target = file->Open(error);
     if (target == nullptr) {
-      std::fclose(in);
-      std::fprintf(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
+      Say(err, "capi-report: cannot write %s: %s\n", path.c_str(), error.c_str());
       return 1;
     }
   }
@@ -223,7 +277,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   Progress progress(err);
   uint32_t lines = 0;
   uint32_t records = 0;
-  bool readFailed = false;
+  std::optional<std::size_t> unread;
   bool written = false;
   {
     TextSink sink(target);
@@ -231,44 +285,44 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
     std::optional<JsonReport> json;
     RecordSink* sinkOfRecords = nullptr;
     if (options->Json) {
-      sinkOfRecords = &json.emplace(sink);
+      sinkOfRecords = &json.emplace(files, sink);
     } else {
-      sinkOfRecords = &page.emplace(input, sink);
+      sinkOfRecords = &page.emplace(files, sink);
     }
     ProtocolParser parser(*sinkOfRecords);
-    LineReader reader(in);
     constexpr uint64_t kProgressStep = 16 << 20;
     uint64_t nextProgress = kProgressStep;
-    for (Line line; reader.Next(line);) {
-      lines = line.Number;
-      if (page) page->OnLine(line);
-      parser.Add(line);
-      if (reader.BytesRead() >= nextProgress) {
-        progress.Show("reading", reader.BytesRead(), size);
-        nextProgress = reader.BytesRead() + kProgressStep;
+    unread = ReadFiles(files, inputs.Files(), parser, *sinkOfRecords,
+                       [&](const Line& line, uint64_t bytesRead) {
+                         lines = line.Number;
+                         if (page) page->OnLine(line);
+                         if (bytesRead >= nextProgress) {
+                           progress.Show("reading", bytesRead, size);
+                           nextProgress = bytesRead + kProgressStep;
+                         }
+                       });
+    if (!unread) {
+      progress.Step("writing the rest");
+      bool whole = true;
+      if (page) {
+        whole = page->Finish(lines);
+        records = page->Records();
+      } else {
+        json->Finish();
+        records = json->Records();
       }
+      written = sink.Flush() && whole;
     }
-    readFailed = reader.Failed();
-    parser.Finish();
-    progress.Step("writing the rest");
-    bool whole = true;
-    if (page) {
-      whole = page->Finish(lines);
-      records = page->Records();
-    } else {
-      json->Finish();
-      records = json->Records();
-    }
-    written = sink.Flush() && whole;
   }
-  std::fclose(in);
   progress.Clear();
-  if (readFailed || records == 0) {
+  if (unread || records == 0) {
     if (file) file->Abandon();
-    if (readFailed) {
-      std::fprintf(err, "capi-report: cannot read %s: %s\n", input.c_str(), std::strerror(EIO));
+    if (unread) {
+      Say(err, "capi-report: cannot read %s: %s\n", files.Path(*unread).c_str(),
+          std::strerror(EIO));
     } else {
-      std::fprintf(err, "capi-report: %s: no CAPI protocol records in it\n", input.c_str());
+      Say(err, "capi-report: %s: no CAPI protocol records in %s\n", files.Source().c_str(),
+          files.Several() ? "them" : "it");
     }
     return 2;
   }
@@ -276,15 +330,13 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
   if (file && written && !file->Commit(error)) written = false;
   if (!written) {
     if (file) file->Abandon();
-    std::fprintf(err, "capi-report: cannot write %s%s%s\n",
-                 path.empty() ? "the output" : path.c_str(), error.empty() ? "" : ": ",
-                 error.c_str());
+    Say(err, "capi-report: cannot write %s%s%s\n", path.empty() ? "the output" : path.c_str(),
+        error.empty() ? "" : ": ", error.c_str());
     return 1;
   }
   if (!options->Json) {
-    std::fprintf(out, "capi-report: %s: %s, %s\n", path.c_str(),
-                 Plural(records, "record", "records").c_str(),
-                 Plural(lines, "line", "lines").c_str());
+    Say(out, "capi-report: %s: %s, %s\n", path.c_str(),
+        Plural(records, "record", "records").c_str(), Plural(lines, "line", "lines").c_str());
   }
   return 0;
 }

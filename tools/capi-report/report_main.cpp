@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "tools/capi-report/report_cli.h"
+#include "tools/common/tool_main.h"
 
-int main(int argc, char** argv) {
-  return capi_report::RunReport(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+int ToolMain(const std::vector<std::string>& arguments) {
+  return capi_report::RunReport(arguments, stdout, stderr);
 }

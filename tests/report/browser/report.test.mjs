@@ -37,12 +37,17 @@ after(async () => {
 });
 
 // Writes the report of a protocol and opens it; the page must raise no error and
-// fetch nothing.
-async function open(name, { file, text, viewport } = {}) {
+// fetch nothing. `rotated`: the text of the file before it, NAME.1.prt, read first.
+async function open(name, { file, text, viewport, rotated } = {}) {
   const protocol = join(folder, name);
   if (file) copyFileSync(file, protocol);
   else writeFileSync(protocol, text, text.startsWith('\ufeff') ? 'utf8' : 'latin1');
-  const run = spawnSync(program, [protocol], { encoding: 'utf8' });
+  const inputs = [protocol];
+  if (rotated !== undefined) {
+    inputs.unshift(protocol.replace(/\.prt$/, '.1.prt'));
+    writeFileSync(inputs[0], rotated, 'latin1');
+  }
+  const run = spawnSync(program, inputs, { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   const page = await browser.newPage({ viewport: viewport || { width: 1400, height: 1000 },
     acceptDownloads: true });
@@ -402,6 +407,50 @@ describe("the demo's protocol, written by the module", () => {
     assert.equal(shown.length, file.length - 1);
     for (const [number, text] of shown) assert.equal(text, file[number - 1], `line ${number}`);
     await page.locator('#viewer .vlist').evaluate((v) => { v.style.height = ''; });
+  });
+});
+
+describe("the demo's protocol in two files, rotated between a request and its confirmation", () => {
+  let page;
+  before(async () => {
+    const lines = readFileSync(demo).toString('latin1').split('\r\n');
+    const conf = lines.findIndex((line) => line.startsWith('DATA_B3_CONF'));
+    page = await open('capi2032.prt', { text: lines.slice(conf - 1).join('\r\n'),
+      rotated: lines.slice(0, conf - 1).join('\r\n') + '\r\n' });
+  });
+  after(() => page.close());
+
+  test('one call across the files; a permalink to a line of the second, its request in the first; Back', async () => {
+    assert.deepEqual(page.errors, []);
+    assert.equal(await page.locator('#source-facts').textContent(),
+      '\u00b7 2 files \u00b7 215 lines \u00b7 52 records \u00b7 1 call');
+    const heading = () => page.locator('#detail-body h3').textContent();
+    await page.goto(page.url() + '#line-2-of-capi2032.prt');
+    await page.waitForFunction(() => document.body.dataset.ready === '1');
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DATA_B3_CONF');
+    assert.match(await detail(page), /Filecapi2032\.prtLine2.*Answers.*DATA_B3_REQ at line 163 of capi2032\.1\.prt/s);
+    assert.match(await page.locator('#viewer .vrow.selected').first().textContent(), /^2capi2032\.prtDATA_B3_CONF/);
+
+    await page.locator('#detail-body a', { hasText: 'DATA_B3_REQ at line 163' }).click();
+    await page.waitForFunction(() => location.hash === '#line-163-of-capi2032.1.prt');
+    assert.equal(await heading(), 'DATA_B3_REQ');
+    await page.goBack();
+    await page.waitForFunction(() => document.querySelector('#detail-body h3')?.textContent === 'DATA_B3_CONF');
+    assert.equal(new URL(page.url()).hash, '#line-2-of-capi2032.prt');
+
+    const csv = (await saved(page, '#export-calls')).split('\r\n');
+    assert.match(csv[0], /,outcome,start_file,start_line,end_file,end_line$/);
+    assert.match(csv[1], /,capi2032\.1\.prt,54,capi2032\.prt,\d+$/);
+
+    // The search's hits counted in each file; the saved text notes where each file's records begin.
+    await page.fill('#search', 'DATA_B3');
+    await page.press('#search', 'Enter');
+    await page.waitForFunction(() => capiReport.state.searched);
+    assert.equal(await page.locator('#search-status').textContent(),
+      '4 records: 3 in capi2032.1.prt, 1 in capi2032.prt');
+    const notes = (await saved(page, '#export-protocol')).split('\r\n').filter((line) => line.startsWith('('));
+    assert.deepEqual(notes, ['(from line 146 of capi2032.1.prt)', '(from line 2 of capi2032.prt)']);
+    await clearFilters(page);
   });
 });
 

@@ -99,16 +99,11 @@ constexpr uint32_t kDayMs = 24 * 60 * 60 * 1000;
 // When the call began, as the page shows it: its time of day where the writers'
 // context tells it ("07:08:09.123"), else its tick count ("01:19:04:24").
 std::string StartText(const Connection& c) {
+  if (c.StartClock == 0) return TicksText(c.StartTime);
   char text[32];
-  if (c.StartClock != 0) {
-    const uint32_t ms = c.StartClock - 1;
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
-                  ms / 1000 % 60, ms % 1000);
-  } else {
-    const uint32_t s = c.StartTime / 100;
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%02u", s / 3600, s / 60 % 60, s % 60,
-                  c.StartTime % 100);
-  }
+  const uint32_t ms = c.StartClock - 1;
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
   return text;
 }
 
@@ -145,7 +140,7 @@ constexpr JsonWriter::Layout kSections{"", ",\n", "", ": "};
 
 class JsonReport::Impl {
  public:
-  explicit Impl(TextSink& out) : out_(out) {}
+  Impl(const ProtocolFiles& files, TextSink& out) : files_(files), out_(out), builder_(files) {}
 
   ~Impl() {
     if (scratch_ != nullptr) std::fclose(scratch_);
@@ -161,7 +156,7 @@ class JsonReport::Impl {
     JsonWriter& json = *json_;
     static constexpr std::string_view kTypes[] = {"call", "message", "lost"};
     json.BeginObject().Key("type").String(kTypes[static_cast<int>(record.Type)]);
-    json.Key("line").Number(record.Line);
+    WritePlace(json, "file", "line", record.Line);
     if (const CallRecord* call = record.Call()) {
       WriteCall(*call, json);
     } else if (const MessageRecord* message = record.Message()) {
@@ -182,7 +177,9 @@ class JsonReport::Impl {
     {
       TextSink sink(&text);
       JsonWriter json(sink);
-      json.BeginObject().Key("line").Number(line.Line).Key("text").String(line.Text);
+      json.BeginObject();
+      WritePlace(json, "file", "line", line.Line);
+      json.Key("text").String(line.Text);
       if (line.Length > line.Text.size()) json.Key("length").Number(line.Length);
       json.EndObject();
     }
@@ -225,7 +222,8 @@ class JsonReport::Impl {
     }
     json.EndArray().Key("problems").BeginArray(JsonWriter::kLines);
     for (const Problem& p : model.Problems) {
-      json.BeginObject().Key("line").Number(p.Line);
+      json.BeginObject();
+      WritePlace(json, "file", "line", p.Line);
       json.Key("severity").String(SeverityName(p.Level)).Key("kind").String(KindName(p.Kind));
       json.Key("text").String(p.Text).EndObject();
     }
@@ -256,7 +254,8 @@ class JsonReport::Impl {
         json.Key("pid").Number(*process);
       }
       json.Key("start").String(StartText(c)).Key("duration_s").Raw(DurationSeconds(c));
-      json.Key("start_line").Number(c.FirstLine).Key("end_line").Number(c.LastLine);
+      WritePlace(json, "start_file", "start_line", c.FirstLine);
+      WritePlace(json, "end_file", "end_line", c.LastLine);
       json.Key("outcome").String(c.OutcomeText).Key("reason");
       if (c.Reason) {
         json.String(HexNumber(*c.Reason));
@@ -272,7 +271,22 @@ class JsonReport::Impl {
 
   uint32_t Records() const { return records_; }
 
+  void BeginFile(const FileStart& start) { builder_.BeginFile(start); }
+
  private:
+  // A line of the whole as its number, and with several files as its file's name
+  // and its number there.
+  void WritePlace(JsonWriter& json, std::string_view fileKey, std::string_view lineKey,
+                  uint32_t line) const {
+    if (!files_.Several()) {
+      json.Key(lineKey).Number(line);
+      return;
+    }
+    const ProtocolFiles::Place place = files_.PlaceOf(line);
+    json.Key(fileKey).String(files_.Name(place.File)).Key(lineKey).Number(place.Line);
+  }
+
+  const ProtocolFiles& files_;
   TextSink& out_;
   ReportBuilder builder_;
   std::optional<JsonWriter> json_;  // begun with the first record
@@ -282,7 +296,8 @@ class JsonReport::Impl {
   std::string unparsedKept_;
 };
 
-JsonReport::JsonReport(TextSink& out) : impl_(std::make_unique<Impl>(out)) {}
+JsonReport::JsonReport(const ProtocolFiles& files, TextSink& out)
+    : impl_(std::make_unique<Impl>(files, out)) {}
 JsonReport::~JsonReport() = default;
 
 void JsonReport::OnRecord(const Record& record) {
@@ -290,6 +305,9 @@ void JsonReport::OnRecord(const Record& record) {
 }
 void JsonReport::OnUnparsed(const UnparsedLine& line) {
   impl_->OnUnparsed(line);
+}
+void JsonReport::OnFile(const FileStart& start) {
+  impl_->BeginFile(start);
 }
 void JsonReport::Finish() {
   impl_->Finish();

@@ -1,10 +1,12 @@
 // The protocol as JSON, written as it is read: {"records": [...], "unparsed":
-// [...], "problems": [...], "connections": [...]}.
+// [...], "problems": [...], "connections": [...]}. Of several files, each line
+// is named by its file ("file") and its line there.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 
+#include "tools/capi-report/reading/protocol_files.h"
 #include "tools/capi-report/reading/protocol_parser.h"
 #include "tools/capi-report/text_sink.h"
 
@@ -12,11 +14,12 @@ namespace capi_report {
 
 class JsonReport : public RecordSink {
  public:
-  explicit JsonReport(TextSink& out);
+  JsonReport(const ProtocolFiles& files, TextSink& out);
   ~JsonReport() override;
 
   void OnRecord(const Record& record) override;
   void OnUnparsed(const UnparsedLine& line) override;
+  void OnFile(const FileStart& start) override;
   // Writes the rest. With no record at all nothing has been written.
   void Finish();
 

@@ -10,13 +10,14 @@ std::FILE* OpenScratchFile() {
 #if defined(_WIN32)
   // tmpfile() of the C runtime wants the drive's root folder, which a user may
   // not write; the user's own temporary folder does.
-  char folder[MAX_PATH + 1];
-  char path[MAX_PATH + 1];
-  const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "cr", 0, path) == 0) {
+  // By the wide calls: the user's folder may be named outside the ANSI code page.
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"cr", 0, path) == 0) {
     return nullptr;
   }
-  return std::fopen(path, "w+bD");  // D: deleted when closed
+  return _wfopen(path, L"w+bD");  // D: deleted when closed
 #else
   return std::tmpfile();
 #endif

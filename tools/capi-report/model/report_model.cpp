@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "capi/message.h"
 #include "capi/results.h"
@@ -74,6 +75,9 @@ constexpr uint32_t kLateConnectAnswer = 400;
 // belong to another start: threads of one application may write a little out
 // of order, never by a second.
 constexpr uint32_t kTimeBackTolerance = 100;
+// The calls' times of day are the local time, which the end of summer time sets
+// back by an hour (milliseconds).
+constexpr int64_t kLocalTimeBackTolerance = (60 * 60 + 1) * 1000;
 // Unparsed lines quoted in a problem's text up to this many bytes.
 constexpr std::size_t kQuoted = 80;
 // The slowest calls of each kind that the report keeps.
@@ -193,9 +197,22 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 class ReportBuilder::Impl {
  public:
-  Impl() {
+  explicit Impl(const ProtocolFiles& files) : files_(files) {
     model_.Names.emplace_back();
     names_.emplace_back();
+  }
+
+  // A later file begins. Unless it goes on from where the files before ended,
+  // what they left open ends there, and its records begin runs of their own.
+  void BeginFile(const FileStart& start) {
+    file_ += 1;
+    std::string why = Discontinued(start);
+    if (why.empty()) return;
+    CloseRuns("not cleared in its file");
+    registrations_.clear();
+    callEnded_.clear();
+    clockOffset_.clear();
+    fileWhy_ = std::move(why);
   }
 
   EntryFacts AddRecord(const Record& record) {
@@ -221,6 +238,7 @@ class ReportBuilder::Impl {
       facts.Flags |= page::EntryFlag::Incomplete;
     }
     if (const CallRecord* call = record.Call()) {
+      if (record.Context && record.Context->Timed()) lastAt_.assign(record.Context->At);
       AddCall(entry, record, *call, facts);
     } else if (const MessageRecord* message = record.Message()) {
       AddMessage(entry, record, *message, facts);
@@ -265,18 +283,7 @@ class ReportBuilder::Impl {
   const std::vector<Readout>& Readouts() const { return readouts_; }
 
   ReportModel& Finish() {
-    std::vector<RunState*> open;
-    for (auto& [stream, state] : runs_) open.push_back(&state);
-    std::sort(open.begin(), open.end(),
-              [](const RunState* a, const RunState* b) { return a->Index < b->Index; });
-    for (RunState* state : open) {
-      FinishRun(*state, "not cleared in this protocol");
-      // A process that wrote nothing more while others went on has ended.
-      if (state->Stream != 0 && state->HasRecords && state->LastEntry != lastRecord_) {
-        Ended(*state);
-      }
-    }
-    runs_.clear();
+    CloseRuns("not cleared in this protocol");
     // Problems found at a run's end come in no order of their own.
     std::stable_sort(model_.Problems.begin(), model_.Problems.end(),
                      [](const Problem& a, const Problem& b) { return a.Entry < b.Entry; });
@@ -518,6 +525,44 @@ class ReportBuilder::Impl {
            model_.Applications[found->second].Registered.has_value();
   }
 
+  // Why a later file does not go on from the files before, or empty when it does:
+  // the tick count of its first message block more than a second before that of
+  // the last one before it, or the time of day at which its first call began
+  // before that of the last call before it, by more than the hour that the end
+  // of summer time gives back.
+  std::string Discontinued(const FileStart& start) const {
+    const std::string head =
+        files_.Name(file_) + " does not continue " + files_.Name(file_ - 1) + ": ";
+    if (start.Hundredths && lastHundredths_ &&
+        *start.Hundredths + kTimeBackTolerance < *lastHundredths_) {
+      return head + "its time stamps go back from " + TicksText(*lastHundredths_) + " to " +
+             TicksText(*start.Hundredths);
+    }
+    const std::optional<int64_t> first = MillisecondsOf(start.At);
+    const std::optional<int64_t> last = MillisecondsOf(lastAt_);
+    if (first && last && *first + kLocalTimeBackTolerance < *last) {
+      return head + "the times of its calls go back from " + lastAt_ + " to " + start.At;
+    }
+    return {};
+  }
+
+  // Ends every open run: nothing is carried on from them.
+  void CloseRuns(std::string_view openText) {
+    std::vector<RunState*> open;
+    for (auto& [stream, state] : runs_) open.push_back(&state);
+    std::sort(open.begin(), open.end(),
+              [](const RunState* a, const RunState* b) { return a->Index < b->Index; });
+    for (RunState* state : open) {
+      FinishRun(*state, openText);
+      // A process that wrote nothing more while others went on has ended.
+      if (state->Stream != 0 && state->HasRecords && state->LastEntry != lastRecord_) {
+        Ended(*state);
+      }
+    }
+    runs_.clear();
+    run_ = nullptr;
+  }
+
   // Starts a run of the stream, ending the one it had.
   void StartRun(uint64_t stream, uint32_t entry, uint32_t line, std::string why) {
     const auto had = runs_.find(stream);
@@ -528,7 +573,8 @@ class ReportBuilder::Impl {
     Run run;
     run.FirstEntry = entry;
     run.FirstLine = line;
-    run.Why = std::move(why);
+    // The first run of a file that does not continue the one before says so.
+    run.Why = fileWhy_.empty() ? std::move(why) : std::exchange(fileWhy_, {});
     if (stream != 0) run.Process = static_cast<uint32_t>(stream - 1);
     RunState& state = runs_[stream];
     state.Index = static_cast<uint32_t>(model_.Runs.size());
@@ -615,8 +661,8 @@ class ReportBuilder::Impl {
     text += ", while the protocol goes on";
     AddProblem(state.LastEntry, state.LastLine, Severity::Error, ProblemKind::Ended,
                std::move(text), nullptr, state.LastName);
-    const std::string ended = "not cleared: process " + std::to_string(process) +
-                              " ended at line " + std::to_string(state.LastLine);
+    const std::string ended = "not cleared: process " + std::to_string(process) + " ended at " +
+                              files_.LineText(state.LastLine);
     for (const uint32_t connection : up) {
       Connection& c = model_.Connections[connection - 1];
       c.OutcomeText = ended;
@@ -740,6 +786,7 @@ class ReportBuilder::Impl {
     }
     run_->LastTime[message.ApplId] = message.Hundredths;
     run_->Time = message.Hundredths;
+    lastHundredths_ = message.Hundredths;
     Run& run = model_.Runs[run_->Index];
     if (!run.FirstTime) {
       run.FirstTime = message.Hundredths;
@@ -906,7 +953,7 @@ class ReportBuilder::Impl {
   // " (since DISCONNECT_IND at line 99)"
   std::string Since(uint32_t name, uint32_t line) const {
     if (name == 0) return {};
-    return " (since " + model_.Names[name] + " at line " + std::to_string(line) + ")";
+    return " (since " + model_.Names[name] + " at " + files_.LineText(line) + ")";
   }
 
   void StateProblem(uint32_t entry, const Record& record, EntryFacts& facts, std::string text) {
@@ -1005,7 +1052,7 @@ class ReportBuilder::Impl {
                         Severity::Warning, ProblemKind::Late,
                         "CONNECT_IND answered after " +
                             Seconds(message.Hundredths - track.RingTime) + ", by " +
-                            std::string(message.Name) + " at line " + std::to_string(record.Line));
+                            std::string(message.Name) + " at " + files_.LineText(record.Line));
       }
     }
     if (info.Subcommand == capi::kInd && info.Command == capi::kDisconnect) {
@@ -1029,7 +1076,7 @@ class ReportBuilder::Impl {
                         Severity::Warning, ProblemKind::Late,
                         "CONNECT_IND not answered in " +
                             Seconds(message.Hundredths - track.RingTime) +
-                            ", until DISCONNECT_IND at line " + std::to_string(record.Line));
+                            ", until DISCONNECT_IND at " + files_.LineText(record.Line));
       }
       track.Ringing = false;
     }
@@ -1114,8 +1161,8 @@ class ReportBuilder::Impl {
     const uint32_t handle = message.Number32("DataHandle").value_or(0);
     auto& [unconfirmed, lastLine] = ncci.Handles[handle];
     if (unconfirmed > 0) {
-      data("sends DataHandle " + HexNumber(handle) + " again while the DATA_B3_REQ at line " +
-           std::to_string(lastLine) + " with it is not confirmed");
+      data("sends DataHandle " + HexNumber(handle) + " again while the DATA_B3_REQ at " +
+           files_.LineText(lastLine) + " with it is not confirmed");
     }
     unconfirmed += 1;
     lastLine = record.Line;
@@ -1294,6 +1341,13 @@ class ReportBuilder::Impl {
     }
   }
 
+  const ProtocolFiles& files_;
+  std::size_t file_ = 0;  // the file being read
+  // The clocks where the files read so far end: the time stamp of the last
+  // message block, the time of day at which the last call began.
+  std::optional<uint32_t> lastHundredths_;
+  std::string lastAt_;
+  std::string fileWhy_;  // why the file begun does not continue the one before
   ReportModel model_;
   TextMap<uint32_t> nameIds_;
   std::vector<NameInfo> names_;  // by name id
@@ -1313,8 +1367,12 @@ class ReportBuilder::Impl {
   std::unordered_map<uint32_t, int64_t> clockOffset_;
 };
 
-ReportBuilder::ReportBuilder() : impl_(std::make_unique<Impl>()) {}
+ReportBuilder::ReportBuilder(const ProtocolFiles& files) : impl_(std::make_unique<Impl>(files)) {}
 ReportBuilder::~ReportBuilder() = default;
+
+void ReportBuilder::BeginFile(const FileStart& start) {
+  impl_->BeginFile(start);
+}
 
 EntryFacts ReportBuilder::AddRecord(const Record& record) {
   return impl_->AddRecord(record);

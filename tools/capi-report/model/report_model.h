@@ -16,6 +16,7 @@
 #include "tools/capi-report/model/call_outcome.h"
 #include "tools/capi-report/model/readouts.h"
 #include "tools/capi-report/page/page_layout.h"
+#include "tools/capi-report/reading/protocol_files.h"
 #include "tools/capi-report/reading/protocol_model.h"
 
 namespace capi_report {
@@ -250,14 +251,19 @@ struct ReportModel {
   std::map<std::string, CallDurations, std::less<>> Durations;
 };
 
-// Gathers the model entry by entry, in the order of the file.
+// Gathers the model entry by entry, in the order of the files.
 class ReportBuilder {
  public:
-  ReportBuilder();
+  // `files` names the lines that the problems' texts name.
+  explicit ReportBuilder(const ProtocolFiles& files);
   ~ReportBuilder();
   ReportBuilder(const ReportBuilder&) = delete;
   ReportBuilder& operator=(const ReportBuilder&) = delete;
 
+  // A later file begins, whose first records show `start`: it goes on from the
+  // files before unless its clocks go back from where they ended; then the runs
+  // end with them, and its records begin new ones.
+  void BeginFile(const FileStart& start);
   EntryFacts AddRecord(const Record& record);
   EntryFacts AddUnparsed(const UnparsedLine& line);
   // What the parameters of the record last added say, read out.

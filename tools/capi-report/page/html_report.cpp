@@ -163,7 +163,8 @@ class HtmlReport::Impl {
   // The summary and the script come before the blocks, so that the page draws
   // its first screen before the browser has read the text; the blocks wait in a
   // scratch file until the summary is written (without one, they come first).
-  Impl(std::string_view source, TextSink& out) : source_(source), out_(out) {
+  Impl(const ProtocolFiles& files, TextSink& out)
+      : files_(files), source_(files.Source()), out_(out), builder_(files) {
     const std::string_view skeleton = ReportHtml();
     const std::size_t summary = skeleton.find("{{summary}}");
     const std::size_t blocks = skeleton.find("{{blocks}}");
@@ -197,6 +198,8 @@ class HtmlReport::Impl {
     if (line.Length > line.Text.size()) cutLines_.emplace_back(line.Number, line.Length);
     if (chunk_.size() >= kChunkBytes) FlushChunk();
   }
+
+  void OnFile(const FileStart& start) { builder_.BeginFile(start); }
 
   void OnRecord(const Record& record) {
     records_ += 1;
@@ -389,7 +392,17 @@ class HtmlReport::Impl {
       Threads(json);
       Durations(json);
     }
+    if (files_.Several()) Files(json);
     json.EndObject();
+  }
+
+  void Files(JsonWriter& json) {
+    json.Key(page::Summary::Files).BeginArray();
+    for (std::size_t k = 0; k < files_.Count(); ++k) {
+      json.BeginArray().At(page::File::Name).String(files_.Name(k));
+      json.At(page::File::FirstLine).Number(files_.FirstLine(k)).EndArray();
+    }
+    json.EndArray();
   }
 
   void Threads(JsonWriter& json) {
@@ -664,6 +677,7 @@ class HtmlReport::Impl {
     json.EndObject();
   }
 
+  const ProtocolFiles& files_;
   std::string source_;
   TextSink& out_;
   std::string_view middle_, after_;  // the skeleton from the summary on, after the blocks
@@ -695,8 +709,8 @@ class HtmlReport::Impl {
   std::string compressed_, encoded_;
 };
 
-HtmlReport::HtmlReport(std::string_view source, TextSink& out)
-    : impl_(std::make_unique<Impl>(source, out)) {}
+HtmlReport::HtmlReport(const ProtocolFiles& files, TextSink& out)
+    : impl_(std::make_unique<Impl>(files, out)) {}
 HtmlReport::~HtmlReport() = default;
 
 void HtmlReport::OnLine(const Line& line) {
@@ -707,6 +721,9 @@ void HtmlReport::OnRecord(const Record& record) {
 }
 void HtmlReport::OnUnparsed(const UnparsedLine& line) {
   impl_->OnUnparsed(line);
+}
+void HtmlReport::OnFile(const FileStart& start) {
+  impl_->OnFile(start);
 }
 bool HtmlReport::Finish(uint32_t lines) {
   return impl_->Finish(lines);

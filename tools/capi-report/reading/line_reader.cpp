@@ -14,7 +14,8 @@ std::string_view WithoutCr(std::string_view text) {
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlock + kLineKept) {}
+LineReader::LineReader(std::FILE* file, uint32_t linesBefore)
+    : file_(file), buffer_(kBlock + kLineKept), number_(linesBefore) {}
 
 bool LineReader::Fill() {
   if (eof_) return false;

@@ -15,7 +15,7 @@ namespace capi_report {
 inline constexpr std::size_t kLineKept = 256 * 1024;
 
 struct Line {
-  uint32_t Number = 0;     // from 1
+  uint32_t Number = 0;     // from 1, counted on from the files before
   std::string_view Text;   // without its line end; cut to kLineKept bytes
   uint64_t Length = 0;     // the whole line's length, without its line end
   bool Terminated = true;  // false for a last line without a line end
@@ -23,7 +23,8 @@ struct Line {
 
 class LineReader {
  public:
-  explicit LineReader(std::FILE* file);
+  // The lines are numbered on after `linesBefore` (those of the files before it).
+  explicit LineReader(std::FILE* file, uint32_t linesBefore = 0);
 
   // The next line; false at the end of the file or after a read error. A UTF-8
   // byte order mark at the start is no part of the first line. LF and CR LF both

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -101,6 +102,18 @@ struct UnparsedLine {
   std::string_view Text;  // cut to its first kLineKept bytes when longer
   uint64_t Length = 0;    // the whole line's length in bytes
 };
+
+// What the first records of a protocol file show of when they were written: the
+// time stamp of its first message block and, with the writers' context, the date
+// and time at which its first call record's call began.
+struct FileStart {
+  std::optional<uint32_t> Hundredths;
+  std::string At;  // as written: "2024-05-06 07:08:09.123"; empty for none
+};
+
+// The date and time of a context's At ("2024-05-06 07:08:09.123") in milliseconds
+// since 1970-01-01 00:00 of the writer's clock, or none.
+std::optional<int64_t> MillisecondsOf(std::string_view at);
 
 // A parsed number of the form "0x1f" (as message blocks show values), or none.
 std::optional<uint32_t> ParseHex(std::string_view text);

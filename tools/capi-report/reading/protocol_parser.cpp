@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <span>
 
@@ -189,19 +190,25 @@ bool TakeDigits(std::string_view& text, std::size_t digits, uint32_t& out) {
   return true;
 }
 
-// "YYYY-MM-DD HH:MM:SS.mmm"; sets the milliseconds since midnight.
-bool ReadLocalTime(std::string_view text, uint32_t& msOfDay) {
-  uint32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-  if (!TakeDigits(text, 4, year) || !Take(text, "-") || !TakeDigits(text, 2, month) ||
-      !Take(text, "-") || !TakeDigits(text, 2, day) || !Take(text, " ") ||
+struct LocalTime {
+  uint32_t Year = 0, Month = 0, Day = 0;
+  uint32_t MsOfDay = 0;
+};
+
+// "YYYY-MM-DD HH:MM:SS.mmm".
+std::optional<LocalTime> ReadLocalTime(std::string_view text) {
+  LocalTime time;
+  uint32_t hour = 0, minute = 0, second = 0, ms = 0;
+  if (!TakeDigits(text, 4, time.Year) || !Take(text, "-") || !TakeDigits(text, 2, time.Month) ||
+      !Take(text, "-") || !TakeDigits(text, 2, time.Day) || !Take(text, " ") ||
       !TakeDigits(text, 2, hour) || !Take(text, ":") || !TakeDigits(text, 2, minute) ||
       !Take(text, ":") || !TakeDigits(text, 2, second) || !Take(text, ".") ||
       !TakeDigits(text, 3, ms) || !text.empty()) {
-    return false;
+    return std::nullopt;
   }
-  if (hour > 23 || minute > 59 || second > 60) return false;
-  msOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
-  return true;
+  if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  time.MsOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+  return time;
 }
 
 // The context after a record's first line, given without its "  ", if it is one.
@@ -216,10 +223,11 @@ std::optional<WriterContext> ReadContext(std::string_view text) {
   if (!Take(text, " ") || text.size() < kTimeText) return std::nullopt;
   const std::string_view at = text.substr(0, kTimeText);
   text.remove_prefix(kTimeText);
-  if (!ReadLocalTime(at, context.MsOfDay) || !Take(text, " +") ||
-      !TakeNumber(text, context.TookUs) || text != " us]") {
+  const std::optional<LocalTime> time = ReadLocalTime(at);
+  if (!time || !Take(text, " +") || !TakeNumber(text, context.TookUs) || text != " us]") {
     return std::nullopt;
   }
+  context.MsOfDay = time->MsOfDay;
   context.At = at;
   return context;
 }
@@ -543,6 +551,15 @@ bool ProtocolParser::OpenStruct(const MessageRecord& message) {
     if (it->Depth == 1) return it->HasMembers;
   }
   return false;
+}
+
+std::optional<int64_t> MillisecondsOf(std::string_view at) {
+  const std::optional<LocalTime> time = ReadLocalTime(at);
+  if (!time) return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day date{year(static_cast<int>(time->Year)), month(time->Month), day(time->Day)};
+  if (!date.ok()) return std::nullopt;
+  return int64_t{sys_days(date).time_since_epoch().count()} * 86400000 + time->MsOfDay;
 }
 
 std::optional<uint32_t> ParseHex(std::string_view text) {

@@ -22,6 +22,9 @@ class RecordSink {
   virtual ~RecordSink() = default;
   virtual void OnRecord(const Record& record) = 0;
   virtual void OnUnparsed(const UnparsedLine& line) = 0;
+  // Of a protocol read from several files: a later file begins, whose first
+  // records show `start`; what came before is all of the files before it.
+  virtual void OnFile(const FileStart& start) = 0;
 };
 
 // Accepts CR LF and LF line ends, records of several writers one after the other,

@@ -1,6 +1,6 @@
 // Making the page's elements.
 
-import { count } from './common.js';
+import { lineText, permalink } from './lines.js';
 
 export const $ = (selector) => document.querySelector(selector);
 
@@ -13,8 +13,9 @@ export function element(tag, className, content) {
 
 // A link to a line of the protocol: its permalink.
 export function lineLink(line, textContent) {
-  const link = element('a', '', textContent || 'line ' + count(line));
-  link.href = '#line-' + line;
+  const link = element('a', '', textContent || lineText(line));
+  link.href = permalink(line);
+  link.dataset.line = line;
   return link;
 }
 

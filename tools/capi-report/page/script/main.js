@@ -5,13 +5,16 @@ import { plural } from './common.js';
 import { calls, connections, index, processes, runs, summary, text } from './data.js';
 import { select, showConnection } from './actions.js';
 import { $, element } from './dom.js';
+import { lineOfPermalink, permalink, severalFiles } from './lines.js';
 import { runSearch } from './search.js';
 import { state, watch } from './state.js';
 import { applyFilters, drawToolbar, toolbarReady } from './toolbar.js';
 import { views } from './views/registry.js';
 
 function facts() {
-  $('#source-facts').textContent = '\u00b7 ' + plural(summary[Summary.Lines], 'line', 'lines') +
+  $('#source-facts').textContent = '\u00b7 ' +
+    (severalFiles ? plural(summary[Summary.Files].length, 'file', 'files') + ' \u00b7 ' : '') +
+    plural(summary[Summary.Lines], 'line', 'lines') +
     ' \u00b7 ' + plural(summary[Summary.Calls] + summary[Summary.Messages], 'record', 'records') +
     ' \u00b7 ' + plural(calls.length, 'call', 'calls') + (runs.length > 1 ? ' \u00b7 ' + runs.length + ' runs' : '') +
     (processes.length ? ' \u00b7 ' + plural(processes.length, 'process', 'processes') : '');
@@ -73,9 +76,9 @@ function measureHeader() {
 }
 
 function followHash() {
-  const m = /^#line-(\d+)$/.exec(location.hash);
-  if (!m || !index.ready) return;
-  const entry = index.entryOfLine(Number(m[1]));
+  const line = lineOfPermalink(location.hash);
+  if (line === undefined || !index.ready) return;
+  const entry = index.entryOfLine(line);
   if (entry !== state.selected) select(entry, 'link');
 }
 
@@ -85,7 +88,7 @@ function ready() {
   // Every chosen record has its permalink.
   watch((patch) => {
     if (!('selected' in patch)) return;
-    const hash = '#line-' + index.line[state.selected];
+    const hash = permalink(index.line[state.selected]);
     if (location.hash !== hash) history.pushState(null, '', hash);
   });
   window.addEventListener('popstate', followHash);
@@ -101,10 +104,10 @@ function start() {
   drawViews();
   drawToolbar();
   document.addEventListener('click', (event) => {
-    const link = event.target.closest('a[href^="#line-"]');
+    const link = event.target.closest('a[data-line]');
     if (!link || !index.ready) return;
     event.preventDefault();
-    select(index.entryOfLine(Number(link.getAttribute('href').slice(6))), 'link');
+    select(index.entryOfLine(Number(link.dataset.line)), 'link');
   });
   index.load((done) => {
     $('#filter-count').textContent = 'reading the index\u2026 ' + Math.round(done * 100) + '%';

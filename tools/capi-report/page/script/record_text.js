@@ -1,6 +1,7 @@
 // What the page reads out of a record's lines: its parameters and their values.
 import { bytes, count } from './common.js';
 import { index, meaning, text } from './data.js';
+import { fileOf, lineText, severalFiles } from './lines.js';
 import { readoutsNow } from './readouts.js';
 
 // The record's lines without the empty ones after it (at most MOST_LINES: a
@@ -97,11 +98,17 @@ function dataBrief(lines) {
   return parts.join(' \u00b7 ');
 }
 
-// The records as text to paste into a bug report: at most MOST_SAVED of them.
+// The records as text to paste into a bug report: at most MOST_SAVED of them. Of
+// several files, a note before the records of each file says where they are.
 export const MOST_SAVED = 100000;
 export async function recordsText(entries) {
   const parts = [];
+  let file;
   for (const entry of entries.subarray(0, MOST_SAVED)) {
+    if (severalFiles && fileOf(index.line[entry]) !== file) {
+      file = fileOf(index.line[entry]);
+      parts.push('(from ' + lineText(index.line[entry]) + ')');
+    }
     parts.push((await text.lines(index.line[entry], index.endLine(entry))).join('\r\n'));
   }
   if (entries.length > MOST_SAVED) {

@@ -9,6 +9,7 @@ import { connectionTitle } from './connections.js';
 import { step } from './actions.js';
 import { $, element } from './dom.js';
 import { shownCalls, shownEntries } from './filter.js';
+import { fileOf, lineText, severalFiles } from './lines.js';
 import { runSearch } from './search.js';
 import { change, state, watch } from './state.js';
 
@@ -73,8 +74,8 @@ function fillFilters() {
   if (runs.length > MOST_LISTED) {
     numberInstead($('#filter-run'), runs.length, 'run');
   } else if (runs.length > 1) {
-    addOptions($('#filter-run'), runs.map((r, k) => [String(k), 'run ' + (k + 1) + ' from line ' +
-      count(r[Run.FirstLine]) + (r[Run.Process] === undefined ? '' : ' (pid ' + r[Run.Process] + ')')]));
+    addOptions($('#filter-run'), runs.map((r, k) => [String(k), 'run ' + (k + 1) + ' from ' +
+      lineText(r[Run.FirstLine]) + (r[Run.Process] === undefined ? '' : ' (pid ' + r[Run.Process] + ')')]));
   }
   if (hasContext) {
     // The choices of process and thread, after the one of name.
@@ -184,7 +185,18 @@ export function filterByName(name) {
 function searchStatus() {
   if (!state.query) return '';
   const found = plural(state.hits.length, 'record', 'records');
-  return state.searched ? found : found + ' so far, ' + Math.round(100 * state.searchProgress) + '% searched';
+  if (!state.searched) return found + ' so far, ' + Math.round(100 * state.searchProgress) + '% searched';
+  return severalFiles && state.hits.length ? found + ': ' + hitsByFile(state.hits) : found;
+}
+
+// Of several files, how many of the hits each holds: "3 in capi2032.1.prt, 9 in capi2032.prt".
+function hitsByFile(hits) {
+  const counts = new Map();
+  for (const entry of hits) {
+    const file = fileOf(index.line[entry]);
+    counts.set(file, (counts.get(file) || 0) + 1);
+  }
+  return [...counts].map(([file, n]) => count(n) + ' in ' + file).join(', ');
 }
 
 export function drawToolbar() {

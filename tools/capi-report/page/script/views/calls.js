@@ -12,10 +12,13 @@ import {
 import { showConnection } from '../actions.js';
 import { element, save } from '../dom.js';
 import { csvText } from '../csv.js';
+import { fileOf, lineNumber, severalFiles } from '../lines.js';
 import { state, watch } from '../state.js';
 import { VirtualList } from '../vlist.js';
 
 const ROW_HEIGHT = 26;
+const TALL_ROW_HEIGHT = 40;  // an outcome on two lines
+const MIN_OUTCOME = 200;  // px: narrower, the list scrolls sideways instead
 const text = (value) => (value === undefined || value === null ? '' : String(value));
 const WAYS = { incoming: 'in', outgoing: 'out' };
 
@@ -52,17 +55,20 @@ const COLUMNS = [
     size: (c) => c[Connection.Fax].length, when: calls.some((k) => connections[k][Connection.Fax]) },
 ].filter((column) => column.when !== false);
 
-// The call list as CSV, its times in the page's one form.
+// The call list as CSV, its times in the page's one form; of several files each
+// line with its file.
 export function callsCsv() {
+  const place = (line) => (severalFiles ? [fileOf(line), lineNumber(line)] : [line]);
   const rows = calls.map((k) => {
     const c = connections[k];
     return [c[Connection.Run] + 1, c[Connection.ApplId], c[Connection.Plci] ? plciText(c) : '',
       textOf(c, Connection.Direction), c[Connection.Calling], c[Connection.Called],
       c[Connection.Cip] === null ? '' : c[Connection.Cip], startText(c), durationSeconds(c),
-      textOf(c, Connection.OutcomeText), c[Connection.FirstLine], c[Connection.LastLine]];
+      textOf(c, Connection.OutcomeText), ...place(c[Connection.FirstLine]), ...place(c[Connection.LastLine])];
   });
+  const lines = severalFiles ? ['start_file', 'start_line', 'end_file', 'end_line'] : ['start_line', 'end_line'];
   return csvText(['run', 'applid', 'plci', 'direction', 'calling', 'called', 'cip', 'start',
-    'duration_s', 'outcome', 'start_line', 'end_line'], rows);
+    'duration_s', 'outcome', ...lines], rows);
 }
 
 // The calls whose texts are likely the longest of each column: the first and the
@@ -135,11 +141,21 @@ class CallList {
     const px = widths(getComputedStyle(this.heads[0]).font,
       [...probe.children].map((cell) => getComputedStyle(cell).font));
     probe.remove();
+    // Where the columns are wider than the list, the outcome, the longest text, takes
+    // the room that is left and two lines, rather than running out of sight.
+    const gaps = 8 * (px.length - 1) + 16;
+    const outcome = COLUMNS.findIndex((column) => column.className === 'outcome');
+    const room = wide.clientWidth - gaps - px.reduce((a, b) => a + b, 0) + px[outcome];
+    if (px[outcome] > room && 2 * room >= px[outcome] && room >= MIN_OUTCOME) {
+      px[outcome] = room;
+      this.list.rowHeight = TALL_ROW_HEIGHT;
+      wide.classList.add('two-lines');
+    }
     this.template = px.map((w) => w + 'px').join(' ');
-    const total = px.reduce((a, b) => a + b, 0) + 8 * (px.length - 1) + 16;
+    const total = px.reduce((a, b) => a + b, 0) + gaps;
     head.style.gridTemplateColumns = this.template;
     for (const node of [head, this.list.root]) node.style.width = 'max(100%, ' + total + 'px)';
-    this.list.root.style.height = Math.min(calls.length * ROW_HEIGHT + 4, 352) + 'px';
+    this.list.root.style.height = Math.min(calls.length * this.list.rowHeight + 4, 352) + 'px';
     this.showSort();
     this.filter();
   }

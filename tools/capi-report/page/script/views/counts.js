@@ -6,6 +6,7 @@ import {
 import { count, span, spanOfMs, timeOfDay, took } from '../common.js';
 import { hasContext, processOfRun, runs, summary } from '../data.js';
 import { element, lineLink } from '../dom.js';
+import { lineText } from '../lines.js';
 import { filterByName } from '../toolbar.js';
 import { longTable, table, titled } from './tables.js';
 
@@ -80,7 +81,7 @@ function durations() {
     d[Duration.Slowest].forEach((c, n) => {
       if (n > 0) slowest.append(' \u00b7 ');
       const link = lineLink(c[SlowCall.Line], took(c[SlowCall.TookUs]));
-      link.title = 'line ' + count(c[SlowCall.Line]) + ', began ' + c[SlowCall.At];
+      link.title = lineText(c[SlowCall.Line]) + ', began ' + c[SlowCall.At];
       slowest.append(link);
     });
     return [d[Duration.Name], d[Duration.Calls], took(Math.round(d[Duration.TotalUs] / d[Duration.Calls])),

@@ -5,6 +5,7 @@ import { count, lowerBound } from '../common.js';
 import { index, failing, meaning, text } from '../data.js';
 import { select } from '../actions.js';
 import { element, save } from '../dom.js';
+import { beginsFile, fileOf, lineNumber, longestFileName, severalFiles } from '../lines.js';
 import { parameterOf, recordsText, MOST_SAVED } from '../record_text.js';
 import { state, watch } from '../state.js';
 import { VirtualList } from '../vlist.js';
@@ -68,7 +69,11 @@ class ProtocolViewer {
       (index.isUnparsed(entry) ? ' unparsed' : '') + (severity ? ' ' + severity : '') +
       (entry === state.selected ? ' selected' : ''));
     row.dataset.line = line;
-    row.append(element('span', 'ln', String(line)));
+    row.append(element('span', 'ln', String(lineNumber(line))));
+    // Of several files, the file at each record's first line and where it begins.
+    if (severalFiles) {
+      row.append(element('span', 'file', line === index.line[entry] || beginsFile(line) ? fileOf(line) : ''));
+    }
     // With the writers' context, a column of who wrote each record.
     if (index.process) {
       const first = line === index.line[entry] && index.process[entry] !== 0;
@@ -122,7 +127,8 @@ export default {
   id: 'protocol',
   title: 'Full protocol',
   draw(section) {
-    const hint = element('p', 'hint', 'Every line of the file; the filters above choose the records shown. ');
+    const hint = element('p', 'hint', 'Every line of the ' + (severalFiles ? 'files, each named by its file at ' +
+      'its records' : 'file') + '; the filters above choose the records shown. ');
     const button = element('button', '', 'Save the shown records as text');
     Object.assign(button, { type: 'button', id: 'export-protocol' });
     button.addEventListener('click', async () => {
@@ -133,6 +139,8 @@ export default {
     hint.append(button);
     const parent = element('div');
     parent.id = 'viewer';
+    // The column of the files as wide as their longest name.
+    if (severalFiles) parent.style.setProperty('--file-name', longestFileName() + 'ch');
     section.append(hint, parent);
     viewer = new ProtocolViewer(parent);
   },

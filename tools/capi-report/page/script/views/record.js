@@ -6,6 +6,7 @@ import { connections, failing, index, meaning, problemsOf, runOf, runs } from '.
 import { connectionTitle } from '../connections.js';
 import { showConnection } from '../actions.js';
 import { element, lineLink } from '../dom.js';
+import { fileOf, lineNumber, lineText, severalFiles } from '../lines.js';
 import { readoutsOf } from '../readouts.js';
 import { parameterOf, recordLines } from '../record_text.js';
 import { state, watch } from '../state.js';
@@ -26,7 +27,8 @@ async function show(entry) {
     dd.append(content);
     list.append(dd);
   };
-  fact('Line', lineLink(index.line[entry], count(index.line[entry])));
+  if (severalFiles) fact('File', fileOf(index.line[entry]));
+  fact('Line', lineLink(index.line[entry], count(lineNumber(index.line[entry]))));
   if (runs.length > 1) fact('Run', String(runOf(entry) + 1));
   if (index.writerOf(entry)) {
     fact('Process', String(index.process[entry]));
@@ -62,7 +64,7 @@ async function show(entry) {
   }
   const other = (term, at, delay) => {
     const span_ = element('span');
-    span_.append(lineLink(index.line[at], index.nameOf(at) + ' at line ' + count(index.line[at])),
+    span_.append(lineLink(index.line[at], index.nameOf(at) + ' at ' + lineText(index.line[at])),
       ' after ' + span(Math.max(0, delay)));
     fact(term, span_);
   };

@@ -9,9 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/capi-install/install_system.h"
+// A time as a calendar and a clock show it, in local time: as a zip stores it.
+struct CivilTime {
+  int Year = 1980, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
 
-namespace capi_install {
+// Where a zip is written, piece by piece.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool Write(std::string_view bytes) = 0;
+};
+
+namespace capi_zip {
 
 class ZipWriter {
  public:
@@ -51,4 +61,4 @@ class ZipWriter {
   bool ok_ = true;
 };
 
-}  // namespace capi_install
+}  // namespace capi_zip

@@ -1,8 +1,8 @@
-#include "tools/capi-install/zip_writer.h"
+#include "tools/zip/zip_writer.h"
 
 #include <zlib.h>
 
-namespace capi_install {
+namespace capi_zip {
 
 namespace {
 
@@ -213,4 +213,4 @@ bool ZipWriter::Finish() {
   return Put(end);
 }
 
-}  // namespace capi_install
+}  // namespace capi_zip
