@@ -125,3 +125,7 @@ class LastError {
 };
 
 }  // namespace platform
+
+#if !defined(_WIN32)
+#include "platform/last_error_posix.h"  // inline: an entry point saves it on every call
+#endif

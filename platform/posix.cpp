@@ -252,8 +252,4 @@ bool ReadMemory(const void* address, std::size_t length, void* into) {
   return process_vm_readv(SelfPid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(length);
 }
 
-// There is no last-error value here.
-LastError::~LastError() {}
-void LastError::Save() {}
-
 }  // namespace platform
