@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "testing/sim_capi/capi_message.h"
+#include "testing/support/capi_message.h"
 
 // One connection's exchange: CONNECT_REQ and CONNECT_IND with filled structs,
 // CONNECT_B3_IND, DATA_B3_IND (its data at `data`), and the CONF and RESP messages.

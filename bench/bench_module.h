@@ -17,14 +17,14 @@
 #include "interposer/module_entry.h"
 #include "protocol/protocol_writer.h"
 #include "protocol/text_builder.h"
+#include "testing/support/option_bytes.h"
+#include "testing/support/scratch_folder.h"
+#include "testing/support/stored_text.h"
+#include "testing/support/string_sink.h"
 
-struct ModuleOptions {
-  uint8_t TraceAll;
-  uint8_t TraceData;
-  uint8_t CloseProt;
-  uint8_t TraceContext = 0;
-  uint8_t ProtLimit = 0;
-};
+using ModuleOptions = support::OptionBytes;
+using support::Composed;
+using support::Stored;
 
 // Attached for its lifetime; the exports not named keep the fake's stubs.
 class AttachedModule {
@@ -35,26 +35,20 @@ class AttachedModule {
   AttachedModule(const AttachedModule&) = delete;
   AttachedModule& operator=(const AttachedModule&) = delete;
 
-  interposer::CapiTracer* Tracer() const { return interposer::TracerInstance; }
+  interposer::CapiTracer* Tracer() const { return interposer::State.TracerInstance; }
   const std::string& Path() const { return path_; }
   // Empties the protocol file once it has grown large; appends go on at its end.
   void KeepSmall() const;
 
  private:
-  std::string folder_;
-  std::string path_;
+  support::ScratchFolder folder_{"capi-bench"};
+  const std::string path_ = folder_.File("capi2032.prt");
 };
-
-// What `compose` composes: the finished text of a record.
-std::string Composed(const std::function<void(protocol::TextBuilder&)>& compose);
 
 // The floor of a record: its finished text through the same writer as one record,
 // under the record lock as every record is written: line ends translated, the same
 // writes.
 void WriteFinished(protocol::ProtocolWriter& writer, const std::string& text);
-
-// The text as the protocol file stores it: every LF as CR LF.
-std::string Stored(const std::string& text);
 
 inline double Nanoseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::nano>(d).count();

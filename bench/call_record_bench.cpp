@@ -105,18 +105,18 @@ void WithOption(benchmark::State& state, double target, ModuleOptions options, F
   TimePaired(
       state, 256, target,
       [&] {
-        interposer::TracerInstance = withOption;
+        interposer::State.TracerInstance = withOption;
         call();
       },
       [&] {
-        interposer::TracerInstance = without.get();
+        interposer::State.TracerInstance = without.get();
         call();
       },
       [&] {
-        interposer::TracerInstance = withOption;
+        interposer::State.TracerInstance = withOption;
         module.KeepSmall();
       });
-  interposer::TracerInstance = withOption;
+  interposer::State.TracerInstance = withOption;
 }
 
 // TraceContext 1 against the same record with TraceContext 0.

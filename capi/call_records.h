@@ -77,6 +77,14 @@ inline constexpr CallRecordForm kCallRecords[] = {
     {Entry::CAPI_INSTALLED, ResultForm::Truth, "Installed", {}},
 };
 
+// Whether the entry point has a call record: all but CAPI_MANUFACTURER.
+constexpr bool IsRecorded(Entry entry) {
+  for (const CallRecordForm& form : kCallRecords) {
+    if (form.Of == entry) return true;
+  }
+  return false;
+}
+
 // The form of a recorded entry point's record; no constant for CAPI_MANUFACTURER.
 constexpr const CallRecordForm& CallRecordOf(Entry entry) {
   for (const CallRecordForm& form : kCallRecords) {

@@ -26,25 +26,25 @@ CapiTracer::~CapiTracer() {
 
 namespace {
 
-// The option records up to their value bytes: the module's own, so that the file holds
-// their text once.
-std::array<std::string_view, capi::kOptionCount> OwnMarks() {
+// The option records up to their value bytes, the markers to search for: the module's own,
+// so that the file holds their text once.
+std::array<std::string_view, capi::kOptionCount> OwnMarkers() {
   static constexpr std::array<std::size_t, capi::kOptionCount> kSizes = [] {
     std::array<std::size_t, capi::kOptionCount> sizes{};
     for (std::size_t i = 0; i < capi::kOptionCount; ++i) sizes[i] = capi::kOptions[i].ValueIndex();
     return sizes;
   }();
-  std::array<std::string_view, capi::kOptionCount> marks;
-  for (std::size_t i = 0; i < capi::kOptionCount; ++i) marks[i] = {OptionBlock[i], kSizes[i]};
-  return marks;
+  std::array<std::string_view, capi::kOptionCount> markers;
+  for (std::size_t i = 0; i < capi::kOptionCount; ++i) markers[i] = {OptionBlock[i], kSizes[i]};
+  return markers;
 }
 
 }  // namespace
 
 bool CapiTracer::Bind() {
   if (Bound()) return true;
-  const std::array<std::string_view, capi::kOptionCount> marks = OwnMarks();
-  platform::Module* const module = platform::LoadTarget(marks);
+  const std::array<std::string_view, capi::kOptionCount> markers = OwnMarkers();
+  platform::Module* const module = platform::LoadTarget(markers);
   if (module == nullptr) return false;
   TargetModule.store(module, std::memory_order_release);
   Writer.OpenProtocol();

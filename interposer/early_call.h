@@ -22,7 +22,7 @@ template <capi::Entry E, typename... Args>
   {
     platform::LastError asItWas;
     asItWas.Save();
-    const CapiTracer* const made = TracerMade.load(std::memory_order_acquire);
+    const CapiTracer* const made = State.TracerMade.load(std::memory_order_acquire);
     platform::Module* const original =
         made != nullptr ? made->TargetModule.load(std::memory_order_acquire) : nullptr;
     if (original != nullptr) {

@@ -2,7 +2,8 @@
 // records the call, and returns the library's result and last error unchanged. A call
 // that comes before the tracer is ready is an early one (interposer/early_call.h).
 // Arguments and results pass at their full width; the records and conditions see what
-// CAPI defines, the low 32 bits of integers.
+// CAPI defines, the low 32 bits of integers. The exports are made from CAPI_ENTRY_POINTS,
+// each of the one shape of Intercept; what an entry point records is its Recorded.
 #include "interposer/entry_points.h"
 
 #include <initializer_list>
@@ -50,48 +51,51 @@ capi::Result Forward(const CapiTracer& tracer, platform::LastError& lastError, C
   return result;
 }
 
+// A forwarded call of E, as its record sees it.
 template <Entry E>
-constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
+struct Call {
+  static constexpr const capi::CallRecordForm& kForm = capi::CallRecordOf(E);
 
-template <Entry E>
-void Record(CapiTracer& tracer, const CallTiming& timing, capi::Result result,
-            std::initializer_list<LineValue> values) {
-  if (!timing.On) return protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values);
-  const protocol::CallContext context = protocol::JustReturned(timing.Start, timing.End);
-  protocol::ProtPrint(tracer.Writer, kForm<E>, capi::CodeOf(result), values, &context);
-}
+  // The result's 32-bit code, which the record and the conditions show.
+  uint32_t Code() const { return capi::CodeOf(Result); }
 
-// CAPI_PUT_MESSAGE and CAPI_GET_MESSAGE: the call record if `record`, and the block of
-// `message` if there is one, as one record, so that the block follows its call.
-template <Entry E>
-void WriteExchange(CapiTracer& tracer, const CallTiming& timing, bool record, capi::Result result,
-                   capi::Argument applId, const void* message) {
-  const bool block = message != nullptr && tracer.Traces(message);
-  if (!record && !block) return;
-  // The clock is read for a call record only; a block alone names its thread.
-  protocol::CallContext context{};
-  if (timing.On && record) {
-    context = protocol::JustReturned(timing.Start, timing.End);
-  } else if (timing.On) {
-    context.Who = protocol::ThisThread();
+  // The call record, with a value for each line of the form.
+  void Record(std::initializer_list<LineValue> values) const {
+    if (!Timing.On) return protocol::ProtPrint(Tracer.Writer, kForm, Code(), values);
+    const protocol::CallContext context = protocol::JustReturned(Timing.Start, Timing.End);
+    protocol::ProtPrint(Tracer.Writer, kForm, Code(), values, &context);
   }
-  protocol::ProtocolWriter::Record out(tracer.Writer);
-  if (record) {
-    const LineValue values[] = {LineValue::Number(capi::ValueOf(applId))};
-    protocol::ComposeCallRecord(out.Text(), kForm<E>, capi::CodeOf(result), values,
-                                timing.On ? &context : nullptr);
-  }
-  if (block) tracer.TraceMessage(out.Text(), message, timing.On ? &context.Who : nullptr);
-}
 
-// The routine results of polling leave nothing: they pass without a call.
-template <Entry E>
-inline void RecordExchange(CapiTracer& tracer, const CallTiming& timing, bool record,
-                           capi::Result result, capi::Argument applId, const void* message) {
-  if (record || message != nullptr) {
-    WriteExchange<E>(tracer, timing, record, result, applId, message);
+  // CAPI_PUT_MESSAGE and CAPI_GET_MESSAGE: the call record if `record`, and the block of
+  // `message` if there is one, as one record, so that the block follows its call. The
+  // routine results of polling leave nothing: they pass without a record.
+  void RecordExchange(bool record, capi::Argument applId, const void* message) const {
+    if (record || message != nullptr) WriteExchange(record, applId, message);
   }
-}
+
+  void WriteExchange(bool record, capi::Argument applId, const void* message) const {
+    const bool block = message != nullptr && Tracer.Traces(message);
+    if (!record && !block) return;
+    // The clock is read for a call record only; a block alone names its thread.
+    protocol::CallContext context{};
+    if (Timing.On && record) {
+      context = protocol::JustReturned(Timing.Start, Timing.End);
+    } else if (Timing.On) {
+      context.Who = protocol::ThisThread();
+    }
+    protocol::ProtocolWriter::Record out(Tracer.Writer);
+    if (record) {
+      const LineValue values[] = {LineValue::Number(capi::ValueOf(applId))};
+      protocol::ComposeCallRecord(out.Text(), kForm, Code(), values,
+                                  Timing.On ? &context : nullptr);
+    }
+    if (block) Tracer.TraceMessage(out.Text(), message, Timing.On ? &context.Who : nullptr);
+  }
+
+  CapiTracer& Tracer;
+  const CallTiming& Timing;
+  const capi::Result Result;
+};
 
 LineValue Number(capi::Argument argument) {
   return LineValue::Number(capi::ValueOf(argument));
@@ -107,164 +111,91 @@ LineValue TextAt(const char* reference) {
   return LineValue::Text(reference != nullptr ? reference : "");
 }
 
+// What each recorded entry point records after the forwarded call, given its arguments.
+
+void Recorded(const Call<Entry::CAPI_REGISTER>& call, capi::Argument MessageBufferSize,
+              capi::Argument maxLogicalConnection, capi::Argument maxBDataBlocks,
+              capi::Argument maxBDataLen, const uint32_t* pApplID) {
+  call.Record({Number(MessageBufferSize), Number(maxLogicalConnection), Number(maxBDataBlocks),
+               Number(maxBDataLen), NumberAt(pApplID)});
+}
+
+void Recorded(const Call<Entry::CAPI_RELEASE>& call, capi::Argument ApplID) {
+  call.Record({Number(ApplID)});
+  call.Tracer.Writer.WriteWaiting();  // the application is done with CAPI
+}
+
+void Recorded(const Call<Entry::CAPI_PUT_MESSAGE>& call, capi::Argument ApplID,
+              const void* pCAPIMessage) {
+  const uint32_t code = call.Code();
+  const bool record = (code != 0 && code != capi::kQueueFull) || call.Tracer.Options.TraceAll != 0;
+  call.RecordExchange(record, ApplID, code == 0 ? pCAPIMessage : nullptr);
+}
+
+void Recorded(const Call<Entry::CAPI_GET_MESSAGE>& call, capi::Argument ApplID,
+              void* const* ppCAPIMessage) {
+  const uint32_t code = call.Code();
+  const bool record = (code != 0 && code != capi::kQueueEmpty) || call.Tracer.Options.TraceAll != 0;
+  // The message reference is read once, only after a successful call.
+  const void* const message = code == 0 && ppCAPIMessage != nullptr ? *ppCAPIMessage : nullptr;
+  call.RecordExchange(record, ApplID, message);
+  if (message == nullptr) call.Tracer.Writer.WriteWaiting();  // nothing came: the application waits
+}
+
+void Recorded(const Call<Entry::CAPI_WAIT_FOR_SIGNAL>& call, capi::Argument ApplID) {
+  if (call.Code() != 0 || call.Tracer.Options.TraceAll != 0) call.Record({Number(ApplID)});
+  call.Tracer.Writer.WriteWaiting();
+}
+
+void Recorded(const Call<Entry::CAPI_GET_MANUFACTURER>& call, const char* szBuffer) {
+  call.Record({TextAt(szBuffer)});
+}
+
+void Recorded(const Call<Entry::CAPI_GET_VERSION>& call, const uint32_t* pCAPIMajor,
+              const uint32_t* pCAPIMinor, const uint32_t* pManufacturerMajor,
+              const uint32_t* pManufacturerMinor) {
+  call.Record(
+      {VersionAt(pCAPIMajor, pCAPIMinor), VersionAt(pManufacturerMajor, pManufacturerMinor)});
+}
+
+void Recorded(const Call<Entry::CAPI_GET_SERIAL_NUMBER>& call, const char* szBuffer) {
+  call.Record({TextAt(szBuffer)});
+}
+
+// The profile bytes are shown whatever the result.
+void Recorded(const Call<Entry::CAPI_GET_PROFILE>& call, const void* pBuffer,
+              capi::Argument CtrlNr) {
+  call.Record({Number(CtrlNr), LineValue::Bytes(pBuffer)});
+}
+
+void Recorded(const Call<Entry::CAPI_INSTALLED>& call) {
+  call.Record({});
+}
+
+// The one shape of every entry point: an early call while the tracer is not ready, else
+// the forwarded call, then its record. An entry point without a call record
+// (CAPI_MANUFACTURER) is never timed.
+template <Entry E, typename... Args>
+inline capi::Result Intercept(Args... args) {
+  CapiTracer* const ready = interposer::ReadyTracer();
+  if (ready == nullptr) return interposer::EarlyCall<E>(args...);
+  constexpr bool kRecorded = capi::IsRecorded(E);
+  platform::LastError lastError;
+  CallTiming timing(kRecorded && ready->Options.TraceContext != 0);
+  const capi::Result result = Forward<E>(*ready, lastError, timing, args...);
+  if constexpr (kRecorded) Recorded(Call<E>{*ready, timing, result}, args...);
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
 
-capi::Result CAPI_CALL CAPI_REGISTER(capi::Argument MessageBufferSize,
-                                     capi::Argument maxLogicalConnection,
-                                     capi::Argument maxBDataBlocks, capi::Argument maxBDataLen,
-                                     uint32_t* pApplID) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr)
-    return interposer::EarlyCall<Entry::CAPI_REGISTER>(MessageBufferSize, maxLogicalConnection,
-                                                       maxBDataBlocks, maxBDataLen, pApplID);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_REGISTER>(tracer, lastError, timing, MessageBufferSize,
-                                    maxLogicalConnection, maxBDataBlocks, maxBDataLen, pApplID);
-  Record<Entry::CAPI_REGISTER>(tracer, timing, result,
-                               {Number(MessageBufferSize), Number(maxLogicalConnection),
-                                Number(maxBDataBlocks), Number(maxBDataLen), NumberAt(pApplID)});
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_RELEASE(capi::Argument ApplID) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_RELEASE>(ApplID);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result = Forward<Entry::CAPI_RELEASE>(tracer, lastError, timing, ApplID);
-  Record<Entry::CAPI_RELEASE>(tracer, timing, result, {Number(ApplID)});
-  tracer.Writer.WriteWaiting();  // the application is done with CAPI
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_PUT_MESSAGE(capi::Argument ApplID, void* pCAPIMessage) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_PUT_MESSAGE>(ApplID, pCAPIMessage);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_PUT_MESSAGE>(tracer, lastError, timing, ApplID, pCAPIMessage);
-  const uint32_t code = capi::CodeOf(result);
-  const bool record = (code != 0 && code != capi::kQueueFull) || tracer.Options.TraceAll != 0;
-  RecordExchange<Entry::CAPI_PUT_MESSAGE>(tracer, timing, record, result, ApplID,
-                                          code == 0 ? pCAPIMessage : nullptr);
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_GET_MESSAGE(capi::Argument ApplID, void** ppCAPIMessage) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr)
-    return interposer::EarlyCall<Entry::CAPI_GET_MESSAGE>(ApplID, ppCAPIMessage);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_GET_MESSAGE>(tracer, lastError, timing, ApplID, ppCAPIMessage);
-  const uint32_t code = capi::CodeOf(result);
-  const bool record = (code != 0 && code != capi::kQueueEmpty) || tracer.Options.TraceAll != 0;
-  // The message reference is read once, only after a successful call.
-  const void* const message = code == 0 && ppCAPIMessage != nullptr ? *ppCAPIMessage : nullptr;
-  RecordExchange<Entry::CAPI_GET_MESSAGE>(tracer, timing, record, result, ApplID, message);
-  if (message == nullptr) tracer.Writer.WriteWaiting();  // nothing came: the application waits
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_WAIT_FOR_SIGNAL(capi::Argument ApplID) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_WAIT_FOR_SIGNAL>(ApplID);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, lastError, timing, ApplID);
-  if (capi::CodeOf(result) != 0 || tracer.Options.TraceAll != 0) {
-    Record<Entry::CAPI_WAIT_FOR_SIGNAL>(tracer, timing, result, {Number(ApplID)});
+#define CAPI_EXPORT(ordinal, name, missing, parameters, arguments) \
+  capi::Result CAPI_CALL name parameters {                         \
+    return Intercept<Entry::name> arguments;                       \
   }
-  tracer.Writer.WriteWaiting();
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_GET_MANUFACTURER(char* szBuffer) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_GET_MANUFACTURER>(szBuffer);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_GET_MANUFACTURER>(tracer, lastError, timing, szBuffer);
-  Record<Entry::CAPI_GET_MANUFACTURER>(tracer, timing, result, {TextAt(szBuffer)});
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_GET_VERSION(uint32_t* pCAPIMajor, uint32_t* pCAPIMinor,
-                                        uint32_t* pManufacturerMajor,
-                                        uint32_t* pManufacturerMinor) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr)
-    return interposer::EarlyCall<Entry::CAPI_GET_VERSION>(pCAPIMajor, pCAPIMinor,
-                                                          pManufacturerMajor, pManufacturerMinor);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result = Forward<Entry::CAPI_GET_VERSION>(
-      tracer, lastError, timing, pCAPIMajor, pCAPIMinor, pManufacturerMajor, pManufacturerMinor);
-  Record<Entry::CAPI_GET_VERSION>(
-      tracer, timing, result,
-      {VersionAt(pCAPIMajor, pCAPIMinor), VersionAt(pManufacturerMajor, pManufacturerMinor)});
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_GET_SERIAL_NUMBER(char* szBuffer) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_GET_SERIAL_NUMBER>(szBuffer);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, lastError, timing, szBuffer);
-  Record<Entry::CAPI_GET_SERIAL_NUMBER>(tracer, timing, result, {TextAt(szBuffer)});
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_GET_PROFILE(void* pBuffer, capi::Argument CtrlNr) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_GET_PROFILE>(pBuffer, CtrlNr);
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result =
-      Forward<Entry::CAPI_GET_PROFILE>(tracer, lastError, timing, pBuffer, CtrlNr);
-  // The profile bytes are shown whatever the result.
-  Record<Entry::CAPI_GET_PROFILE>(tracer, timing, result,
-                                  {Number(CtrlNr), LineValue::Bytes(pBuffer)});
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_INSTALLED() {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_INSTALLED>();
-  platform::LastError lastError;
-  CapiTracer& tracer = *ready;
-  CallTiming timing(tracer.Options.TraceContext != 0);
-  const capi::Result result = Forward<Entry::CAPI_INSTALLED>(tracer, lastError, timing);
-  Record<Entry::CAPI_INSTALLED>(tracer, timing, result, {});
-  return result;
-}
-
-capi::Result CAPI_CALL CAPI_MANUFACTURER(capi::Argument a1, capi::Argument a2, capi::Argument a3,
-                                         capi::Argument a4, capi::Argument a5) {
-  CapiTracer* const ready = interposer::ReadyTracer();
-  if (ready == nullptr) return interposer::EarlyCall<Entry::CAPI_MANUFACTURER>(a1, a2, a3, a4, a5);
-  platform::LastError lastError;
-  CallTiming untimed(false);  // never recorded
-  return Forward<Entry::CAPI_MANUFACTURER>(*ready, lastError, untimed, a1, a2, a3, a4, a5);
-}
+CAPI_ENTRY_POINTS(CAPI_EXPORT)
+#undef CAPI_EXPORT
 
 }  // extern "C"

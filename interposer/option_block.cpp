@@ -4,20 +4,17 @@ namespace interposer {
 
 // Writable, initialised, each exactly once in the module file: a byte editor or
 // capi-options changes the value byte, and the module reads it at run time.
-std::array<char, capi::kOptions[capi::kTraceAll].RecordSize()> OptionTraceAll =
-    capi::ShippedRecord<capi::kTraceAll>();
-std::array<char, capi::kOptions[capi::kTraceData].RecordSize()> OptionTraceData =
-    capi::ShippedRecord<capi::kTraceData>();
-std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt =
-    capi::ShippedRecord<capi::kCloseProt>();
-std::array<char, capi::kOptions[capi::kTraceContext].RecordSize()> OptionTraceContext =
-    capi::ShippedRecord<capi::kTraceContext>();
-std::array<char, capi::kOptions[capi::kProtLimit].RecordSize()> OptionProtLimit =
-    capi::ShippedRecord<capi::kProtLimit>();
+#define CAPI_OPTION_RECORD(name, maximum, shipped, help)                      \
+  std::array<char, capi::kOptions[capi::k##name].RecordSize()> Option##name = \
+      capi::ShippedRecord<capi::k##name>();
+CAPI_OPTIONS(CAPI_OPTION_RECORD)
+#undef CAPI_OPTION_RECORD
 
-char* const OptionBlock[capi::kOptionCount] = {OptionTraceAll.data(), OptionTraceData.data(),
-                                               OptionCloseProt.data(), OptionTraceContext.data(),
-                                               OptionProtLimit.data()};
+char* const OptionBlock[capi::kOptionCount] = {
+#define CAPI_OPTION_BLOCK(name, maximum, shipped, help) Option##name.data(),
+    CAPI_OPTIONS(CAPI_OPTION_BLOCK)
+#undef CAPI_OPTION_BLOCK
+};
 
 namespace {
 
@@ -31,8 +28,11 @@ int32_t ReadOption(std::size_t option) {
 }  // namespace
 
 OptionValues ReadOptions() {
-  return {ReadOption(capi::kTraceAll), ReadOption(capi::kTraceData), ReadOption(capi::kCloseProt),
-          ReadOption(capi::kTraceContext), ReadOption(capi::kProtLimit)};
+  return {
+#define CAPI_OPTION_READ(name, maximum, shipped, help) ReadOption(capi::k##name),
+      CAPI_OPTIONS(CAPI_OPTION_READ)
+#undef CAPI_OPTION_READ
+  };
 }
 
 }  // namespace interposer

@@ -9,20 +9,18 @@
 
 namespace interposer {
 
-extern std::array<char, capi::kOptions[capi::kTraceAll].RecordSize()> OptionTraceAll;
-extern std::array<char, capi::kOptions[capi::kTraceData].RecordSize()> OptionTraceData;
-extern std::array<char, capi::kOptions[capi::kCloseProt].RecordSize()> OptionCloseProt;
-extern std::array<char, capi::kOptions[capi::kTraceContext].RecordSize()> OptionTraceContext;
-extern std::array<char, capi::kOptions[capi::kProtLimit].RecordSize()> OptionProtLimit;
+#define CAPI_OPTION_RECORD(name, maximum, shipped, help) \
+  extern std::array<char, capi::kOptions[capi::k##name].RecordSize()> Option##name;
+CAPI_OPTIONS(CAPI_OPTION_RECORD)
+#undef CAPI_OPTION_RECORD
 // The records in the order of capi::kOptions.
 extern char* const OptionBlock[capi::kOptionCount];
 
+// The value the module makes of each option's stored byte.
 struct OptionValues {
-  int32_t TraceAll;
-  int32_t TraceData;
-  int32_t CloseProt;
-  int32_t TraceContext;
-  int32_t ProtLimit;
+#define CAPI_OPTION_VALUE(name, maximum, shipped, help) int32_t name;
+  CAPI_OPTIONS(CAPI_OPTION_VALUE)
+#undef CAPI_OPTION_VALUE
 };
 
 // Reads the value bytes afresh from the records.

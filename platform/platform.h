@@ -124,9 +124,8 @@ class LastError {
   [[maybe_unused]] uint32_t value_ = 0;
 };
 
-#if !defined(_WIN32)
-inline LastError::~LastError() {}
-inline void LastError::Save() {}
-#endif
-
 }  // namespace platform
+
+#if !defined(_WIN32)
+#include "platform/last_error_posix.h"  // inline: an entry point saves it on every call
+#endif

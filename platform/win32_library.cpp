@@ -8,8 +8,8 @@
 
 #include "capi/module.h"
 #include "platform/library.h"
-#include "platform/module_file.h"
 #include "platform/platform.h"
+#include "platform/trace_module_search.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
 #define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
@@ -67,20 +67,20 @@ bool InSystemFolder(const wchar_t* name, wchar_t (&path)[kPathLength]) {
 // The installed library itself, unless it is a copy of this module: then (or when its
 // file cannot be read) nothing is loaded. The file stays open, shared for reading only,
 // until it is loaded, so that the file judged is the file loaded.
-HMODULE LoadInstalledLibrary(std::span<const std::string_view> ownMarks) {
+HMODULE LoadInstalledLibrary(std::span<const std::string_view> ownMarkers) {
   wchar_t path[kPathLength];
   if (!InSystemFolder(kLibraryName, path)) return nullptr;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  const ModuleFile kind =
-      KindOfModuleFile(ownMarks, [file](uint8_t* into, std::size_t most) -> long {
+  const LibraryKind kind =
+      KindOfLibrary(ownMarkers, [file](uint8_t* into, std::size_t most) -> long {
         DWORD got = 0;
         if (!ReadFile(file, into, static_cast<DWORD>(most), &got, nullptr)) return -1;
         return static_cast<long>(got);
       });
   HMODULE library = nullptr;
-  if (kind == ModuleFile::kOther) {
+  if (kind == LibraryKind::kOther) {
     library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
   CloseHandle(file);
@@ -94,18 +94,18 @@ bool Missing(const wchar_t* path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Whether [from, to) of this process holds none of `ownMarks`, read through the copy that
-// fails cleanly.
-bool MemoryLacksMarks(std::span<const std::string_view> ownMarks, const uint8_t* from,
-                      const uint8_t* to) {
-  const ModuleFile kind =
-      KindOfModuleFile(ownMarks, [&from, to](uint8_t* into, std::size_t most) -> long {
+// Whether [from, to) of this process holds none of the option records, read through the
+// copy that fails cleanly.
+bool MemoryLacksRecords(std::span<const std::string_view> ownMarkers, const uint8_t* from,
+                        const uint8_t* to) {
+  const LibraryKind kind =
+      KindOfLibrary(ownMarkers, [&from, to](uint8_t* into, std::size_t most) -> long {
         const std::size_t size = std::min(most, static_cast<std::size_t>(to - from));
         if (!ReadMemory(from, size, into)) return -1;
         from += size;
         return static_cast<long>(size);
       });
-  return kind == ModuleFile::kOther;
+  return kind == LibraryKind::kOther;
 }
 
 // Whether a loaded library may be forwarded to: neither this module itself (the loader
@@ -113,7 +113,7 @@ bool MemoryLacksMarks(std::span<const std::string_view> ownMarks, const uint8_t*
 // nor another trace module that loaded (one of another build or release: its image holds
 // the option records). Every readable part of the image is read; one that cannot be read
 // counts against it.
-bool Forwardable(HMODULE library, HMODULE self, std::span<const std::string_view> ownMarks) {
+bool Forwardable(HMODULE library, HMODULE self, std::span<const std::string_view> ownMarkers) {
   if (library == self) return false;
   const auto* base = reinterpret_cast<const uint8_t*>(library);
   MEMORY_BASIC_INFORMATION region;
@@ -121,7 +121,7 @@ bool Forwardable(HMODULE library, HMODULE self, std::span<const std::string_view
        VirtualQuery(at, &region, sizeof region) == sizeof region && region.AllocationBase == base;
        at += region.RegionSize) {
     if (Readable(at, region.RegionSize) &&
-        !MemoryLacksMarks(ownMarks, at, at + region.RegionSize)) {
+        !MemoryLacksRecords(ownMarkers, at, at + region.RegionSize)) {
       return false;
     }
   }
@@ -141,7 +141,7 @@ bool Forwardable(HMODULE library, HMODULE self, std::span<const std::string_view
 // is ever bound: one named C2032ORG.DLL refuses itself, the system's CAPI2032.DLL is
 // read first, and whatever was loaded, by any of the three ways, is let go again when
 // it is this module or another trace module.
-Module* LoadTarget(std::span<const std::string_view> ownMarks) {
+Module* LoadTarget(std::span<const std::string_view> ownMarkers) {
   const HMODULE self = ThisModule();
   wchar_t path[kPathLength];
   if (self == nullptr || !BesideThisModule(self, kTargetName, path)) return nullptr;
@@ -150,9 +150,9 @@ Module* LoadTarget(std::span<const std::string_view> ownMarks) {
     library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   } else {
     library = LoadLibraryExW(kTargetName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (library == nullptr) library = LoadInstalledLibrary(ownMarks);
+    if (library == nullptr) library = LoadInstalledLibrary(ownMarkers);
   }
-  if (library != nullptr && !Forwardable(library, self, ownMarks)) {
+  if (library != nullptr && !Forwardable(library, self, ownMarkers)) {
     FreeLibrary(library);
     library = nullptr;
   }

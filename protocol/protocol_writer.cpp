@@ -48,24 +48,24 @@ std::size_t Store(const char* text, std::size_t length, char* out, std::size_t r
 constexpr uint32_t kStates = 4;
 
 ProtocolWriter::ProtocolWriter(const char* path, const WriterSettings& settings)
-    : ProtocolFileName(path),
-      CloseProt(settings.CloseProt),
-      TranslateLineEnds(true),
-      NameWriters(settings.NameWriters),
-      LimitBytes(settings.RotatedPath != nullptr ? settings.LimitBytes : 0),
-      RotatedPath(settings.RotatedPath),
-      RecordLock(settings.LockBoundMs),
-      ProtocolStream(nullptr) {}
+    : protocol_file_name_(path),
+      close_prot_(settings.CloseProt),
+      translate_line_ends_(true),
+      name_writers_(settings.NameWriters),
+      limit_bytes_(settings.RotatedPath != nullptr ? settings.LimitBytes : 0),
+      rotated_path_(settings.RotatedPath),
+      record_lock_(settings.LockBoundMs),
+      protocol_stream_(nullptr) {}
 
 ProtocolWriter::ProtocolWriter(platform::File* file, bool translateLineEnds)
-    : ProtocolFileName(nullptr),
-      CloseProt(false),
-      TranslateLineEnds(translateLineEnds),
-      NameWriters(false),
-      LimitBytes(0),
-      RotatedPath(nullptr),
-      RecordLock(kLockBoundMs),
-      ProtocolStream(file) {}
+    : protocol_file_name_(nullptr),
+      close_prot_(false),
+      translate_line_ends_(translateLineEnds),
+      name_writers_(false),
+      limit_bytes_(0),
+      rotated_path_(nullptr),
+      record_lock_(kLockBoundMs),
+      protocol_stream_(file) {}
 
 ProtocolWriter::~ProtocolWriter() {
   CloseProtocol();
@@ -81,219 +81,220 @@ std::size_t ProtocolWriter::ComposeLostNote(uint32_t count, char (&out)[kLostNot
     char* At;
     bool Translate;
     std::size_t Used = 0;
-  } into(out, TranslateLineEnds);
+  } into(out, translate_line_ends_);
   TextBuilder note(into);
   note.Put("\n[");
   note.Decimal(count);
   note.Put(" records lost]");
-  if (NameWriters) PutContext(note, ThisThread());
+  if (name_writers_) PutContext(note, ThisThread());
   note.Put('\n');
   note.Flush();
   return into.Used;
 }
 
 void ProtocolWriter::NoteLost() {
-  if (Lost.load(std::memory_order_relaxed) == 0) return;
-  if (!CloseProt && ProtocolStream == nullptr) return;  // kept until the file opens
-  const uint32_t count = Lost.exchange(0, std::memory_order_relaxed);
+  if (lost_.load(std::memory_order_relaxed) == 0) return;
+  if (!close_prot_ && protocol_stream_ == nullptr) return;  // kept until the file opens
+  const uint32_t count = lost_.exchange(0, std::memory_order_relaxed);
   if (count == 0) return;
   char note[kLostNoteSize];
-  AppendStored(note, ComposeLostNote(count, note));
-  FinishedLost += count;
-  Finished.store(WriteUsed, std::memory_order_release);
+  ProtAppendStored(note, ComposeLostNote(count, note));
+  finished_lost_ += count;
+  finished_.store(write_used_, std::memory_order_release);
 }
 
 void ProtocolWriter::WriteFinished() {
-  const uint32_t finished = Finished.load(std::memory_order_relaxed);
+  const uint32_t finished = finished_.load(std::memory_order_relaxed);
   if (finished == 0) return;
   // In flight, no longer finished: the end of the process decides from the file's size
   // whether a thread stopped inside the write left them there.
   KeepUnderLimit(finished);
-  InFlightRecords = FinishedRecords + FinishedLost;
-  SizeBeforeWrite = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
-  InFlight.store(finished, std::memory_order_seq_cst);
-  Finished.store(0, std::memory_order_seq_cst);
+  in_flight_records_ = finished_records_ + finished_lost_;
+  size_before_write_ = protocol_stream_ != nullptr ? platform::SizeOf(protocol_stream_) : 0;
+  in_flight_.store(finished, std::memory_order_seq_cst);
+  finished_.store(0, std::memory_order_seq_cst);
   const bool written =
-      ProtocolStream != nullptr && platform::Write(ProtocolStream, WriteBuffer, finished);
-  InFlight.store(0, std::memory_order_seq_cst);
-  if (!written) CountLost(FinishedRecords + FinishedLost);
-  FinishedRecords = 0;
-  FinishedLost = 0;
-  std::memmove(WriteBuffer, WriteBuffer + finished, WriteUsed - finished);
-  WriteUsed -= finished;
+      protocol_stream_ != nullptr && platform::Write(protocol_stream_, write_buffer_, finished);
+  in_flight_.store(0, std::memory_order_seq_cst);
+  if (!written) CountLost(finished_records_ + finished_lost_);
+  finished_records_ = 0;
+  finished_lost_ = 0;
+  std::memmove(write_buffer_, write_buffer_ + finished, write_used_ - finished);
+  write_used_ -= finished;
 }
 
 void ProtocolWriter::MakeRoom(std::size_t need) {
-  if (kWriteBufferSize - WriteUsed >= need) return;
+  if (kWriteBufferSize - write_used_ >= need) return;
   // Whole records go first, so that a write never ends inside a record ...
   OpenProtocolForWrite();
   WriteFinished();
-  if (kWriteBufferSize - WriteUsed >= need) return;
+  if (kWriteBufferSize - write_used_ >= need) return;
   // ... unless this record alone outgrows the buffer: then its start is a part. A
   // part that does not reach the file takes the rest of the record with it.
-  if (!RecordBroken) {
-    KeepUnderLimit(WriteUsed);
-    RecordBroken =
-        ProtocolStream == nullptr || !platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
-    WritingParts = true;
+  if (!record_broken_) {
+    KeepUnderLimit(write_used_);
+    record_broken_ = protocol_stream_ == nullptr ||
+                     !platform::Write(protocol_stream_, write_buffer_, write_used_);
+    writing_parts_ = true;
   }
-  WriteUsed = 0;
+  write_used_ = 0;
 }
 
 void ProtocolWriter::KeepUnderLimit(std::size_t length) {
-  if (LimitBytes == 0 || WritingParts || ProtocolStream == nullptr) return;
-  if (!CloseProt && !platform::IsFileAt(ProtocolStream, ProtocolFileName)) Reopen();
-  if (ProtocolStream == nullptr) return;
-  const uint64_t size = platform::SizeOf(ProtocolStream);
-  if (size == 0 || size + length <= LimitBytes) return;
+  if (limit_bytes_ == 0 || writing_parts_ || protocol_stream_ == nullptr) return;
+  if (!close_prot_ && !platform::IsFileAt(protocol_stream_, protocol_file_name_)) Reopen();
+  if (protocol_stream_ == nullptr) return;
+  const uint64_t size = platform::SizeOf(protocol_stream_);
+  if (size == 0 || size + length <= limit_bytes_) return;
   // Refused, the file grows on, unless another process renamed it first.
-  if (platform::RenameOpen(ProtocolStream, ProtocolFileName, RotatedPath) ||
-      !platform::IsFileAt(ProtocolStream, ProtocolFileName)) {
+  if (platform::RenameOpen(protocol_stream_, protocol_file_name_, rotated_path_) ||
+      !platform::IsFileAt(protocol_stream_, protocol_file_name_)) {
     Reopen();
   }
 }
 
 void ProtocolWriter::Reopen() {
-  platform::Close(ProtocolStream);
-  ProtocolStream = platform::OpenAppend(ProtocolFileName, true);
+  platform::Close(protocol_stream_);
+  protocol_stream_ = platform::OpenAppend(protocol_file_name_, true);
 }
 
 void ProtocolWriter::ProtAppend(const char* text, std::size_t length) {
-  if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
+  if (!close_prot_ && protocol_stream_ == nullptr) return;  // dropped
   while (length > 0) {
     MakeRoom(2);  // a translated LF
     std::size_t consumed = 0;
-    WriteUsed +=
-        static_cast<uint32_t>(Store(text, length, WriteBuffer + WriteUsed,
-                                    kWriteBufferSize - WriteUsed, TranslateLineEnds, consumed));
+    write_used_ += static_cast<uint32_t>(Store(text, length, write_buffer_ + write_used_,
+                                               kWriteBufferSize - write_used_, translate_line_ends_,
+                                               consumed));
     text += consumed;
     length -= consumed;
   }
 }
 
-void ProtocolWriter::AppendStored(const char* text, std::size_t length) {
-  if (!CloseProt && ProtocolStream == nullptr) return;  // dropped
+void ProtocolWriter::ProtAppendStored(const char* text, std::size_t length) {
+  if (!close_prot_ && protocol_stream_ == nullptr) return;  // dropped
   while (length > 0) {
     MakeRoom(1);
-    const std::size_t room = kWriteBufferSize - WriteUsed;
+    const std::size_t room = kWriteBufferSize - write_used_;
     const std::size_t n = length < room ? length : room;
-    std::memcpy(WriteBuffer + WriteUsed, text, n);
-    WriteUsed += static_cast<uint32_t>(n);
+    std::memcpy(write_buffer_ + write_used_, text, n);
+    write_used_ += static_cast<uint32_t>(n);
     text += n;
     length -= n;
   }
 }
 
 void ProtocolWriter::FlushRecord() {
-  if (CloseProt) {
+  if (close_prot_) {
     OpenProtocolForWrite();
     // With the count of lost records before it, if one waits.
-    if (!RecordBroken) KeepUnderLimit(WriteUsed);
-    const bool written = !RecordBroken && ProtocolStream != nullptr &&
-                         platform::Write(ProtocolStream, WriteBuffer, WriteUsed);
-    if (!written) CountLost(1 + FinishedLost);
-    FinishedLost = 0;
-    Finished.store(0, std::memory_order_relaxed);
-    WriteUsed = 0;
+    if (!record_broken_) KeepUnderLimit(write_used_);
+    const bool written = !record_broken_ && protocol_stream_ != nullptr &&
+                         platform::Write(protocol_stream_, write_buffer_, write_used_);
+    if (!written) CountLost(1 + finished_lost_);
+    finished_lost_ = 0;
+    finished_.store(0, std::memory_order_relaxed);
+    write_used_ = 0;
     CloseProtocolAfterWrite();
-  } else if (RecordBroken || ProtocolStream == nullptr) {
-    WriteUsed = Finished.load(std::memory_order_relaxed);  // the tail of a record cut short
+  } else if (record_broken_ || protocol_stream_ == nullptr) {
+    write_used_ = finished_.load(std::memory_order_relaxed);  // the tail of a record cut short
     CountLost(1);
   } else {
-    FinishedRecords += 1;
-    Finished.store(WriteUsed, std::memory_order_release);
-    if (WritingParts) WriteFinished();  // the tail goes where the parts went
+    finished_records_ += 1;
+    finished_.store(write_used_, std::memory_order_release);
+    if (writing_parts_) WriteFinished();  // the tail goes where the parts went
   }
-  RecordBroken = false;
-  WritingParts = false;
+  record_broken_ = false;
+  writing_parts_ = false;
 }
 
 void ProtocolWriter::OpenProtocol() {
-  if (ProtocolStream != nullptr) return;
-  ProtocolStream = platform::OpenAppend(ProtocolFileName, LimitBytes != 0);
+  if (protocol_stream_ != nullptr) return;
+  protocol_stream_ = platform::OpenAppend(protocol_file_name_, limit_bytes_ != 0);
 }
 
 void ProtocolWriter::OpenProtocolForWrite() {
-  if (ProtocolStream != nullptr || !CloseProt) return;
-  ProtocolStream = platform::OpenAppend(ProtocolFileName, LimitBytes != 0);
+  if (protocol_stream_ != nullptr || !close_prot_) return;
+  protocol_stream_ = platform::OpenAppend(protocol_file_name_, limit_bytes_ != 0);
 }
 
 void ProtocolWriter::CloseProtocolAfterWrite() {
-  if (ProtocolStream == nullptr || !CloseProt) return;
-  platform::Close(ProtocolStream);
-  ProtocolStream = nullptr;
+  if (protocol_stream_ == nullptr || !close_prot_) return;
+  platform::Close(protocol_stream_);
+  protocol_stream_ = nullptr;
 }
 
 void ProtocolWriter::CloseProtocol() {
-  if (Lost.load(std::memory_order_relaxed) != 0) {
+  if (lost_.load(std::memory_order_relaxed) != 0) {
     OpenProtocolForWrite();
     NoteLost();
   }
   // Whole records only: a process that ends with ExitProcess stops its other threads
   // wherever they are, perhaps half way through a record.
   WriteFinished();
-  WriteUsed = 0;
-  RecordBroken = false;
-  if (ProtocolStream == nullptr) return;
-  platform::Close(ProtocolStream);
-  ProtocolStream = nullptr;
+  write_used_ = 0;
+  record_broken_ = false;
+  if (protocol_stream_ == nullptr) return;
+  platform::Close(protocol_stream_);
+  protocol_stream_ = nullptr;
 }
 
 void ProtocolWriter::WriteWaiting() {
-  if (CloseProt) return;
-  if (Finished.load(std::memory_order_relaxed) == 0 && Lost.load(std::memory_order_relaxed) == 0) {
+  if (close_prot_) return;
+  if (finished_.load(std::memory_order_relaxed) == 0 &&
+      lost_.load(std::memory_order_relaxed) == 0) {
     return;
   }
   if (!EnterLock()) return;
-  if (ProtocolStream == nullptr) {
+  if (protocol_stream_ == nullptr) {
     const uint32_t now = platform::TickCount();
-    if (now - LastOpenTry >= 1000) {
-      LastOpenTry = now;
+    if (now - last_open_try_ >= 1000) {
+      last_open_try_ = now;
       OpenProtocol();
     }
   }
   WriteHandedOver();
   NoteLost();
   WriteFinished();
-  RecordLock.Leave();
+  record_lock_.Leave();
 }
 
 // A thread that still holds the lock after the wait was stopped with it: it was
-// copying a record or writing, and Finished tells what is whole and not yet written.
+// copying a record or writing, and finished_ tells what is whole and not yet written.
 // The records handed over and not yet taken are whole as well.
 void ProtocolWriter::Abandon() {
   // No file is opened now: that takes the heap, which a stopped thread may hold. With
   // CloseProt the records handed over are dropped.
-  const bool entered = RecordLock.EnterWithin(100);
+  const bool entered = record_lock_.EnterWithin(100);
   SettleInFlight();
-  const uint32_t finished = Finished.load(std::memory_order_acquire);
-  if (ProtocolStream != nullptr && finished != 0) {
-    platform::Write(ProtocolStream, WriteBuffer, finished);
+  const uint32_t finished = finished_.load(std::memory_order_acquire);
+  if (protocol_stream_ != nullptr && finished != 0) {
+    platform::Write(protocol_stream_, write_buffer_, finished);
   }
-  for (HandOver& slot : HandedOver) {
+  for (HandOver& slot : handed_over_) {
     uint32_t word = slot.Word.load(std::memory_order_acquire);
     if (word % kStates != HandOver::kWaiting ||
         !slot.Word.compare_exchange_strong(word, word - HandOver::kWaiting + HandOver::kTaken,
                                            std::memory_order_acquire)) {
       continue;
     }
-    if (ProtocolStream != nullptr) platform::Write(ProtocolStream, slot.Text, slot.Length);
+    if (protocol_stream_ != nullptr) platform::Write(protocol_stream_, slot.Text, slot.Length);
   }
-  const uint32_t lost = Lost.exchange(0, std::memory_order_relaxed);
-  if (ProtocolStream != nullptr && lost != 0) {
+  const uint32_t lost = lost_.exchange(0, std::memory_order_relaxed);
+  if (protocol_stream_ != nullptr && lost != 0) {
     char note[kLostNoteSize];
-    platform::Write(ProtocolStream, note, ComposeLostNote(lost, note));
+    platform::Write(protocol_stream_, note, ComposeLostNote(lost, note));
   }
-  Finished.store(0, std::memory_order_relaxed);
-  WriteUsed = 0;
-  if (ProtocolStream != nullptr) platform::Close(ProtocolStream);
-  ProtocolStream = nullptr;
-  CloseProt = false;  // a thread not yet stopped has its records dropped
-  if (entered) RecordLock.Leave();
+  finished_.store(0, std::memory_order_relaxed);
+  write_used_ = 0;
+  if (protocol_stream_ != nullptr) platform::Close(protocol_stream_);
+  protocol_stream_ = nullptr;
+  close_prot_ = false;  // a thread not yet stopped has its records dropped
+  if (entered) record_lock_.Leave();
 }
 
 bool ProtocolWriter::EnterLock() {
-  switch (RecordLock.Enter()) {
+  switch (record_lock_.Enter()) {
     case platform::Lock::Entered::kYes:
       return true;
     case platform::Lock::Entered::kFromEndedHolder:
@@ -309,26 +310,26 @@ bool ProtocolWriter::EnterLock() {
 // it (then it is made now), made when the file has grown by it; otherwise it cannot be
 // told, and its records count as lost.
 void ProtocolWriter::SettleInFlight() {
-  const uint32_t inFlight = InFlight.load(std::memory_order_acquire);
+  const uint32_t inFlight = in_flight_.load(std::memory_order_acquire);
   if (inFlight == 0) return;
-  const uint64_t size = ProtocolStream != nullptr ? platform::SizeOf(ProtocolStream) : 0;
-  if (ProtocolStream != nullptr && size == SizeBeforeWrite) {
-    if (!platform::Write(ProtocolStream, WriteBuffer, inFlight)) CountLost(InFlightRecords);
-  } else if (ProtocolStream == nullptr || size < SizeBeforeWrite + inFlight) {
-    CountLost(InFlightRecords);
+  const uint64_t size = protocol_stream_ != nullptr ? platform::SizeOf(protocol_stream_) : 0;
+  if (protocol_stream_ != nullptr && size == size_before_write_) {
+    if (!platform::Write(protocol_stream_, write_buffer_, inFlight)) CountLost(in_flight_records_);
+  } else if (protocol_stream_ == nullptr || size < size_before_write_ + inFlight) {
+    CountLost(in_flight_records_);
   }
-  InFlight.store(0, std::memory_order_relaxed);
+  in_flight_.store(0, std::memory_order_relaxed);
 }
 
 void ProtocolWriter::RecoverFromEndedHolder() {
   SettleInFlight();
-  WriteUsed = Finished.load(std::memory_order_relaxed);
-  if (WriteUsed == 0) FinishedRecords = FinishedLost = 0;
-  RecordBroken = false;
+  write_used_ = finished_.load(std::memory_order_relaxed);
+  if (write_used_ == 0) finished_records_ = finished_lost_ = 0;
+  record_broken_ = false;
   // With CloseProt the holder may have closed the file already: its handle is never used
   // again (it may belong to another file by now), and one left open is the price.
-  if (CloseProt) ProtocolStream = nullptr;
-  for (HandOver& slot : HandedOver) {
+  if (close_prot_) protocol_stream_ = nullptr;
+  for (HandOver& slot : handed_over_) {
     const uint32_t word = slot.Word.load(std::memory_order_relaxed);
     if (word % kStates == HandOver::kTaken) {
       slot.Word.store(word - HandOver::kTaken + HandOver::kWaiting, std::memory_order_relaxed);
@@ -338,7 +339,7 @@ void ProtocolWriter::RecoverFromEndedHolder() {
 }
 
 void ProtocolWriter::WriteHandedOver() {
-  for (HandOver& slot : HandedOver) {
+  for (HandOver& slot : handed_over_) {
     uint32_t word = slot.Word.load(std::memory_order_relaxed);
     if (word % kStates != HandOver::kWaiting) continue;
     if (!slot.Word.compare_exchange_strong(word, word - HandOver::kWaiting + HandOver::kTaken,
@@ -346,7 +347,7 @@ void ProtocolWriter::WriteHandedOver() {
       continue;
     }
     NoteLost();
-    AppendStored(slot.Text, slot.Length);
+    ProtAppendStored(slot.Text, slot.Length);
     FlushRecord();
     // The next turn: its thread goes on.
     slot.Word.store((word / kStates + 1) * kStates + HandOver::kFree, std::memory_order_release);
@@ -357,13 +358,13 @@ void ProtocolWriter::WriteHandedOver() {
 // that a little, then for the lock itself (its holder may be writing to the file), and
 // stays handed over meanwhile, so that the end of the process finds it too.
 void ProtocolWriter::Commit(Record& record) {
-  if (!RecordLock.TryEnter()) {
+  if (!record_lock_.TryEnter()) {
     HandOver* slot = nullptr;
     uint32_t turn = 0;
     // A slot found from where the record lies, so that threads seldom meet in one.
     const std::size_t start = reinterpret_cast<uintptr_t>(&record) / 4096 % kHandOverSlots;
     for (std::size_t i = 0; i < kHandOverSlots && slot == nullptr; ++i) {
-      HandOver& candidate = HandedOver[(start + i) % kHandOverSlots];
+      HandOver& candidate = handed_over_[(start + i) % kHandOverSlots];
       uint32_t word = candidate.Word.load(std::memory_order_relaxed);
       if (word % kStates == HandOver::kFree &&
           candidate.Word.compare_exchange_strong(word, word - HandOver::kFree + HandOver::kFilling,
@@ -380,7 +381,7 @@ void ProtocolWriter::Commit(Record& record) {
       slot->Word.store(turn * kStates + HandOver::kWaiting, std::memory_order_release);
       for (uint32_t spin = 0; !locked && spin < kHandOverSpins; ++spin) {
         if (slot->Word.load(std::memory_order_acquire) / kStates != turn) return;  // written
-        locked = spin % 32 == 0 && RecordLock.TryEnter();
+        locked = spin % 32 == 0 && record_lock_.TryEnter();
         Relax();
       }
     }
@@ -394,15 +395,15 @@ void ProtocolWriter::Commit(Record& record) {
       return;
     }
     if (!mine) {
-      RecordLock.Leave();  // the holder before wrote it
+      record_lock_.Leave();  // the holder before wrote it
       return;
     }
   }
   NoteLost();
-  AppendStored(record.private_, record.stored_);
+  ProtAppendStored(record.private_, record.stored_);
   FlushRecord();
   WriteHandedOver();
-  RecordLock.Leave();
+  record_lock_.Leave();
 }
 
 ProtocolWriter::Record::~Record() {
@@ -417,7 +418,7 @@ ProtocolWriter::Record::~Record() {
   }
   writer_.FlushRecord();
   writer_.WriteHandedOver();
-  writer_.RecordLock.Leave();
+  writer_.record_lock_.Leave();
 }
 
 void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
@@ -425,7 +426,7 @@ void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
   if (!locked_) {
     std::size_t consumed = 0;
     stored_ += Store(text, length, private_ + stored_, kPrivateSize - stored_,
-                     writer_.TranslateLineEnds, consumed);
+                     writer_.translate_line_ends_, consumed);
     if (consumed == length) return;
     // Too long to compose on its own: from here on straight into the write buffer.
     if (!writer_.EnterLock()) {
@@ -434,7 +435,7 @@ void ProtocolWriter::Record::Take(const char* text, std::size_t length) {
     }
     locked_ = true;
     writer_.NoteLost();
-    writer_.AppendStored(private_, stored_);
+    writer_.ProtAppendStored(private_, stored_);
     text += consumed;
     length -= consumed;
   }

@@ -58,7 +58,7 @@ class ProtocolWriter {
   // perhaps inside a record: writes every record that was finished, closes the file,
   // and drops whatever comes after.
   void Abandon();
-  bool IsOpen() const { return ProtocolStream != nullptr; }
+  bool IsOpen() const { return protocol_stream_ != nullptr; }
 
   class Record;
 
@@ -66,7 +66,7 @@ class ProtocolWriter {
   // Text for the record being copied, LF as CR LF where the file wants it.
   void ProtAppend(const char* text, std::size_t length);
   // The same for text whose line ends are already as the file wants them.
-  void AppendStored(const char* text, std::size_t length);
+  void ProtAppendStored(const char* text, std::size_t length);
   // With the lock held, before a record is copied: the count of the records lost since
   // the last one written goes first, as a record of its own.
   void NoteLost();
@@ -96,49 +96,49 @@ class ProtocolWriter {
   void Commit(Record& record);
   // With the lock held: copies and writes the records handed over meanwhile.
   void WriteHandedOver();
-  void CountLost(uint32_t records) { Lost.fetch_add(records, std::memory_order_relaxed); }
+  void CountLost(uint32_t records) { lost_.fetch_add(records, std::memory_order_relaxed); }
   // "\n[N records lost]", with the writer's context if it names it, as stored.
   static constexpr std::size_t kLostNoteSize = 96;
   std::size_t ComposeLostNote(uint32_t count, char (&out)[kLostNoteSize]) const;
 
   // Set once; read by the holder of the record lock.
-  const char* ProtocolFileName;
-  bool CloseProt;
-  bool TranslateLineEnds;
-  bool NameWriters;
-  uint64_t LimitBytes;
-  const char* RotatedPath;
+  const char* protocol_file_name_;
+  bool close_prot_;
+  bool translate_line_ends_;
+  bool name_writers_;
+  uint64_t limit_bytes_;
+  const char* rotated_path_;
   // Threads waiting for the record lock watch it: what every call reads and what
   // the holder writes for each record stay off its cache lines.
-  [[maybe_unused]] char BeforeLock[kCacheLine];
+  [[maybe_unused]] char before_lock_[kCacheLine];
   // Held while a record is copied into the write buffer and written.
-  platform::Lock RecordLock;
-  [[maybe_unused]] char AfterLock[kCacheLine];
-  platform::File* ProtocolStream;  // null while the file is closed
-  // WriteBuffer[0, Finished) holds whole records waiting for the file (CloseProt 0);
-  // [Finished, WriteUsed) the record being copied. Finished is set once a record is
+  platform::Lock record_lock_;
+  [[maybe_unused]] char after_lock_[kCacheLine];
+  platform::File* protocol_stream_;  // null while the file is closed
+  // write_buffer_[0, finished_) holds whole records waiting for the file (CloseProt 0);
+  // [finished_, write_used_) the record being copied. finished_ is set once a record is
   // complete and cleared before whole records are handed to the file, so that the end
   // of the process finds in it what is finished and not yet written, whatever the
   // holder of the lock was doing when it was stopped.
-  std::atomic<uint32_t> Finished{0};
-  uint32_t WriteUsed = 0;
+  std::atomic<uint32_t> finished_{0};
+  uint32_t write_used_ = 0;
   // While whole records are being written: how many bytes (at the front of the buffer),
   // the records they stand for and the file's size before, so that the end of the
   // process can tell whether a thread stopped inside that write left them in the file.
-  std::atomic<uint32_t> InFlight{0};
-  uint32_t InFlightRecords = 0;
-  uint64_t SizeBeforeWrite = 0;
-  // What [0, Finished) stands for: the records in it, and the records that the counts
+  std::atomic<uint32_t> in_flight_{0};
+  uint32_t in_flight_records_ = 0;
+  uint64_t size_before_write_ = 0;
+  // What [0, finished_) stands for: the records in it, and the records that the counts
   // of lost records in it report; lost too when its write fails.
-  uint32_t FinishedRecords = 0;
-  uint32_t FinishedLost = 0;
+  uint32_t finished_records_ = 0;
+  uint32_t finished_lost_ = 0;
   // A part of the record being copied did not reach the file: the rest is dropped.
-  bool RecordBroken = false;
+  bool record_broken_ = false;
   // Parts of the record being copied are in the file: the rest goes to the same file.
-  bool WritingParts = false;
+  bool writing_parts_ = false;
   // Records dropped and not yet reported in the file.
-  std::atomic<uint32_t> Lost{0};
-  uint32_t LastOpenTry = 0;  // tick of the last try to open a file that would not open
+  std::atomic<uint32_t> lost_{0};
+  uint32_t last_open_try_ = 0;  // tick of the last try to open a file that would not open
   // Records whose threads found the lock held wait here, copied, for its holder to write
   // them, so that the lock changes hands less often than records are written. A slot's
   // word holds its state in the low bits and its turn above them; the turn moves on when
@@ -154,8 +154,8 @@ class ProtocolWriter {
     uint32_t Length = 0;
     char Text[kHandOverText];
   };
-  HandOver HandedOver[kHandOverSlots];
-  char WriteBuffer[kWriteBufferSize];
+  HandOver handed_over_[kHandOverSlots];
+  char write_buffer_[kWriteBufferSize];
 };
 
 // Composes one record and commits it when the scope ends. The text is composed on

@@ -9,55 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "capi/results.h"
-#include "testing/sim_capi/capi_message.h"
+#include "capi/entry_points.h"
+#include "testing/support/capi_message.h"
+#include "testing/support/resolve_exports.h"
 
 namespace {
-
-using RegisterFn = DWORD(WINAPI*)(DWORD, DWORD, DWORD, DWORD, DWORD*);
-using ApplIdFn = DWORD(WINAPI*)(DWORD);
-using PutMessageFn = DWORD(WINAPI*)(DWORD, void*);
-using GetMessageFn = DWORD(WINAPI*)(DWORD, void**);
-using TextFn = DWORD(WINAPI*)(char*);
-using VersionFn = DWORD(WINAPI*)(DWORD*, DWORD*, DWORD*, DWORD*);
-using ProfileFn = DWORD(WINAPI*)(void*, DWORD);
-using InstalledFn = DWORD(WINAPI*)();
-
-struct Capi {
-  RegisterFn Register;
-  ApplIdFn Release;
-  PutMessageFn PutMessage;
-  GetMessageFn GetMessage;
-  ApplIdFn WaitForSignal;
-  TextFn GetManufacturer;
-  VersionFn GetVersion;
-  TextFn GetSerialNumber;
-  ProfileFn GetProfile;
-  InstalledFn Installed;
-};
-
-template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& fn) {
-  FARPROC address = GetProcAddress(module, name);
-  if (address == nullptr) std::fprintf(stderr, "demo: %s is missing\n", name);
-  static_assert(sizeof fn == sizeof address);
-  std::memcpy(&fn, &address, sizeof fn);
-  return address != nullptr;
-}
-
-bool Load(HMODULE module, Capi& capi) {
-  bool ok = Resolve(module, "CAPI_REGISTER", capi.Register);
-  ok &= Resolve(module, "CAPI_RELEASE", capi.Release);
-  ok &= Resolve(module, "CAPI_PUT_MESSAGE", capi.PutMessage);
-  ok &= Resolve(module, "CAPI_GET_MESSAGE", capi.GetMessage);
-  ok &= Resolve(module, "CAPI_WAIT_FOR_SIGNAL", capi.WaitForSignal);
-  ok &= Resolve(module, "CAPI_GET_MANUFACTURER", capi.GetManufacturer);
-  ok &= Resolve(module, "CAPI_GET_VERSION", capi.GetVersion);
-  ok &= Resolve(module, "CAPI_GET_SERIAL_NUMBER", capi.GetSerialNumber);
-  ok &= Resolve(module, "CAPI_GET_PROFILE", capi.GetProfile);
-  ok &= Resolve(module, "CAPI_INSTALLED", capi.Installed);
-  return ok;
-}
 
 // The digits of a party number struct: after the type byte, and for a calling
 // party also after the presentation byte.
@@ -70,11 +26,11 @@ std::string Digits(const uint8_t* number, std::size_t skip) {
 
 class Call {
  public:
-  Call(const Capi& capi, DWORD applId) : capi_(capi), applId_(applId) {}
+  Call(const capi::TargetEntryPoints& capi, uint32_t applId) : capi_(capi), applId_(applId) {}
 
   bool Send(capi::Message message) {
-    const DWORD result = capi_.PutMessage(applId_, message.get());
-    if (result != 0) std::printf("demo: CAPI_PUT_MESSAGE failed with 0x%04lX\n", result);
+    const uint32_t result = capi::CodeOf(capi_.CAPI_PUT_MESSAGE(applId_, message.get()));
+    if (result != 0) std::printf("demo: CAPI_PUT_MESSAGE failed with 0x%04X\n", result);
     return result == 0;
   }
 
@@ -166,48 +122,48 @@ class Call {
  private:
   static constexpr char kAnswer[] = "Hello back\r\n";
 
-  const Capi& capi_;
-  DWORD applId_;
+  const capi::TargetEntryPoints& capi_;
+  uint32_t applId_;
   uint16_t next_ = 1;
   bool finished_ = false;
 };
 
-int Run(const Capi& capi) {
-  std::printf("demo: CAPI_INSTALLED %s\n", capi.Installed() == 0 ? "yes" : "no");
+int Run(const capi::TargetEntryPoints& capi) {
+  std::printf("demo: CAPI_INSTALLED %s\n", capi::CodeOf(capi.CAPI_INSTALLED()) == 0 ? "yes" : "no");
   char manufacturer[64] = {};
-  capi.GetManufacturer(manufacturer);
-  DWORD version[4] = {};
-  capi.GetVersion(&version[0], &version[1], &version[2], &version[3]);
+  capi.CAPI_GET_MANUFACTURER(manufacturer);
+  uint32_t version[4] = {};
+  capi.CAPI_GET_VERSION(&version[0], &version[1], &version[2], &version[3]);
   char serial[8] = {};
-  capi.GetSerialNumber(serial);
+  capi.CAPI_GET_SERIAL_NUMBER(serial);
   uint8_t profile[64] = {};
-  capi.GetProfile(profile, 0);
-  std::printf("demo: %.63s, CAPI %lu.%lu, serial %.7s, %u controller(s)\n", manufacturer,
-              version[0], version[1], serial, capi::Word(profile));
+  capi.CAPI_GET_PROFILE(profile, 0);
+  std::printf("demo: %.63s, CAPI %u.%u, serial %.7s, %u controller(s)\n", manufacturer, version[0],
+              version[1], serial, capi::Word(profile));
 
-  DWORD applId = 0;
-  const DWORD registered = capi.Register(3072, 2, 7, 2048, &applId);
+  uint32_t applId = 0;
+  const uint32_t registered = capi::CodeOf(capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId));
   if (registered != 0) {
-    std::printf("demo: CAPI_REGISTER failed with 0x%04lX\n", registered);
+    std::printf("demo: CAPI_REGISTER failed with 0x%04X\n", registered);
     return 1;
   }
-  std::printf("demo: registered as application %lu\n", applId);
+  std::printf("demo: registered as application %u\n", applId);
 
   Call call(capi, applId);
   bool going = call.Listen();
   int idle = 0;
   while (going && idle < 100) {
-    capi.WaitForSignal(applId);
+    capi.CAPI_WAIT_FOR_SIGNAL(applId);
     void* message = nullptr;
-    const DWORD result = capi.GetMessage(applId, &message);
+    const uint32_t result = capi::CodeOf(capi.CAPI_GET_MESSAGE(applId, &message));
     if (result == capi::kQueueEmpty) {
       ++idle;
       continue;
     }
     going = result == 0 && call.Handle(static_cast<const uint8_t*>(message));
   }
-  capi.Release(applId);
-  std::printf("demo: released application %lu\n", applId);
+  capi.CAPI_RELEASE(applId);
+  std::printf("demo: released application %u\n", applId);
   return call.finished() ? 0 : 1;
 }
 
@@ -220,8 +176,10 @@ int main() {
     std::fprintf(stderr, "demo: %s could not be loaded (error %lu)\n", library, GetLastError());
     return 1;
   }
-  Capi capi{};
-  const int status = Load(module, capi) ? Run(capi) : 1;
+  const capi::TargetEntryPoints capi = support::ResolveEntryPoints(module);
+  const bool complete = support::ExportsEveryEntryPoint(capi);
+  if (!complete) std::fprintf(stderr, "demo: %s lacks a CAPI entry point\n", library);
+  const int status = complete ? Run(capi) : 1;
   FreeLibrary(module);
   return status;
 }

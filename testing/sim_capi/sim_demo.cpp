@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "testing/sim_capi/capi_message.h"
+#include "testing/support/capi_message.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_demo.h"
+#include "testing/support/capi_message.h"
 
 namespace {
 

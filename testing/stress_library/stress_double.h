@@ -51,7 +51,7 @@ constexpr uint32_t kNullMessageApplId = 0xFFFF;
 CAPI_ENTRY_POINTS(CAPI_STRESS_ENTRY)
 #undef CAPI_STRESS_ENTRY
 
-// The names that the partial library (partial.def) lacks.
+// The names that the partial library lacks (its build reads them from here).
 inline constexpr capi::Entry kPartialLacks[] = {
     capi::Entry::CAPI_PUT_MESSAGE, capi::Entry::CAPI_GET_PROFILE, capi::Entry::CAPI_INSTALLED,
     capi::Entry::CAPI_MANUFACTURER};

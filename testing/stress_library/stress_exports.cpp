@@ -1,5 +1,5 @@
-// The exports of the stress C2032ORG.DLL; the .def file of each variant picks which
-// of the eleven names it carries. The DLL has no C runtime: this is its entry.
+// The exports of the stress C2032ORG.DLL; the export definition of each variant picks
+// which of the eleven names it carries. The DLL has no C runtime: this is its entry.
 #include <windows.h>
 
 #include "testing/stress_library/stress_double.h"

@@ -24,7 +24,7 @@ std::vector<uint8_t> DataB3Ind(uint32_t data, uint16_t dataLength) {
 }
 
 std::string Traced(const std::vector<uint8_t>& message) {
-  return Rendered([&](protocol::TextBuilder& out) {
+  return support::Composed([&](protocol::TextBuilder& out) {
     decoder::RenderMessage(out, message.data(), static_cast<uint32_t>(message.size()), kTicks, 2,
                            decoder::CallerMemory());
   });
@@ -105,7 +105,7 @@ TEST(CallerMemoryFreed, DumpEndsWhereTheBlockCouldNoLongerBeRead) {
   EXPECT_EQ(of, count);
   EXPECT_GE(shown, 1u);
   EXPECT_LE(shown, pages.PageSize());  // no byte of a freed page
-  const std::string dumped = Rendered(
+  const std::string dumped = support::Composed(
       [&](protocol::TextBuilder& expected) { decoder::DumpBytes(expected, copy.data(), shown); });
   EXPECT_EQ(text.substr(at + start.size(), cut - at - start.size()), dumped);
   EXPECT_NE(text.find("\n  DataLength                      = 0x", cut), std::string::npos);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/support/whole_file.h"
 #include "tests/decoder/trace_capture.h"
 #include "tools/capi-decode/hex_reader.h"
 
@@ -21,10 +22,7 @@ struct Outcome {
   std::string Err;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using support::ReadWholeFile;
 
 class CapiDecode : public ::testing::Test {
  protected:
@@ -49,7 +47,7 @@ class CapiDecode : public ::testing::Test {
         std::string(CAPI_DECODE_PATH) + " " + arguments + " >" + out + " 2>" + err;
     if (input != nullptr) command += " <" + File("in", *input);
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
   }
 
   std::string dir_;

@@ -51,7 +51,7 @@ std::vector<uint8_t> DataB3(uint8_t subcommand, uint16_t length, uint64_t data64
 
 std::string Render(const std::vector<uint8_t>& message, int32_t traceData, capi::Abi abi) {
   const uint32_t length = capi::LengthOf(message.data());
-  return Rendered([&](protocol::TextBuilder& out) {
+  return support::Composed([&](protocol::TextBuilder& out) {
     decoder::RenderMessage(out, message.data(), length, kTicks, traceData,
                            decoder::DataSource{BlockReadable, BlockCopy, nullptr}, abi);
   });

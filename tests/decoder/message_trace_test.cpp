@@ -9,6 +9,7 @@
 
 #include "decoder/message_trace.h"
 #include "protocol/protocol_writer.h"
+#include "testing/support/whole_file.h"
 #include "tests/decoder/trace_capture.h"
 
 namespace {
@@ -66,14 +67,13 @@ TEST(TraceMessage, FileGetsCrLf) {
   std::remove(path.c_str());
   const std::vector<uint8_t> message = Hex("0c 00 01 00 03 83 02 00 01 01 00 00");
   {
-    auto writer = std::make_unique<protocol::ProtocolWriter>(path.c_str(), protocol::WriterSettings{});
+    auto writer =
+        std::make_unique<protocol::ProtocolWriter>(path.c_str(), protocol::WriterSettings{});
     writer->OpenProtocol();
     decoder::TraceMessage(*writer, message.data(), 12, kTicks, 1,
                           decoder::DataSource{nullptr, nullptr, nullptr});
   }
-  std::ifstream in(path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
+  const std::string text = support::ReadWholeFile(path);
   std::remove(path.c_str());
   EXPECT_EQ(text,
             "\r\nCONNECT_ACTIVE_RESP        ID=001 #0x0002 LEN=0012     01:02:03:45\r\n"

@@ -17,7 +17,7 @@ struct RenderCase {
 };
 
 std::string DumpOf(const std::vector<uint8_t>& bytes) {
-  return Rendered([&](protocol::TextBuilder& out) {
+  return support::Composed([&](protocol::TextBuilder& out) {
     decoder::DumpBytes(out, bytes.data(), static_cast<uint32_t>(bytes.size()));
   });
 }
@@ -66,7 +66,8 @@ class DumpStructExample : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(DumpStructExample, Text) {
   const std::vector<uint8_t> bytes = Hex(GetParam().Bytes);
-  EXPECT_EQ(Rendered([&](protocol::TextBuilder& out) { decoder::DumpStruct(out, bytes.data()); }),
+  EXPECT_EQ(support::Composed(
+                [&](protocol::TextBuilder& out) { decoder::DumpStruct(out, bytes.data()); }),
             GetParam().Text);
 }
 
@@ -109,7 +110,7 @@ TEST(ByteDump, PiecesRenderAsTheWhole) {
   std::vector<uint8_t> bytes(5000);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() % 3 == 0 ? 'x' : generator());
   for (std::size_t piece : {1u, 2u, 255u, 256u, 2048u}) {
-    const std::string text = Rendered([&](protocol::TextBuilder& out) {
+    const std::string text = support::Composed([&](protocol::TextBuilder& out) {
       decoder::ByteDump dump(out);
       for (std::size_t at = 0; at < bytes.size(); at += piece) {
         dump.Add(bytes.data() + at, static_cast<uint32_t>(std::min(piece, bytes.size() - at)));

@@ -2,19 +2,7 @@
 
 #include "capi/message.h"
 #include "decoder/message_trace.h"
-
-namespace {
-
-class StringSink : public protocol::TextSink {
- public:
-  void Take(const char* text, std::size_t length) override { text_.append(text, length); }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-}  // namespace
+#include "testing/support/string_sink.h"
 
 std::vector<uint8_t> Hex(const std::string& text) {
   std::vector<uint8_t> bytes;
@@ -28,14 +16,6 @@ std::vector<uint8_t> Hex(const std::string& text) {
   return bytes;
 }
 
-std::string Rendered(const std::function<void(protocol::TextBuilder&)>& render) {
-  StringSink sink;
-  protocol::TextBuilder out(sink);
-  render(out);
-  out.Flush();
-  return sink.Text();
-}
-
 std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, uint32_t ticks,
                        const std::vector<uint8_t>* data, capi::Abi abi) {
   if (decoder::LeftOut(traceData, message.data())) return "";
@@ -43,7 +23,7 @@ std::string TraceBlock(const std::vector<uint8_t>& message, int32_t traceData, u
   const uint32_t size = static_cast<uint32_t>(message.size());
   const decoder::GivenData given{data != nullptr ? data->data() : nullptr,
                                  data != nullptr ? data->size() : 0};
-  return Rendered([&](protocol::TextBuilder& out) {
+  return support::Composed([&](protocol::TextBuilder& out) {
     decoder::RenderMessage(out, message.data(), length < size ? length : size, ticks, traceData,
                            decoder::FromGiven(given), abi);
   });

@@ -185,8 +185,8 @@ TEST(DataDump, LongBlockWholeOrNotAtAll) {
   message[16] = 5000 & 0xFF, message[17] = 5000 >> 8;
   std::vector<uint8_t> data(5000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 % 256);
-  const std::string whole =
-      Rendered([&](protocol::TextBuilder& out) { decoder::DumpBytes(out, data.data(), 5000); });
+  const std::string whole = support::Composed(
+      [&](protocol::TextBuilder& out) { decoder::DumpBytes(out, data.data(), 5000); });
   EXPECT_NE(TraceBlock(message, 2, kTicks, &data).find("= " + whole + "\n"), std::string::npos);
   data.pop_back();
   EXPECT_NE(TraceBlock(message, 2, kTicks, &data).find("= [unreadable: 5000 bytes at 0x412a30]\n"),

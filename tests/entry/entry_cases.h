@@ -15,29 +15,22 @@
 #include <vector>
 
 #include "capi/entry_points.h"
-#include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
+#include "testing/support/capi_message.h"
+#include "testing/support/stored_text.h"
 #include "tests/entry/context_check.h"
 
 namespace entry {
 
-// What an application reaches: the eleven entry points of CAPI2032.dll, and the
-// library behind them.
-struct World {
+// The module as a test installs it: the eleven entry points of CAPI2032.dll as an
+// application reaches them, and the script and queue of the simulated library behind them.
+struct Installation {
   capi::TargetEntryPoints capi;
   SimScript* script;
   SimQueueMessageFn queue;
 };
 
-// The text as the protocol file stores it: every LF as CR LF.
-inline std::string Stored(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using support::Stored;
 
 // Message blocks carry the tick count: each time stamp becomes "hh:mm:ss:cc".
 inline std::string MaskTimes(const std::string& text) {
@@ -110,7 +103,7 @@ inline capi::Argument Address(const void* p) {
 struct RecordCase {
   const char* name;
   // Scripts the library, calls, and checks what the library was handed.
-  capi::Result (*call)(const World& w);
+  capi::Result (*call)(const Installation& in);
   capi::Result result;
   const char* protocol;  // LF line ends, time stamps masked
 };
@@ -118,12 +111,12 @@ struct RecordCase {
 // With the stored options: TraceAll 1, TraceData 1, CloseProt 1.
 inline const RecordCase kRecordCases[] = {
     {"Register",
-     [](const World& w) {
-       w.script->ApplID = 42;
+     [](const Installation& in) {
+       in.script->ApplID = 42;
        uint32_t applId = 0;
-       const capi::Result result = w.capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
+       const capi::Result result = in.capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
        const capi::Argument seen[5] = {3072, 2, 7, 2048, Address(&applId)};
-       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(in.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
        EXPECT_EQ(applId, 42u);
        return result;
      },
@@ -131,50 +124,50 @@ inline const RecordCase kRecordCases[] = {
      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
      "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 42\n"},
     {"RegisterFailingStillReadsTheApplId",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_REGISTER] = 0x1004;
-       w.script->FillApplID = 0;
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_REGISTER] = 0x1004;
+       in.script->FillApplID = 0;
        uint32_t applId = 9;
-       return w.capi.CAPI_REGISTER(1024, 1, 1, 128, &applId);
+       return in.capi.CAPI_REGISTER(1024, 1, 1, 128, &applId);
      },
      0x1004,
      "\nCAPI_REGISTER: 0x1004\nMessageBufferSize 1024\nmaxLogicalConnection 1\n"
      "maxBDataBlocks 1\nmaxBDataLen 128\nApplID 9\n"},
     {"Release",
-     [](const World& w) {
-       const capi::Result result = w.capi.CAPI_RELEASE(3);
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_RELEASE][0], 3u);
+     [](const Installation& in) {
+       const capi::Result result = in.capi.CAPI_RELEASE(3);
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_RELEASE][0], 3u);
        return result;
      },
      0, "\nCAPI_RELEASE: 0x0000\nApplID 3\n"},
     {"ResultWiderThan16Bits",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_RELEASE] = 0x12345;
-       return w.capi.CAPI_RELEASE(1);
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_RELEASE] = 0x12345;
+       return in.capi.CAPI_RELEASE(1);
      },
      0x12345, "\nCAPI_RELEASE: 0x12345\nApplID 1\n"},
     {"PutMessageRecordThenBlock",
-     [](const World& w) {
+     [](const Installation& in) {
        capi::Message m = ConnectReq();
-       const capi::Result result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_PUT_MESSAGE][1], Address(m.get()));
+       const capi::Result result = in.capi.CAPI_PUT_MESSAGE(1, m.get());
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_PUT_MESSAGE][1], Address(m.get()));
        return result;
      },
      0, "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
     {"PutMessageFailedHasNoBlock",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = 0x1101;
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = 0x1101;
        capi::Message m = ConnectReq();
-       return w.capi.CAPI_PUT_MESSAGE(1, m.get());
+       return in.capi.CAPI_PUT_MESSAGE(1, m.get());
      },
      0x1101, "\nCAPI_PUT_MESSAGE: 0x1101\nApplID 1\n"},
     {"GetMessageRecordThenBlock",
-     [](const World& w) {
-       w.queue(DisconnectInd().data());
+     [](const Installation& in) {
+       in.queue(DisconnectInd().data());
        void* message = nullptr;
-       const capi::Result result = w.capi.CAPI_GET_MESSAGE(1, &message);
+       const capi::Result result = in.capi.CAPI_GET_MESSAGE(1, &message);
        EXPECT_NE(message, nullptr);
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MESSAGE][1], Address(&message));
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_GET_MESSAGE][1], Address(&message));
        return result;
      },
      0,
@@ -183,105 +176,105 @@ inline const RecordCase kRecordCases[] = {
      "  Controller/PLCI/NCCI            = 0x101\n"
      "  Reason                          = 0x3490\n"},
     {"GetMessageFailedLeavesTheReferenceUnread",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_GET_MESSAGE] = 0x1101;
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_GET_MESSAGE] = 0x1101;
        void* message = reinterpret_cast<void*>(1);  // would fault if decoded
-       return w.capi.CAPI_GET_MESSAGE(2, &message);
+       return in.capi.CAPI_GET_MESSAGE(2, &message);
      },
      0x1101, "\nCAPI_GET_MESSAGE: 0x1101\nApplID 2\n"},
     {"GetMessageWithoutReference",
-     [](const World& w) {
-       w.queue(DisconnectInd().data());
-       return w.capi.CAPI_GET_MESSAGE(1, nullptr);
+     [](const Installation& in) {
+       in.queue(DisconnectInd().data());
+       return in.capi.CAPI_GET_MESSAGE(1, nullptr);
      },
      0, "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"},
     {"GetMessageYieldingNull",
-     [](const World& w) {
-       w.queue(DisconnectInd().data());
-       w.script->HandOutNull = 1;
+     [](const Installation& in) {
+       in.queue(DisconnectInd().data());
+       in.script->HandOutNull = 1;
        void* message = reinterpret_cast<void*>(1);
-       const capi::Result result = w.capi.CAPI_GET_MESSAGE(1, &message);
+       const capi::Result result = in.capi.CAPI_GET_MESSAGE(1, &message);
        EXPECT_EQ(message, nullptr);
        return result;
      },
      0, "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n"},
     {"WaitForSignal",
-     [](const World& w) {
-       const capi::Result result = w.capi.CAPI_WAIT_FOR_SIGNAL(4);
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], 4u);
+     [](const Installation& in) {
+       const capi::Result result = in.capi.CAPI_WAIT_FOR_SIGNAL(4);
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], 4u);
        return result;
      },
      0, "\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 4\n"},
     {"GetManufacturer",
-     [](const World& w) {
+     [](const Installation& in) {
        char buffer[64];
-       const capi::Result result = w.capi.CAPI_GET_MANUFACTURER(buffer);
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MANUFACTURER][0], Address(buffer));
+       const capi::Result result = in.capi.CAPI_GET_MANUFACTURER(buffer);
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_GET_MANUFACTURER][0], Address(buffer));
        return result;
      },
      0, "\nCAPI_GET_MANUFACTURER: 0x0000\n\"Simulated CAPI\"\n"},
     {"GetManufacturerFailingShowsTheBufferAsLeft",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_GET_MANUFACTURER] = 0x1009;
-       w.script->ManufacturerLength = 0;
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_GET_MANUFACTURER] = 0x1009;
+       in.script->ManufacturerLength = 0;
        char buffer[64] = "left by the caller";
-       return w.capi.CAPI_GET_MANUFACTURER(buffer);
+       return in.capi.CAPI_GET_MANUFACTURER(buffer);
      },
      0x1009, "\nCAPI_GET_MANUFACTURER: 0x1009\n\"left by the caller\"\n"},
     {"GetManufacturerWithoutNulStopsAt64",
-     [](const World& w) {
-       w.script->ManufacturerLength = 100;
-       std::memset(w.script->Manufacturer, 'M', 100);
+     [](const Installation& in) {
+       in.script->ManufacturerLength = 100;
+       std::memset(in.script->Manufacturer, 'M', 100);
        char buffer[100];
-       return w.capi.CAPI_GET_MANUFACTURER(buffer);
+       return in.capi.CAPI_GET_MANUFACTURER(buffer);
      },
      0,
      "\nCAPI_GET_MANUFACTURER: 0x0000\n"
      "\"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\"\n"},
     {"GetManufacturerWithoutBuffer",
-     [](const World& w) { return w.capi.CAPI_GET_MANUFACTURER(nullptr); }, 0,
+     [](const Installation& in) { return in.capi.CAPI_GET_MANUFACTURER(nullptr); }, 0,
      "\nCAPI_GET_MANUFACTURER: 0x0000\n\"\"\n"},
     {"GetVersion",
-     [](const World& w) {
+     [](const Installation& in) {
        const uint32_t version[4] = {2, 0, 3, 14};
-       std::memcpy(w.script->Version, version, sizeof version);
+       std::memcpy(in.script->Version, version, sizeof version);
        uint32_t v[4] = {};
-       const capi::Result result = w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
+       const capi::Result result = in.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]);
        const capi::Argument seen[4] = {Address(&v[0]), Address(&v[1]), Address(&v[2]),
                                        Address(&v[3])};
-       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_GET_VERSION], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(in.script->Args[capi::Entry::CAPI_GET_VERSION], seen, sizeof seen), 0);
        return result;
      },
      0, "\nCAPI_GET_VERSION: 0x0000\nCAPI 2.0\nManufacturer 3.14\n"},
     {"GetVersionWithoutReferences",
-     [](const World& w) {
+     [](const Installation& in) {
        uint32_t minor = 0;
-       return w.capi.CAPI_GET_VERSION(nullptr, &minor, nullptr, nullptr);
+       return in.capi.CAPI_GET_VERSION(nullptr, &minor, nullptr, nullptr);
      },
      0, "\nCAPI_GET_VERSION: 0x0000\nCAPI 0.0\nManufacturer 0.0\n"},
     {"GetSerialNumber",
-     [](const World& w) {
+     [](const Installation& in) {
        char buffer[8];
-       return w.capi.CAPI_GET_SERIAL_NUMBER(buffer);
+       return in.capi.CAPI_GET_SERIAL_NUMBER(buffer);
      },
      0, "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"0004711\"\n"},
     {"GetSerialNumberWithoutNulStopsAt8",
-     [](const World& w) {
-       std::memcpy(w.script->SerialNumber, "12345678901234567890", 20);
-       w.script->SerialNumberLength = 20;
+     [](const Installation& in) {
+       std::memcpy(in.script->SerialNumber, "12345678901234567890", 20);
+       in.script->SerialNumberLength = 20;
        char buffer[20];
-       return w.capi.CAPI_GET_SERIAL_NUMBER(buffer);
+       return in.capi.CAPI_GET_SERIAL_NUMBER(buffer);
      },
      0, "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"12345678\"\n"},
     {"GetSerialNumberWithoutBuffer",
-     [](const World& w) { return w.capi.CAPI_GET_SERIAL_NUMBER(nullptr); }, 0,
+     [](const Installation& in) { return in.capi.CAPI_GET_SERIAL_NUMBER(nullptr); }, 0,
      "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"\"\n"},
     {"GetProfile",
-     [](const World& w) {
+     [](const Installation& in) {
        uint8_t profile[64];
-       const capi::Result result = w.capi.CAPI_GET_PROFILE(profile, 1);
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][0], Address(profile));
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][1], 1u);
+       const capi::Result result = in.capi.CAPI_GET_PROFILE(profile, 1);
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_GET_PROFILE][0], Address(profile));
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_GET_PROFILE][1], 1u);
        return result;
      },
      0,
@@ -290,35 +283,37 @@ inline const RecordCase kRecordCases[] = {
      "1D 1E 1F 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36 37 38 39 "
      "3A 3B 3C 3D 3E 3F \n\n"},
     {"GetProfileFailingStillShowsTheBuffer",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_GET_PROFILE] = 0x2002;
-       w.script->ProfileLength = 0;
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_GET_PROFILE] = 0x2002;
+       in.script->ProfileLength = 0;
        uint8_t profile[64];
        std::memset(profile, 0xAB, sizeof profile);
        profile[0] = 0xF0;
-       return w.capi.CAPI_GET_PROFILE(profile, 7);
+       return in.capi.CAPI_GET_PROFILE(profile, 7);
      },
      0x2002,
      "\nCAPI_GET_PROFILE: 0x2002\nController 7\nProfile:\n"
      "F0 AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB "
      "AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB "
      "AB AB AB AB AB AB \n\n"},
-    {"GetProfileWithoutBuffer", [](const World& w) { return w.capi.CAPI_GET_PROFILE(nullptr, 1); },
-     0, "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n"},
-    {"InstalledTrue", [](const World& w) { return w.capi.CAPI_INSTALLED(); }, 0,
+    {"GetProfileWithoutBuffer",
+     [](const Installation& in) { return in.capi.CAPI_GET_PROFILE(nullptr, 1); }, 0,
+     "\nCAPI_GET_PROFILE: 0x0000\nController 1\nProfile:\n\n"},
+    {"InstalledTrue", [](const Installation& in) { return in.capi.CAPI_INSTALLED(); }, 0,
      "\nCAPI_INSTALLED: TRUE\n"},
     {"InstalledFalse",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_INSTALLED] = 0x1009;
-       return w.capi.CAPI_INSTALLED();
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_INSTALLED] = 0x1009;
+       return in.capi.CAPI_INSTALLED();
      },
      0x1009, "\nCAPI_INSTALLED: FALSE\n"},
     {"ManufacturerWritesNothing",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_MANUFACTURER] = 0xBEEF;
-       const capi::Result result = w.capi.CAPI_MANUFACTURER(1, 2, 3, 4, 0xFFFFFFFF);
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_MANUFACTURER] = 0xBEEF;
+       const capi::Result result = in.capi.CAPI_MANUFACTURER(1, 2, 3, 4, 0xFFFFFFFF);
        const capi::Argument seen[5] = {1, 2, 3, 4, 0xFFFFFFFF};
-       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_MANUFACTURER], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(in.script->Args[capi::Entry::CAPI_MANUFACTURER], seen, sizeof seen),
+                 0);
        return result;
      },
      0xBEEF, ""},
@@ -326,46 +321,46 @@ inline const RecordCase kRecordCases[] = {
     // register hold: passed on whole, recorded by their low 32 bits as the 32-bit
     // module records them, and the conditions decided by those bits.
     {"RegisterAtFullWidth",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_REGISTER] = Wide(0xABCD000000000000);
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_REGISTER] = Wide(0xABCD000000000000);
        uint32_t applId = 0;
        const capi::Result result =
-           w.capi.CAPI_REGISTER(Wide(0x100000C00), Wide(0xFFFFFFFF00000002),
-                                Wide(0x8000000000000007), Wide(0x0000080000000800), &applId);
+           in.capi.CAPI_REGISTER(Wide(0x100000C00), Wide(0xFFFFFFFF00000002),
+                                 Wide(0x8000000000000007), Wide(0x0000080000000800), &applId);
        const capi::Argument seen[5] = {Wide(0x100000C00), Wide(0xFFFFFFFF00000002),
                                        Wide(0x8000000000000007), Wide(0x0000080000000800),
                                        Address(&applId)};
-       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
+       EXPECT_EQ(std::memcmp(in.script->Args[capi::Entry::CAPI_REGISTER], seen, sizeof seen), 0);
        return result;
      },
      Wide(0xABCD000000000000),
      "\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
      "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 1\n"},
     {"ReleaseAtFullWidth",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_RELEASE] = Wide(0xABCD000000001101);
-       const capi::Result result = w.capi.CAPI_RELEASE(Wide(0x1234567800000003));
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_RELEASE][0], Wide(0x1234567800000003));
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_RELEASE] = Wide(0xABCD000000001101);
+       const capi::Result result = in.capi.CAPI_RELEASE(Wide(0x1234567800000003));
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_RELEASE][0], Wide(0x1234567800000003));
        return result;
      },
      Wide(0xABCD000000001101), "\nCAPI_RELEASE: 0x1101\nApplID 3\n"},
     {"PutMessageSucceedsByItsLow32Bits",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = Wide(0xFFFFFFFF00000000);
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = Wide(0xFFFFFFFF00000000);
        capi::Message m = ConnectReq();
-       const capi::Result result = w.capi.CAPI_PUT_MESSAGE(Wide(0x4200000001), m.get());
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_PUT_MESSAGE][0], Wide(0x4200000001));
+       const capi::Result result = in.capi.CAPI_PUT_MESSAGE(Wide(0x4200000001), m.get());
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_PUT_MESSAGE][0], Wide(0x4200000001));
        return result;
      },
      Wide(0xFFFFFFFF00000000), "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
     {"GetMessageAtFullWidth",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_GET_MESSAGE] = Wide(0x0000000100000000);
-       w.queue(DisconnectInd().data());
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_GET_MESSAGE] = Wide(0x0000000100000000);
+       in.queue(DisconnectInd().data());
        void* message = nullptr;
-       const capi::Result result = w.capi.CAPI_GET_MESSAGE(Wide(0x7700000001), &message);
+       const capi::Result result = in.capi.CAPI_GET_MESSAGE(Wide(0x7700000001), &message);
        EXPECT_NE(message, nullptr);
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_MESSAGE][0], Wide(0x7700000001));
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_GET_MESSAGE][0], Wide(0x7700000001));
        return result;
      },
      Wide(0x0000000100000000),
@@ -374,20 +369,20 @@ inline const RecordCase kRecordCases[] = {
      "  Controller/PLCI/NCCI            = 0x101\n"
      "  Reason                          = 0x3490\n"},
     {"WaitForSignalAtFullWidth",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_WAIT_FOR_SIGNAL] = Wide(0x5500000000001101);
-       const capi::Result result = w.capi.CAPI_WAIT_FOR_SIGNAL(Wide(0x9900000004));
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], Wide(0x9900000004));
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_WAIT_FOR_SIGNAL] = Wide(0x5500000000001101);
+       const capi::Result result = in.capi.CAPI_WAIT_FOR_SIGNAL(Wide(0x9900000004));
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_WAIT_FOR_SIGNAL][0], Wide(0x9900000004));
        return result;
      },
      Wide(0x5500000000001101), "\nCAPI_WAIT_FOR_SIGNAL: 0x1101\nApplID 4\n"},
     {"GetProfileAtFullWidth",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_GET_PROFILE] = Wide(0x8000000000000000);
-       w.script->ProfileLength = 0;
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_GET_PROFILE] = Wide(0x8000000000000000);
+       in.script->ProfileLength = 0;
        uint8_t profile[64] = {};
-       const capi::Result result = w.capi.CAPI_GET_PROFILE(profile, Wide(0xFFFFFFFF00000002));
-       EXPECT_EQ(w.script->Args[capi::Entry::CAPI_GET_PROFILE][1], Wide(0xFFFFFFFF00000002));
+       const capi::Result result = in.capi.CAPI_GET_PROFILE(profile, Wide(0xFFFFFFFF00000002));
+       EXPECT_EQ(in.script->Args[capi::Entry::CAPI_GET_PROFILE][1], Wide(0xFFFFFFFF00000002));
        return result;
      },
      Wide(0x8000000000000000),
@@ -396,18 +391,18 @@ inline const RecordCase kRecordCases[] = {
      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00 00 00 00 00 \n\n"},
     {"ResultsOfTheTextCallsAtFullWidth",
-     [](const World& w) {
+     [](const Installation& in) {
        for (const capi::Entry e :
             {capi::Entry::CAPI_GET_MANUFACTURER, capi::Entry::CAPI_GET_VERSION,
              capi::Entry::CAPI_GET_SERIAL_NUMBER, capi::Entry::CAPI_INSTALLED}) {
-         w.script->Result[e] = Wide(0x0123456700000000) + capi::Index(e);
+         in.script->Result[e] = Wide(0x0123456700000000) + capi::Index(e);
        }
        char manufacturer[64], serial[8];
        uint32_t v[4];
-       EXPECT_EQ(w.capi.CAPI_GET_MANUFACTURER(manufacturer), Wide(0x0123456700000005));
-       EXPECT_EQ(w.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]), Wide(0x0123456700000006));
-       EXPECT_EQ(w.capi.CAPI_GET_SERIAL_NUMBER(serial), Wide(0x0123456700000007));
-       return w.capi.CAPI_INSTALLED();
+       EXPECT_EQ(in.capi.CAPI_GET_MANUFACTURER(manufacturer), Wide(0x0123456700000005));
+       EXPECT_EQ(in.capi.CAPI_GET_VERSION(&v[0], &v[1], &v[2], &v[3]), Wide(0x0123456700000006));
+       EXPECT_EQ(in.capi.CAPI_GET_SERIAL_NUMBER(serial), Wide(0x0123456700000007));
+       return in.capi.CAPI_INSTALLED();
      },
      Wide(0x0123456700000009),
      "\nCAPI_GET_MANUFACTURER: 0x0005\n\"Simulated CAPI\"\n"
@@ -415,14 +410,14 @@ inline const RecordCase kRecordCases[] = {
      "\nCAPI_GET_SERIAL_NUMBER: 0x0007\n\"0004711\"\n"
      "\nCAPI_INSTALLED: FALSE\n"},
     {"ManufacturerAtFullWidth",
-     [](const World& w) {
-       w.script->Result[capi::Entry::CAPI_MANUFACTURER] = Wide(0xFEDCBA9876543210);
+     [](const Installation& in) {
+       in.script->Result[capi::Entry::CAPI_MANUFACTURER] = Wide(0xFEDCBA9876543210);
        const capi::Argument given[5] = {Wide(0x1111111100000001), Wide(0x2222222200000002),
                                         Wide(0x3333333300000003), Wide(0x4444444400000004),
                                         Wide(0x5555555500000005)};
        const capi::Result result =
-           w.capi.CAPI_MANUFACTURER(given[0], given[1], given[2], given[3], given[4]);
-       EXPECT_EQ(std::memcmp(w.script->Args[capi::Entry::CAPI_MANUFACTURER], given, sizeof given),
+           in.capi.CAPI_MANUFACTURER(given[0], given[1], given[2], given[3], given[4]);
+       EXPECT_EQ(std::memcmp(in.script->Args[capi::Entry::CAPI_MANUFACTURER], given, sizeof given),
                  0);
        return result;
      },
@@ -457,26 +452,27 @@ inline const ConditionCase kConditionCases[] = {
 
 // Makes the call of a condition case; returns its result and gives the protocol
 // text that it must leave.
-inline capi::Result RunCondition(const World& w, const ConditionCase& c, std::string& expected) {
-  w.script->Result[c.entry] = c.result;
+inline capi::Result RunCondition(const Installation& in, const ConditionCase& c,
+                                 std::string& expected) {
+  in.script->Result[c.entry] = c.result;
   char record[64];
   capi::Result result = 0;
   const char* block = "";
   if (c.entry == capi::Entry::CAPI_PUT_MESSAGE) {
     capi::Message m = ConnectReq();
-    result = w.capi.CAPI_PUT_MESSAGE(1, m.get());
+    result = in.capi.CAPI_PUT_MESSAGE(1, m.get());
     std::snprintf(record, sizeof record, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n",
                   capi::CodeOf(c.result));
     block = kConnectReqBlock;
   } else if (c.entry == capi::Entry::CAPI_GET_MESSAGE) {
-    w.queue(DisconnectInd().data());
+    in.queue(DisconnectInd().data());
     void* message = reinterpret_cast<void*>(1);  // read only after a success
-    result = w.capi.CAPI_GET_MESSAGE(1, &message);
+    result = in.capi.CAPI_GET_MESSAGE(1, &message);
     std::snprintf(record, sizeof record, "\nCAPI_GET_MESSAGE: 0x%04X\nApplID 1\n",
                   capi::CodeOf(c.result));
     block = kDisconnectIndBlock;
   } else {
-    result = w.capi.CAPI_WAIT_FOR_SIGNAL(1);
+    result = in.capi.CAPI_WAIT_FOR_SIGNAL(1);
     std::snprintf(record, sizeof record, "\nCAPI_WAIT_FOR_SIGNAL: 0x%04X\nApplID 1\n",
                   capi::CodeOf(c.result));
   }
@@ -562,13 +558,13 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 // rounds of CAPI_RELEASE, CAPI_PUT_MESSAGE, CAPI_INSTALLED and CAPI_GET_PROFILE,
 // the profile buffer holding bytes of its own that the library leaves as they are.
 // `threadIds`, if given, gets each thread's id at its place.
-inline void CallFromThreads(const World& w, int threads, int rounds,
+inline void CallFromThreads(const Installation& in, int threads, int rounds,
                             std::vector<uint32_t>* threadIds = nullptr) {
-  w.script->ProfileLength = 0;
+  in.script->ProfileLength = 0;
   if (threadIds != nullptr) threadIds->assign(static_cast<std::size_t>(threads), 0);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&w, t, rounds, threadIds] {
+    pool.emplace_back([&in, t, rounds, threadIds] {
       if (threadIds != nullptr) (*threadIds)[static_cast<std::size_t>(t)] = CallerThreadId();
       const auto id = static_cast<uint16_t>(t + 1);
       capi::Message message(id, capi::kDisconnect, capi::kResp, id);
@@ -576,10 +572,10 @@ inline void CallFromThreads(const World& w, int threads, int rounds,
       uint8_t profile[64];
       for (int i = 0; i < 64; ++i) profile[i] = static_cast<uint8_t>(t * 64 + i);
       for (int r = 0; r < rounds; ++r) {
-        w.capi.CAPI_RELEASE(id);
-        w.capi.CAPI_PUT_MESSAGE(id, message.get());
-        w.capi.CAPI_INSTALLED();
-        w.capi.CAPI_GET_PROFILE(profile, id);
+        in.capi.CAPI_RELEASE(id);
+        in.capi.CAPI_PUT_MESSAGE(id, message.get());
+        in.capi.CAPI_INSTALLED();
+        in.capi.CAPI_GET_PROFILE(profile, id);
       }
     });
   }

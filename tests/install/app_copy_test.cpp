@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "tests/install/case_name.h"
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
 #include "tools/common/pe_header.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -25,27 +27,27 @@ struct Folder {
 class AppCopyTest : public testing::TestWithParam<Folder> {};
 
 TEST_P(AppCopyTest, CopiesTheModuleOfEachKindOfProgram) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.Ship();
-  world.System.AddFolder(App);
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.Ship();
+  machine.System.AddFolder(App);
   for (const auto& [name, contents] : GetParam().Files)
-    world.System.Put(App + "\\" + name, contents);
-  const std::string system = world.Run({"status"}).Out;
+    machine.System.Put(App + "\\" + name, contents);
+  const std::string system = machine.Run({"status"}).Out;
 
-  const CommandRun run = world.Run({"app", App});
+  const CommandRun run = machine.Run({"app", App});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   for (const std::string& name : GetParam().Copied) {
     const std::string path = App + "\\" + name;
-    EXPECT_EQ(world.System.Contents(path),
-              name == "CAPI2032.dll" ? world.Module32 : world.Module64);
+    EXPECT_EQ(machine.System.Contents(path),
+              name == "CAPI2032.dll" ? machine.Module32 : machine.Module64);
     EXPECT_NE(run.Out.find("  To remove it:\n    del " + path + "\n"), std::string::npos)
         << run.Out;
   }
-  EXPECT_EQ(world.System.FileNames(App)->size(),
+  EXPECT_EQ(machine.System.FileNames(App)->size(),
             GetParam().Files.size() + GetParam().Copied.size());
-  EXPECT_EQ(world.Run({"status"}).Out, system);
+  EXPECT_EQ(machine.Run({"status"}).Out, system);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,13 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The commands printed for copying paste as one word per path, in cmd and PowerShell.
 TEST(AppCopyTest, QuotesThePathsOfItsCommandsWhereTheyNeedIt) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.Ship();
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.Ship();
   const std::string folder = "C:\\Program Files (x86)\\My Fax";
-  world.System.AddFolder(folder);
-  world.System.Put(folder + "\\fax.exe", Program(MachineX86));
-  const CommandRun run = world.Run({"app", folder});
+  machine.System.AddFolder(folder);
+  machine.System.Put(folder + "\\fax.exe", Program(MachineX86));
+  const CommandRun run = machine.Run({"app", folder});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("\n    C:\\dist\\win32\\capi-options.exe \"" + folder +
                          "\\CAPI2032.dll\" NAME=VALUE\n  To remove it:\n    del \"" + folder +
@@ -85,19 +87,19 @@ TEST(AppCopyTest, QuotesThePathsOfItsCommandsWhereTheyNeedIt) {
 // The second line says what the copy forwards to, found as the module finds it.
 struct SystemState {
   const char* Name;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   std::string ForwardsTo;
 };
 
 class AppForwardingTest : public testing::TestWithParam<SystemState> {};
 
 TEST_P(AppForwardingTest, SaysWhatTheCopyForwardsTo) {
-  InstallWorld world;
-  world.Ship();
-  world.System.AddFolder(App);
-  world.System.Put(App + "\\fax.exe", Program(0x014C));
-  GetParam().Arrange(world);
-  const CommandRun run = world.Run({"app", App});
+  FakeMachine machine;
+  machine.Ship();
+  machine.System.AddFolder(App);
+  machine.System.Put(App + "\\fax.exe", Program(0x014C));
+  GetParam().Arrange(machine);
+  const CommandRun run = machine.Run({"app", App});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(
       run.Out,
@@ -120,26 +122,26 @@ const std::string NoCapi =
 INSTANTIATE_TEST_SUITE_P(
     Systems, AppForwardingTest,
     testing::Values(
-        SystemState{"TheVendorsLibrary", [](InstallWorld& w) { w.InstallVendor(Kind32); },
+        SystemState{"TheVendorsLibrary", [](FakeMachine& m) { m.InstallVendor(Kind32); },
                     "It forwards to the system's CAPI library, "
                     "C:\\Windows\\SysWOW64\\CAPI2032.DLL, and changes nothing there."},
         SystemState{"TheModuleInstalled",
-                    [](InstallWorld& w) {
-                      w.InstallVendor(Kind32);
-                      ASSERT_EQ(w.Run({"install", "--32"}).Status, 0);
+                    [](FakeMachine& m) {
+                      m.InstallVendor(Kind32);
+                      ASSERT_EQ(m.Run({"install", "--32"}).Status, 0);
                     },
                     "It forwards to C:\\Windows\\SysWOW64\\C2032ORG.DLL, the CAPI library behind "
                     "the installed trace module: each call is recorded once, by this copy."},
         SystemState{"AnOriginalAlone",
-                    [](InstallWorld& w) { w.System.Put(w.Original(Kind32), w.Vendor32); },
+                    [](FakeMachine& m) { m.System.Put(m.Original(Kind32), m.Vendor32); },
                     "It forwards to C:\\Windows\\SysWOW64\\C2032ORG.DLL."},
-        SystemState{"NoLibrary", [](InstallWorld&) {}, NoCapi},
+        SystemState{"NoLibrary", [](FakeMachine&) {}, NoCapi},
         SystemState{"TheModuleWithoutAnOriginal",
-                    [](InstallWorld& w) { w.System.Put(w.Library(Kind32), w.Module32); }, NoCapi},
+                    [](FakeMachine& m) { m.System.Put(m.Library(Kind32), m.Module32); }, NoCapi},
         SystemState{"TheModuleAsTheOriginal",
-                    [](InstallWorld& w) {
-                      w.System.Put(w.Library(Kind32), w.Vendor32);
-                      w.System.Put(w.Original(Kind32), w.Module32);
+                    [](FakeMachine& m) {
+                      m.System.Put(m.Library(Kind32), m.Vendor32);
+                      m.System.Put(m.Original(Kind32), m.Module32);
                     },
                     "It forwards to the system's CAPI library, "
                     "C:\\Windows\\SysWOW64\\CAPI2032.DLL, and changes nothing there."}),
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct AppRefusal {
   const char* Name;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   std::string Expected;
   std::string Folder = App;
 };
@@ -155,42 +157,42 @@ struct AppRefusal {
 class AppRefusalTest : public testing::TestWithParam<AppRefusal> {};
 
 TEST_P(AppRefusalTest, NamesTheFileAndChangesNothing) {
-  InstallWorld world;
-  world.Ship();
-  world.System.AddFolder(App);
-  GetParam().Arrange(world);
-  const std::string before = world.System.Snapshot();
-  const CommandRun run = world.Run({"app", GetParam().Folder});
+  FakeMachine machine;
+  machine.Ship();
+  machine.System.AddFolder(App);
+  GetParam().Arrange(machine);
+  const std::string before = machine.System.Snapshot();
+  const CommandRun run = machine.Run({"app", GetParam().Folder});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err, "capi-install: " + GetParam().Expected + "; nothing changed\n");
-  EXPECT_EQ(world.System.Snapshot(), before);
+  EXPECT_EQ(machine.System.Snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppRefusalTest,
     testing::Values(
-        AppRefusal{"NoProgram", [](InstallWorld& w) { w.System.Put(App + "\\a.txt", {}); },
+        AppRefusal{"NoProgram", [](FakeMachine& m) { m.System.Put(App + "\\a.txt", {}); },
                    App + ": holds no 32-bit or 64-bit Windows program"},
         AppRefusal{"NotAFolder",
-                   [](InstallWorld& w) { w.System.Put("C:\\Fax.exe", Program(0x014C)); },
+                   [](FakeMachine& m) { m.System.Put("C:\\Fax.exe", Program(0x014C)); },
                    "C:\\Fax.exe: not a folder", "C:\\Fax.exe"},
         AppRefusal{"TheModuleAlreadyThere",
-                   [](InstallWorld& w) {
-                     w.System.Put(App + "\\fax.exe", Program(0x014C));
-                     w.System.Put(App + "\\capi2032.dll", w.Module32);
+                   [](FakeMachine& m) {
+                     m.System.Put(App + "\\fax.exe", Program(0x014C));
+                     m.System.Put(App + "\\capi2032.dll", m.Module32);
                    },
                    App + "\\capi2032.dll: the trace module is already there"},
         AppRefusal{"TheProgramsOwnLibrary",
-                   [](InstallWorld& w) {
-                     w.System.Put(App + "\\fax.exe", Program(0x014C));
-                     w.System.Put(App + "\\CAPI2032.DLL", w.Vendor32);
+                   [](FakeMachine& m) {
+                     m.System.Put(App + "\\fax.exe", Program(0x014C));
+                     m.System.Put(App + "\\CAPI2032.DLL", m.Vendor32);
                    },
                    App + "\\CAPI2032.DLL: the programs' own CAPI library is there"},
         AppRefusal{"No64BitModuleShipped",
-                   [](InstallWorld& w) {
-                     w.System.Put(App + "\\fax64.exe", Program(0x8664));
-                     w.System.Remove("C:\\dist\\win64\\CAPI2064.dll");
+                   [](FakeMachine& m) {
+                     m.System.Put(App + "\\fax64.exe", Program(0x8664));
+                     m.System.Remove("C:\\dist\\win64\\CAPI2064.dll");
                    },
                    "C:\\dist\\win32\\CAPI2064.dll: missing: capi-install takes the 64-bit trace "
                    "module from beside itself or from C:\\dist\\win64\\CAPI2064.dll"}),
@@ -232,3 +234,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+}  // namespace capi_install

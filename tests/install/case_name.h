@@ -5,9 +5,13 @@
 
 #include <string>
 
+namespace capi_install {
+
 struct CaseName {
   template <typename Case>
   std::string operator()(const testing::TestParamInfo<Case>& tested) const {
     return tested.param.Name;
   }
 };
+
+}  // namespace capi_install

@@ -10,6 +10,8 @@
 #include "tests/install/fake_system.h"
 #include "tools/capi-install/install_command.h"
 
+using namespace capi_install;
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: collect_sample OUT.zip PATH=FILE...\n";

@@ -3,8 +3,13 @@
 // status shows and the Windows version; a protocol that cannot be read leaves no zip.
 #include <gtest/gtest.h>
 
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
 #include "tests/install/zip_reader.h"
+
+namespace capi_install {
+
+using capi_zip::ReadZip;
+using capi_zip::ZipEntry;
 
 namespace {
 
@@ -23,19 +28,19 @@ std::string Block(const std::string& called) {
 class CollectTest : public testing::Test {
  protected:
   void SetUp() override {
-    world.InstallBoth();
+    machine.InstallBoth();
     // The older file first: the numbers get their stand-ins in the order of time.
-    world.System.Put("c:\\capi2032.1.prt", Text(Block("5550100")));
-    world.System.Put("c:\\capi2032.prt", Text(Block("5550199") + Block("5550100")));
-    world.System.Put("c:\\capi2064.prt", Text(Block("5550199")));
+    machine.System.Put("c:\\capi2032.1.prt", Text(Block("5550100")));
+    machine.System.Put("c:\\capi2032.prt", Text(Block("5550199") + Block("5550100")));
+    machine.System.Put("c:\\capi2064.prt", Text(Block("5550199")));
   }
 
   std::vector<ZipEntry> Collected(const std::vector<std::string>& arguments) {
-    const CommandRun run = world.Run(arguments);
+    const CommandRun run = machine.Run(arguments);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     out = run.Out;
-    const Bytes zip = world.System.Contents(Zip);
+    const Bytes zip = machine.System.Contents(Zip);
     std::string why;
     const auto entries = ReadZip(std::string(zip.begin(), zip.end()), why);
     EXPECT_TRUE(entries.has_value()) << why;
@@ -48,7 +53,7 @@ class CollectTest : public testing::Test {
     return names;
   }
 
-  InstallWorld world;
+  FakeMachine machine;
   std::string out;
 };
 
@@ -59,7 +64,7 @@ TEST_F(CollectTest, RedactsEveryProtocolWithOneSetOfStandIns) {
   EXPECT_EQ(entries[0].Contents, Block("0000001"));
   EXPECT_EQ(entries[1].Contents, Block("0000002") + Block("0000001"));
   EXPECT_EQ(entries[2].Contents, Block("0000002"));
-  std::string status = world.Run({"status"}).Out, crlf;
+  std::string status = machine.Run({"status"}).Out, crlf;
   for (char c : status) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(entries[3].Contents, crlf);
   EXPECT_NE(entries[4].Contents.find("Windows 10.0.19045.3803 (Windows 10 Pro 22H2), 64-bit\r\n"),
@@ -83,7 +88,7 @@ TEST_F(CollectTest, KeepsTheProtocolsAsWrittenWithRaw) {
 
 TEST_F(CollectTest, WithoutProtocolFilesHoldsTheRest) {
   for (const char* path : {"c:\\capi2032.1.prt", "c:\\capi2032.prt", "c:\\capi2064.prt"}) {
-    world.System.Remove(path);
+    machine.System.Remove(path);
   }
   EXPECT_EQ(Names(Collected({"collect", Zip})),
             (std::vector<std::string>{"status.txt", "system.txt"}));
@@ -101,13 +106,13 @@ struct Refusal {
 class CollectRefusalTest : public CollectTest, public testing::WithParamInterface<Refusal> {};
 
 TEST_P(CollectRefusalTest, WritesNoZip) {
-  world.System.Unreadable.insert("c:\\capi2064.prt");
-  world.System.Administrator = GetParam().Administrator;
-  const CommandRun run = world.Run(GetParam().Arguments);
+  machine.System.Unreadable.insert("c:\\capi2064.prt");
+  machine.System.Administrator = GetParam().Administrator;
+  const CommandRun run = machine.Run(GetParam().Arguments);
   EXPECT_EQ(run.Status, GetParam().Status);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err, GetParam().Err);
-  EXPECT_FALSE(world.System.Exists(Zip));
+  EXPECT_FALSE(machine.System.Exists(Zip));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,3 +156,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Refusal>& tested) { return std::string(tested.param.Name); });
 
 }  // namespace
+
+}  // namespace capi_install

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "tests/install/case_name.h"
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -27,33 +29,33 @@ Bytes Program(uint16_t machine) {
 
 struct Scenario {
   const char* Name;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   std::vector<std::string> Arguments;
   int TidyingChanges;  // changes at the end that only tidy up after success
 };
 
 // Both modules, so that a failure in the second takes back the first.
-void BothVendors(InstallWorld& world) {
-  world.InstallVendor(Kind32);
-  world.InstallVendor(Kind64);
-  world.Ship();
+void BothVendors(FakeMachine& machine) {
+  machine.InstallVendor(Kind32);
+  machine.InstallVendor(Kind64);
+  machine.Ship();
 }
 
 const Scenario Scenarios[] = {
     {"Install", BothVendors, {"install"}, 0},
     {"Uninstall",
-     [](InstallWorld& w) {
-       BothVendors(w);
-       ASSERT_EQ(w.Run({"install"}).Status, 0);
+     [](FakeMachine& m) {
+       BothVendors(m);
+       ASSERT_EQ(m.Run({"install"}).Status, 0);
      },
      {"uninstall"},
      2},
     {"App",
-     [](InstallWorld& w) {
-       w.Ship();
-       w.System.AddFolder(AppFolder);
-       w.System.Put(std::string(AppFolder) + "\\fax.exe", Program(0x014C));
-       w.System.Put(std::string(AppFolder) + "\\fax64.exe", Program(0x8664));
+     [](FakeMachine& m) {
+       m.Ship();
+       m.System.AddFolder(AppFolder);
+       m.System.Put(std::string(AppFolder) + "\\fax.exe", Program(0x014C));
+       m.System.Put(std::string(AppFolder) + "\\fax64.exe", Program(0x8664));
      },
      {"app", AppFolder},
      0},
@@ -61,20 +63,20 @@ const Scenario Scenarios[] = {
 
 class FailurePathTest : public testing::TestWithParam<Scenario> {
  protected:
-  // A fresh world arranged for the scenario, watched from the first change of the command.
-  std::unique_ptr<InstallWorld> Arranged() {
-    auto world = std::make_unique<InstallWorld>();
-    GetParam().Arrange(*world);
-    world->System.Changes = 0;
-    world->WatchCapi();
-    return world;
+  // A fresh machine arranged for the scenario, watched from the first change of the command.
+  std::unique_ptr<FakeMachine> Arranged() {
+    auto machine = std::make_unique<FakeMachine>();
+    GetParam().Arrange(*machine);
+    machine->System.Changes = 0;
+    machine->WatchCapi();
+    return machine;
   }
 
   // How many changes the command makes when nothing fails.
   int ChangesOfASuccess() {
-    std::unique_ptr<InstallWorld> world = Arranged();
-    EXPECT_EQ(world->Run(GetParam().Arguments).Status, 0);
-    return world->System.Changes;
+    std::unique_ptr<FakeMachine> machine = Arranged();
+    EXPECT_EQ(machine->Run(GetParam().Arguments).Status, 0);
+    return machine->System.Changes;
   }
 };
 
@@ -83,18 +85,18 @@ TEST_P(FailurePathTest, EachFailedChangeIsTakenBackInFull) {
   ASSERT_GT(changes, 0);
   for (int failing = 1; failing <= changes; ++failing) {
     for (bool truncating : {false, true}) {
-      std::unique_ptr<InstallWorld> world = Arranged();
-      const std::string before = world->System.Snapshot();
-      (truncating ? world->System.Truncating : world->System.Failing).insert(failing);
-      const CommandRun run = world->Run(GetParam().Arguments);
+      std::unique_ptr<FakeMachine> machine = Arranged();
+      const std::string before = machine->System.Snapshot();
+      (truncating ? machine->System.Truncating : machine->System.Failing).insert(failing);
+      const CommandRun run = machine->Run(GetParam().Arguments);
       // Only writes can be truncated; reading back finds it.
-      if (truncating && !world->System.Truncated) continue;
+      if (truncating && !machine->System.Truncated) continue;
       SCOPED_TRACE("change " + std::to_string(failing) + (truncating ? " truncated" : " failed"));
       EXPECT_EQ(run.Status, 1) << run.Err;
       EXPECT_EQ(run.Out, "");
       EXPECT_NE(run.Err, "");
-      EXPECT_EQ(world->System.Snapshot(), before);
-      EXPECT_EQ(world->Broken, std::vector<std::string>{});
+      EXPECT_EQ(machine->System.Snapshot(), before);
+      EXPECT_EQ(machine->Broken, std::vector<std::string>{});
     }
   }
 }
@@ -104,12 +106,12 @@ TEST_P(FailurePathTest, AFailedUndoSaysWhatIsLeftAndKeepsCapiWorking) {
   int notUndone = 0;
   for (int failing = 1; failing <= changes; ++failing) {
     for (int undoing = failing + 1; undoing <= failing + 4; ++undoing) {
-      std::unique_ptr<InstallWorld> world = Arranged();
-      world->System.Failing = {failing, undoing};
-      const CommandRun run = world->Run(GetParam().Arguments);
+      std::unique_ptr<FakeMachine> machine = Arranged();
+      machine->System.Failing = {failing, undoing};
+      const CommandRun run = machine->Run(GetParam().Arguments);
       SCOPED_TRACE("changes " + std::to_string(failing) + " and " + std::to_string(undoing));
       EXPECT_NE(run.Status, 0);
-      EXPECT_EQ(world->Broken, std::vector<std::string>{});
+      EXPECT_EQ(machine->Broken, std::vector<std::string>{});
       if (run.Status != 3) continue;
       ++notUndone;
       EXPECT_NE(run.Err.find("capi-install: could not undo: "), std::string::npos) << run.Err;
@@ -123,15 +125,15 @@ INSTANTIATE_TEST_SUITE_P(Commands, FailurePathTest, testing::ValuesIn(Scenarios)
 // Uninstall keeps the trace module under a second name until both modules are restored; if
 // that name cannot be removed afterwards, the uninstall stands and the name is reported.
 TEST(UninstallTidyingTest, ASecondNameLeftBehindIsReported) {
-  InstallWorld world;
-  BothVendors(world);
-  ASSERT_EQ(world.Run({"install"}).Status, 0);
-  world.System.Changes = 0;
-  world.System.Failing = {5};
-  const CommandRun run = world.Run({"uninstall"});
+  FakeMachine machine;
+  BothVendors(machine);
+  ASSERT_EQ(machine.Run({"install"}).Status, 0);
+  machine.System.Changes = 0;
+  machine.System.Failing = {5};
+  const CommandRun run = machine.Run({"uninstall"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), world.Vendor32);
-  EXPECT_EQ(world.System.Contents(world.Library(Kind64)), world.Vendor64);
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind32)), machine.Vendor32);
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind64)), machine.Vendor64);
   EXPECT_NE(run.Err.find("capi-install: C:\\Windows\\SysWOW64\\capi-install-"), std::string::npos)
       << run.Err;
   EXPECT_NE(run.Err.find("is a second name of the trace module, which is no longer installed; "
@@ -140,3 +142,5 @@ TEST(UninstallTidyingTest, ASecondNameLeftBehindIsReported) {
 }
 
 }  // namespace
+
+}  // namespace capi_install

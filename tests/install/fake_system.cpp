@@ -6,6 +6,8 @@
 
 #include "tools/capi-install/protocol_access.h"
 
+namespace capi_install {
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -291,3 +293,5 @@ Outcome FakeSystem::WriteWhole(const std::string& path,
   Put(path, Bytes(sink.Text.begin(), sink.Text.end()));
   return Changed();
 }
+
+}  // namespace capi_install

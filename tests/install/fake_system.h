@@ -11,6 +11,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 class FakeSystem : public InstallSystem {
  public:
   // 64-bit Windows unless told otherwise: the 32-bit CAPI in C:\Windows\SysWOW64, the 64-bit
@@ -114,3 +116,5 @@ class FakeSystem : public InstallSystem {
   std::set<std::string> folders_;       // lower case
   std::map<std::string, Entry> files_;  // by the lower-case path
 };
+
+}  // namespace capi_install

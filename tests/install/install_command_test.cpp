@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "tests/install/case_name.h"
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -31,38 +33,40 @@ class RoundTripTest : public testing::TestWithParam<RoundTrip> {};
 // back that name, and the very file it was.
 TEST_P(RoundTripTest, InstallThenUninstallLeavesEveryFileAsItWas) {
   const RoundTrip& trip = GetParam();
-  InstallWorld world(trip.SixtyFourBit);
-  world.InstallVendor(Kind32, "capi2032.dll");
-  if (trip.Vendor64) world.InstallVendor(Kind64, "Capi2064.Dll");
-  world.Ship();
-  world.WatchCapi();
-  const std::string before = world.System.Snapshot();
+  FakeMachine machine(trip.SixtyFourBit);
+  machine.InstallVendor(Kind32, "capi2032.dll");
+  if (trip.Vendor64) machine.InstallVendor(Kind64, "Capi2064.Dll");
+  machine.Ship();
+  machine.WatchCapi();
+  const std::string before = machine.System.Snapshot();
 
   std::vector<std::string> install = {"install"};
   install.insert(install.end(), trip.Flags.begin(), trip.Flags.end());
-  const CommandRun installed = world.Run(install);
+  const CommandRun installed = machine.Run(install);
   ASSERT_EQ(installed.Status, 0) << installed.Err;
   EXPECT_EQ(installed.Err, "");
   EXPECT_EQ(Lines(installed.Out).size(), trip.Installed.size()) << installed.Out;
   for (const ModuleKind* kind : trip.Installed) {
     const bool is64 = kind->Bits == 64;
-    EXPECT_EQ(world.System.Contents(world.Library(*kind)), is64 ? world.Module64 : world.Module32);
-    EXPECT_EQ(world.System.Contents(world.Original(*kind)), is64 ? world.Vendor64 : world.Vendor32);
+    EXPECT_EQ(machine.System.Contents(machine.Library(*kind)),
+              is64 ? machine.Module64 : machine.Module32);
+    EXPECT_EQ(machine.System.Contents(machine.Original(*kind)),
+              is64 ? machine.Vendor64 : machine.Vendor32);
   }
-  EXPECT_NE(world.System.Snapshot(), before);
+  EXPECT_NE(machine.System.Snapshot(), before);
 
-  const CommandRun uninstalled = world.Run({"uninstall"});
+  const CommandRun uninstalled = machine.Run({"uninstall"});
   EXPECT_EQ(uninstalled.Status, 0) << uninstalled.Err;
   EXPECT_EQ(uninstalled.Err, "");
   EXPECT_EQ(Lines(uninstalled.Out).size(), trip.Installed.size()) << uninstalled.Out;
   // The protocol files that install made stay, with what the module wrote into them.
   for (const ModuleKind* kind : trip.Installed) {
     const std::string protocol(kind->ProtocolPath);
-    EXPECT_TRUE(world.System.Exists(protocol)) << protocol;
-    world.System.Remove(protocol);
+    EXPECT_TRUE(machine.System.Exists(protocol)) << protocol;
+    machine.System.Remove(protocol);
   }
-  EXPECT_EQ(world.System.Snapshot(), before);
-  EXPECT_EQ(world.Broken, std::vector<std::string>{});
+  EXPECT_EQ(machine.System.Snapshot(), before);
+  EXPECT_EQ(machine.Broken, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,33 +80,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The way from a module of an earlier release, installed by hand, to this one.
 TEST(InstallTest, UninstallThenInstallReplacesAnEarlierModule) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.System.Put(world.Original(Kind32), world.Vendor32);
-  world.System.Put(world.Library(Kind32), EarlierTraceModuleFile());
-  world.Ship();
-  world.WatchCapi();
-  const CommandRun uninstalled = world.Run({"uninstall"});
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.System.Put(machine.Original(Kind32), machine.Vendor32);
+  machine.System.Put(machine.Library(Kind32), EarlierTraceModuleFile());
+  machine.Ship();
+  machine.WatchCapi();
+  const CommandRun uninstalled = machine.Run({"uninstall"});
   ASSERT_EQ(uninstalled.Status, 0) << uninstalled.Err;
-  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), world.Vendor32);
-  EXPECT_FALSE(world.System.Exists(world.Original(Kind32)));
-  const CommandRun installed = world.Run({"install"});
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind32)), machine.Vendor32);
+  EXPECT_FALSE(machine.System.Exists(machine.Original(Kind32)));
+  const CommandRun installed = machine.Run({"install"});
   ASSERT_EQ(installed.Status, 0) << installed.Err;
-  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), world.Module32);
-  EXPECT_EQ(world.System.Contents(world.Original(Kind32)), world.Vendor32);
-  EXPECT_EQ(world.Broken, std::vector<std::string>{});
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind32)), machine.Module32);
+  EXPECT_EQ(machine.System.Contents(machine.Original(Kind32)), machine.Vendor32);
+  EXPECT_EQ(machine.Broken, std::vector<std::string>{});
 }
 
 TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.InstallVendor(Kind64);
-  world.Ship();
-  for (const ModuleKind& kind : ModuleKinds) world.System.Put(std::string(kind.ProtocolPath), {});
-  const CommandRun run = world.Run({"install", "traceall=0", "TraceData=2"});
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.InstallVendor(Kind64);
+  machine.Ship();
+  for (const ModuleKind& kind : ModuleKinds) machine.System.Put(std::string(kind.ProtocolPath), {});
+  const CommandRun run = machine.Run({"install", "traceall=0", "TraceData=2"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(world.System.Contents(world.Library(Kind32)), TraceModuleFile("32", 0, 2, 1));
-  EXPECT_EQ(world.System.Contents(world.Library(Kind64)), TraceModuleFile("64", 0, 2, 1));
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind32)),
+            TraceModuleFile("32", {.TraceAll = 0, .TraceData = 2}));
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind64)),
+            TraceModuleFile("64", {.TraceAll = 0, .TraceData = 2}));
   EXPECT_EQ(
       run.Out,
       "32-bit: C:\\Windows\\SysWOW64\\CAPI2032.DLL is the trace module (TraceAll=0 "
@@ -112,22 +118,22 @@ TEST(InstallTest, SetsTheOptionsGivenInEveryModule) {
       "TraceData=2 CloseProt=1 TraceContext=0 ProtLimit=0), in front of the CAPI library, now "
       "C:\\Windows\\System32\\C2064ORG.DLL; the protocol goes to c:\\capi2064.prt\n");
   // The shipped modules themselves stay as they are.
-  EXPECT_EQ(world.System.Contents("C:\\dist\\win32\\CAPI2032.dll"), world.Module32);
+  EXPECT_EQ(machine.System.Contents("C:\\dist\\win32\\CAPI2032.dll"), machine.Module32);
 }
 
 TEST(InstallTest, TakesTheModuleBesideItselfBeforeTheDistributionsFolder) {
-  InstallWorld world;
-  world.InstallVendor(Kind64);
-  world.Ship();
+  FakeMachine machine;
+  machine.InstallVendor(Kind64);
+  machine.Ship();
   const Bytes beside = TraceModuleFile("64 beside");
-  world.System.Put("C:\\dist\\win32\\CAPI2064.dll", beside);
-  ASSERT_EQ(world.Run({"install", "--64"}).Status, 0);
-  EXPECT_EQ(world.System.Contents(world.Library(Kind64)), beside);
+  machine.System.Put("C:\\dist\\win32\\CAPI2064.dll", beside);
+  ASSERT_EQ(machine.Run({"install", "--64"}).Status, 0);
+  EXPECT_EQ(machine.System.Contents(machine.Library(Kind64)), beside);
 }
 
 struct Refusal {
   const char* Name;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   std::vector<std::string> Arguments;
   std::vector<std::string> Expected;  // one per line of the error output, each a part of it
 };
@@ -136,13 +142,13 @@ class RefusalTest : public testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusalTest, NamesTheFileInOneLineAndChangesNothing) {
   const Refusal& refusal = GetParam();
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.Ship();
-  refusal.Arrange(world);
-  const std::string before = world.System.Snapshot();
-  const int changesBefore = world.System.Changes;
-  const CommandRun run = world.Run(refusal.Arguments);
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.Ship();
+  refusal.Arrange(machine);
+  const std::string before = machine.System.Snapshot();
+  const int changesBefore = machine.System.Changes;
+  const CommandRun run = machine.Run(refusal.Arguments);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
   const std::vector<std::string> lines = Lines(run.Err);
@@ -152,12 +158,12 @@ TEST_P(RefusalTest, NamesTheFileInOneLineAndChangesNothing) {
     EXPECT_EQ(lines[i].rfind("capi-install: ", 0), 0u) << lines[i];
     EXPECT_TRUE(lines[i].ends_with("; nothing changed")) << lines[i];
   }
-  EXPECT_EQ(world.System.Changes, changesBefore);
-  EXPECT_EQ(world.System.Snapshot(), before);
+  EXPECT_EQ(machine.System.Changes, changesBefore);
+  EXPECT_EQ(machine.System.Snapshot(), before);
 }
 
-void Installed(InstallWorld& world) {
-  ASSERT_EQ(world.Run({"install"}).Status, 0);
+void Installed(FakeMachine& machine) {
+  ASSERT_EQ(machine.Run({"install"}).Status, 0);
 }
 
 const char Library32[] = "C:\\Windows\\SysWOW64\\CAPI2032.DLL";
@@ -167,27 +173,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
     testing::Values(
         Refusal{"InstallWithoutAdministratorRights",
-                [](InstallWorld& w) { w.System.Administrator = false; },
+                [](FakeMachine& m) { m.System.Administrator = false; },
                 {"install"},
                 {std::string(Library32) + ": changing it needs administrator rights"}},
         Refusal{"UninstallWithoutAdministratorRights",
-                [](InstallWorld& w) {
-                  Installed(w);
-                  w.System.Administrator = false;
+                [](FakeMachine& m) {
+                  Installed(m);
+                  m.System.Administrator = false;
                 },
                 {"uninstall"},
                 {std::string(Library32) + ": changing it needs administrator rights"}},
         Refusal{"NoCapiLibraryAtAll",
-                [](InstallWorld& w) { w.System.Remove(Library32); },
+                [](FakeMachine& m) { m.System.Remove(Library32); },
                 {"install"},
                 {std::string(Library32) + ": missing: there is no CAPI library to trace",
                  "C:\\Windows\\System32\\CAPI2064.DLL: missing: there is no CAPI library"}},
         Refusal{"The64BitLibraryAsked",
-                [](InstallWorld&) {},
+                [](FakeMachine&) {},
                 {"install", "--64"},
                 {"C:\\Windows\\System32\\CAPI2064.DLL: missing: there is no CAPI library"}},
         Refusal{"TheLibraryIsAlreadyTheTraceModule",
-                [](InstallWorld& w) { w.System.Put(Library32, w.Module32); },
+                [](FakeMachine& m) { m.System.Put(Library32, m.Module32); },
                 {"install"},
                 {std::string(Library32) +
                  ": is already the trace module, and no original C2032ORG.DLL is beside it"}},
@@ -196,40 +202,40 @@ INSTANTIATE_TEST_SUITE_P(
                 {"install", "TraceAll=0"},
                 {std::string(Library32) + ": the trace module is already installed"}},
         Refusal{"InstallOverAnEarlierModule",
-                [](InstallWorld& w) {
-                  w.System.Put(Original32, w.Vendor32);
-                  w.System.Put(Library32, EarlierTraceModuleFile());
+                [](FakeMachine& m) {
+                  m.System.Put(Original32, m.Vendor32);
+                  m.System.Put(Library32, EarlierTraceModuleFile());
                 },
                 {"install"},
                 {std::string(Library32) + ": a trace module is already installed (TraceContext "
                                           "record not found); capi-install uninstall, then"}},
         Refusal{"InstallOverAModuleOfAnotherRelease",
-                [](InstallWorld& w) {
-                  w.System.Put(Original32, w.Vendor32);
-                  w.System.Put(Library32, TraceModuleFile("32", 1, 1, 1, "1.0.0.1"));
+                [](FakeMachine& m) {
+                  m.System.Put(Original32, m.Vendor32);
+                  m.System.Put(Library32, TraceModuleFile("32", {}, "1.0.0.1"));
                 },
                 {"install"},
                 {std::string(Library32) +
                  ": the trace module 1.0.0.1 is installed; capi-install uninstall, then install, "
                  "puts " CAPI_VERSION_TEXT " in its place"}},
         Refusal{"AnOriginalNameAlreadyTaken",
-                [](InstallWorld& w) { w.System.Put(Original32, VendorLibrary("old")); },
+                [](FakeMachine& m) { m.System.Put(Original32, VendorLibrary("old")); },
                 {"install"},
                 {std::string(Original32) + ": is there already"}},
         Refusal{
             "TheLibraryInUse",
-            [](InstallWorld& w) { w.System.InUse.insert("c:\\windows\\syswow64\\capi2032.dll"); },
+            [](FakeMachine& m) { m.System.InUse.insert("c:\\windows\\syswow64\\capi2032.dll"); },
             {"install"},
             {std::string(Library32) + ": in use by a running program"}},
         Refusal{"TheOriginalInUse",
-                [](InstallWorld& w) {
-                  Installed(w);
-                  w.System.InUse.insert(Original32);
+                [](FakeMachine& m) {
+                  Installed(m);
+                  m.System.InUse.insert(Original32);
                 },
                 {"uninstall"},
                 {std::string(Original32) + ": in use by a running program"}},
         Refusal{"UninstallWithoutAnInstall",
-                [](InstallWorld&) {},
+                [](FakeMachine&) {},
                 {"uninstall"},
                 {std::string(Library32) + ": the trace module is not installed"}},
         Refusal{"UninstallOfAModuleNotInstalled",
@@ -237,23 +243,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"uninstall", "--64"},
                 {"C:\\Windows\\System32\\CAPI2064.DLL: missing: there is no CAPI library"}},
         Refusal{"TheOriginalIsTheTraceModule",
-                [](InstallWorld& w) {
-                  Installed(w);
-                  w.System.Put(Original32, w.Module32);
+                [](FakeMachine& m) {
+                  Installed(m);
+                  m.System.Put(Original32, m.Module32);
                 },
                 {"uninstall"},
                 {std::string(Original32) + ": is the trace module, not the original"}},
         Refusal{"TheOriginalIsGone",
-                [](InstallWorld& w) {
-                  Installed(w);
-                  w.System.Remove(Original32);
+                [](FakeMachine& m) {
+                  Installed(m);
+                  m.System.Remove(Original32);
                 },
                 {"uninstall"},
                 {std::string(Original32) + ": missing: the original CAPI library cannot be"}},
         Refusal{"The64BitModuleNotShipped",
-                [](InstallWorld& w) {
-                  w.InstallVendor(Kind64);
-                  w.System.Remove("C:\\dist\\win64\\CAPI2064.dll");
+                [](FakeMachine& m) {
+                  m.InstallVendor(Kind64);
+                  m.System.Remove("C:\\dist\\win64\\CAPI2064.dll");
                 },
                 {"install"},
                 {"C:\\dist\\win32\\CAPI2064.dll: missing: capi-install takes the 64-bit trace "
@@ -262,38 +268,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Built for the other processor, or no DLL at all: 64-bit applications would fail to
         // load the library the status calls traced.
         Refusal{"A32BitModuleShippedAsThe64BitOne",
-                [](InstallWorld& w) {
-                  w.InstallVendor(Kind64);
-                  w.System.Put("C:\\dist\\win64\\CAPI2064.dll", w.Module32);
+                [](FakeMachine& m) {
+                  m.InstallVendor(Kind64);
+                  m.System.Put("C:\\dist\\win64\\CAPI2064.dll", m.Module32);
                 },
                 {"install", "--64"},
                 {"C:\\dist\\win64\\CAPI2064.dll: is built for 32-bit (x86), not for 64-bit "
                  "applications; nothing changed"}},
         Refusal{"A64BitLibraryBuiltFor32Bit",
-                [](InstallWorld& w) { w.System.Put(w.Library(Kind64), w.Vendor32); },
+                [](FakeMachine& m) { m.System.Put(m.Library(Kind64), m.Vendor32); },
                 {"install", "--64"},
                 {"C:\\Windows\\System32\\CAPI2064.DLL: is built for 32-bit (x86), not for 64-bit "
                  "applications; nothing changed"}},
         Refusal{"A32BitLibraryBuiltForArm",
-                [](InstallWorld& w) { w.System.Put(Library32, PeFile(0xAA64)); },
+                [](FakeMachine& m) { m.System.Put(Library32, PeFile(0xAA64)); },
                 {"install"},
                 {std::string(Library32) + ": is built for ARM64, not for 32-bit applications; "
                                           "nothing changed"}},
         Refusal{"AShippedModuleThatIsNoDll",
-                [](InstallWorld& w) {
+                [](FakeMachine& m) {
                   Bytes text = TraceModuleFile("32");
                   text[0] = 'm';
-                  w.System.Put("C:\\dist\\win32\\CAPI2032.dll", text);
+                  m.System.Put("C:\\dist\\win32\\CAPI2032.dll", text);
                 },
                 {"install"},
                 {"C:\\dist\\win32\\CAPI2032.dll: is not a DLL (no PE header); nothing changed"}},
         Refusal{"AShippedModuleThatIsNoTraceModule",
-                [](InstallWorld& w) { w.System.Put("C:\\dist\\win32\\CAPI2032.dll", w.Vendor32); },
+                [](FakeMachine& m) { m.System.Put("C:\\dist\\win32\\CAPI2032.dll", m.Vendor32); },
                 {"install"},
                 {"C:\\dist\\win32\\CAPI2032.dll: is not the trace module"}},
         Refusal{"AShippedModuleOfAnEarlierRelease",
-                [](InstallWorld& w) {
-                  w.System.Put("C:\\dist\\win32\\CAPI2032.dll", EarlierTraceModuleFile());
+                [](FakeMachine& m) {
+                  m.System.Put("C:\\dist\\win32\\CAPI2032.dll", EarlierTraceModuleFile());
                 },
                 {"install"},
                 {"C:\\dist\\win32\\CAPI2032.dll: its options cannot be read (TraceContext "
@@ -301,17 +307,17 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(RefusalOn32BitWindowsTest, The64BitModuleHasNoFolder) {
-  InstallWorld world(false);
-  world.InstallVendor(Kind32);
-  world.Ship();
-  const std::string before = world.System.Snapshot();
+  FakeMachine machine(false);
+  machine.InstallVendor(Kind32);
+  machine.Ship();
+  const std::string before = machine.System.Snapshot();
   for (const char* command : {"install", "uninstall"}) {
-    const CommandRun run = world.Run({command, "--64"});
+    const CommandRun run = machine.Run({command, "--64"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err,
               "capi-install: --64: this Windows has no 64-bit system folder; nothing changed\n");
   }
-  EXPECT_EQ(world.System.Snapshot(), before);
+  EXPECT_EQ(machine.System.Snapshot(), before);
 }
 
 TEST(CommandLineTest, BadUsageChangesNothing) {
@@ -328,24 +334,26 @@ TEST(CommandLineTest, BadUsageChangesNothing) {
       {"app", "C:\\a", "C:\\b"},
   };
   for (const std::vector<std::string>& arguments : cases) {
-    InstallWorld world;
-    world.InstallVendor(Kind32);
-    world.Ship();
-    const std::string before = world.System.Snapshot();
-    const CommandRun run = world.Run(arguments);
+    FakeMachine machine;
+    machine.InstallVendor(Kind32);
+    machine.Ship();
+    const std::string before = machine.System.Snapshot();
+    const CommandRun run = machine.Run(arguments);
     EXPECT_EQ(run.Status, 2) << testing::PrintToString(arguments);
     EXPECT_EQ(run.Out, "");
     EXPECT_NE(run.Err.find("capi-install"), std::string::npos);
-    EXPECT_EQ(world.System.Snapshot(), before);
+    EXPECT_EQ(machine.System.Snapshot(), before);
   }
 }
 
 TEST(CommandLineTest, HelpShowsTheCommands) {
-  InstallWorld world;
-  const CommandRun run = world.Run({"install", "--help"});
+  FakeMachine machine;
+  const CommandRun run = machine.Run({"install", "--help"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out.rfind("usage: capi-install status\n", 0), 0u);
   EXPECT_NE(run.Out.find("capi-install app DIR"), std::string::npos);
 }
 
 }  // namespace
+
+}  // namespace capi_install

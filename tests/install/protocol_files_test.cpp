@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "tests/install/case_name.h"
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
 #include "tools/capi-install/protocol_access.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -78,19 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
 // ARRANGE leaves it.
 struct ProtocolCase {
   const char* Name;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   std::string Shown;  // status's line of c:\capi2032.prt
 };
 
-void Traced(InstallWorld& world) {
-  world.System.Put(world.Library(Kind32), world.Module32);
-  world.System.Put(world.Original(Kind32), world.Vendor32);
+void Traced(FakeMachine& machine) {
+  machine.System.Put(machine.Library(Kind32), machine.Module32);
+  machine.System.Put(machine.Original(Kind32), machine.Vendor32);
 }
 
-void Present(InstallWorld& world, const AccessList& list) {
-  Traced(world);
-  world.System.Put(Protocol32, Bytes(12, 'x'));
-  world.System.SetAccessOf(Protocol32, list);
+void Present(FakeMachine& machine, const AccessList& list) {
+  Traced(machine);
+  machine.System.Put(Protocol32, Bytes(12, 'x'));
+  machine.System.SetAccessOf(Protocol32, list);
 }
 
 const AccessList UsersRead =
@@ -99,9 +101,9 @@ const AccessList UsersRead =
 class ProtocolStatusTest : public testing::TestWithParam<ProtocolCase> {};
 
 TEST_P(ProtocolStatusTest, SaysWhetherEveryAccountCanAppend) {
-  InstallWorld world;
-  GetParam().Arrange(world);
-  const CommandRun run = world.Run({"status"});
+  FakeMachine machine;
+  GetParam().Arrange(machine);
+  const CommandRun run = machine.Run({"status"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const std::size_t at = run.Out.find("  " + Protocol32 + " ");
   ASSERT_NE(at, std::string::npos) << run.Out;
@@ -116,58 +118,58 @@ INSTANTIATE_TEST_SUITE_P(
                      "none; the applications of standard users cannot make it; capi-install "
                      "fresh makes it for every account"},
         ProtocolCase{"MissingWithoutTheModule",
-                     [](InstallWorld& w) { w.System.Put(w.Library(Kind32), w.Vendor32); }, "none"},
-        ProtocolCase{"AsInstallMakesIt", [](InstallWorld& w) { Present(w, ProtocolAccess()); },
+                     [](FakeMachine& m) { m.System.Put(m.Library(Kind32), m.Vendor32); }, "none"},
+        ProtocolCase{"AsInstallMakesIt", [](FakeMachine& m) { Present(m, ProtocolAccess()); },
                      "12 bytes; every account's applications can append to it"},
-        ProtocolCase{"ReadOnlyForUsers", [](InstallWorld& w) { Present(w, UsersRead); },
+        ProtocolCase{"ReadOnlyForUsers", [](FakeMachine& m) { Present(m, UsersRead); },
                      "12 bytes; the applications of standard users cannot write it; "
                      "capi-install fresh empties it and lets them append"},
         ProtocolCase{"ItsListCannotBeRead",
-                     [](InstallWorld& w) {
-                       Present(w, ProtocolAccess());
-                       w.System.Unlisted.insert(Protocol32);
+                     [](FakeMachine& m) {
+                       Present(m, ProtocolAccess());
+                       m.System.Unlisted.insert(Protocol32);
                      },
                      "12 bytes; its access list cannot be read: access denied"},
         ProtocolCase{"UnderWine",
-                     [](InstallWorld& w) {
-                       Present(w, UsersRead);
-                       w.System.Wine = true;
+                     [](FakeMachine& m) {
+                       Present(m, UsersRead);
+                       m.System.Wine = true;
                      },
                      "12 bytes; access lists are not kept here (Wine): every application can "
                      "append to it"}),
     CaseName());
 
 TEST(InstallProtocolTest, MakesTheMissingFileForEveryAccountToAppendTo) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.Ship();
-  const CommandRun run = world.Run({"install"});
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.Ship();
+  const CommandRun run = machine.Run({"install"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(
       run.Out.ends_with("; the protocol goes to c:\\capi2032.prt (made, empty; every "
                         "account's applications can append to it)\n"))
       << run.Out;
-  EXPECT_EQ(world.System.Contents(Protocol32), Bytes{});
-  EXPECT_EQ(world.System.AccessOf(Protocol32), ProtocolAccess());
+  EXPECT_EQ(machine.System.Contents(Protocol32), Bytes{});
+  EXPECT_EQ(machine.System.AccessOf(Protocol32), ProtocolAccess());
 }
 
 // What the file holds and who may write it stay as they are; install says when standard
 // users cannot.
 TEST(InstallProtocolTest, LeavesAFileThatIsThereAsItIs) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.Ship();
-  world.System.Put(Protocol32, Bytes(12, 'x'));
-  world.System.SetAccessOf(Protocol32, UsersRead);
-  const CommandRun run = world.Run({"install"});
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.Ship();
+  machine.System.Put(Protocol32, Bytes(12, 'x'));
+  machine.System.SetAccessOf(Protocol32, UsersRead);
+  const CommandRun run = machine.Run({"install"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(
       run.Out.ends_with("; the protocol goes to c:\\capi2032.prt (the applications of "
                         "standard users cannot write it; capi-install fresh empties it "
                         "and lets them append)\n"))
       << run.Out;
-  EXPECT_EQ(world.System.Contents(Protocol32), Bytes(12, 'x'));
-  EXPECT_EQ(world.System.AccessOf(Protocol32), UsersRead);
+  EXPECT_EQ(machine.System.Contents(Protocol32), Bytes(12, 'x'));
+  EXPECT_EQ(machine.System.AccessOf(Protocol32), UsersRead);
 }
 
 class FreshTest : public testing::Test {
@@ -175,51 +177,51 @@ class FreshTest : public testing::Test {
   // Both modules installed; the 32-bit protocol with records and its rotated file, as Windows
   // leaves a file made in C:\, the 64-bit one missing.
   void SetUp() override {
-    world.InstallBoth();
-    world.System.Remove(Protocol64);
-    world.System.Put(Protocol32, Bytes(12, 'x'));
-    world.System.Put(Rotated32, Bytes(34, 'y'));
-    world.System.Changes = 0;
+    machine.InstallBoth();
+    machine.System.Remove(Protocol64);
+    machine.System.Put(Protocol32, Bytes(12, 'x'));
+    machine.System.Put(Rotated32, Bytes(34, 'y'));
+    machine.System.Changes = 0;
   }
-  InstallWorld world;
+  FakeMachine machine;
 };
 
 TEST_F(FreshTest, EmptiesRemovesTheRotatedFileAndMakesWhatIsMissing) {
-  const CommandRun run = world.Run({"fresh"});
+  const CommandRun run = machine.Run({"fresh"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.Out,
             "c:\\capi2032.1.prt: removed\n"
             "c:\\capi2032.prt: emptied; every account's applications can append to it\n"
             "c:\\capi2064.prt: made, empty; every account's applications can append to it\n");
-  EXPECT_FALSE(world.System.Exists(Rotated32));
-  EXPECT_EQ(world.System.Contents(Protocol32), Bytes{});
+  EXPECT_FALSE(machine.System.Exists(Rotated32));
+  EXPECT_EQ(machine.System.Contents(Protocol32), Bytes{});
   // Emptied in place: the same file, and those who could append still can.
-  EXPECT_EQ(world.System.AccessOf(Protocol32), world.System.DefaultAccess);
-  EXPECT_EQ(world.System.AccessOf(Protocol64), ProtocolAccess());
+  EXPECT_EQ(machine.System.AccessOf(Protocol32), machine.System.DefaultAccess);
+  EXPECT_EQ(machine.System.AccessOf(Protocol64), ProtocolAccess());
 }
 
 TEST_F(FreshTest, GivesTheListWhereStandardUsersCannotWrite) {
-  world.System.SetAccessOf(Protocol32, UsersRead);
-  const CommandRun run = world.Run({"fresh", "--32"});
+  machine.System.SetAccessOf(Protocol32, UsersRead);
+  const CommandRun run = machine.Run({"fresh", "--32"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out,
             "c:\\capi2032.1.prt: removed\n"
             "c:\\capi2032.prt: emptied, and given the access list by which every account's "
             "applications can append to it\n");
-  EXPECT_EQ(world.System.AccessOf(Protocol32), ProtocolAccess());
-  EXPECT_FALSE(world.System.Exists(Protocol64));
+  EXPECT_EQ(machine.System.AccessOf(Protocol32), ProtocolAccess());
+  EXPECT_FALSE(machine.System.Exists(Protocol64));
 }
 
 // Where this Windows has no CAPI library of a kind, no application writes its protocol.
 TEST_F(FreshTest, MakesNoProtocolWhereThereIsNoLibrary) {
-  ASSERT_EQ(world.Run({"uninstall", "--64"}).Status, 0);
-  world.System.Remove(world.Library(Kind64));
-  const CommandRun run = world.Run({"fresh"});
+  ASSERT_EQ(machine.Run({"uninstall", "--64"}).Status, 0);
+  machine.System.Remove(machine.Library(Kind64));
+  const CommandRun run = machine.Run({"fresh"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out.find("c:\\capi2064.prt"), std::string::npos) << run.Out;
-  EXPECT_FALSE(world.System.Exists(Protocol64));
-  const CommandRun alone = world.Run({"fresh", "--64"});
+  EXPECT_FALSE(machine.System.Exists(Protocol64));
+  const CommandRun alone = machine.Run({"fresh", "--64"});
   EXPECT_EQ(alone.Status, 0) << alone.Err;
   EXPECT_EQ(alone.Out,
             "no protocol file to empty, and no CAPI library whose module would write one\n");
@@ -227,21 +229,21 @@ TEST_F(FreshTest, MakesNoProtocolWhereThereIsNoLibrary) {
 
 // Wine keeps no lists: none is set, and none is said to be missing.
 TEST_F(FreshTest, UnderWineSetsNoList) {
-  world.System.SetAccessOf(Protocol32, UsersRead);
-  world.System.Wine = true;
-  const CommandRun run = world.Run({"fresh", "--32"});
+  machine.System.SetAccessOf(Protocol32, UsersRead);
+  machine.System.Wine = true;
+  const CommandRun run = machine.Run({"fresh", "--32"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("c:\\capi2032.prt: emptied; access lists are not kept here (Wine): "
                          "every application can append to it\n"),
             std::string::npos)
       << run.Out;
-  EXPECT_EQ(world.System.AccessOf(Protocol32), UsersRead);
+  EXPECT_EQ(machine.System.AccessOf(Protocol32), UsersRead);
 }
 
 struct FreshFailure {
   const char* Name;
   std::vector<std::string> Arguments;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   int Status;
   std::string Err;
 };
@@ -249,13 +251,13 @@ struct FreshFailure {
 class FreshFailureTest : public FreshTest, public testing::WithParamInterface<FreshFailure> {};
 
 TEST_P(FreshFailureTest, SaysWhatIsLeftToDo) {
-  GetParam().Arrange(world);
-  const std::string before = world.System.Snapshot();
-  const CommandRun run = world.Run(GetParam().Arguments);
+  GetParam().Arrange(machine);
+  const std::string before = machine.System.Snapshot();
+  const CommandRun run = machine.Run(GetParam().Arguments);
   EXPECT_EQ(run.Status, GetParam().Status);
   EXPECT_EQ(run.Err, GetParam().Err);
   if (run.Status == 1) {
-    EXPECT_EQ(world.System.Snapshot(), before);
+    EXPECT_EQ(machine.System.Snapshot(), before);
   }
 }
 
@@ -264,29 +266,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FreshFailure{"WithoutAdministratorRights",
                      {"fresh"},
-                     [](InstallWorld& w) { w.System.Administrator = false; },
+                     [](FakeMachine& m) { m.System.Administrator = false; },
                      1,
                      "capi-install: c:\\capi2032.prt: emptying it needs administrator rights "
                      "(run capi-install from a command prompt opened with \"Run as "
                      "administrator\"); nothing changed\n"},
         FreshFailure{"TheOnlyFileCannotBeMade",
                      {"fresh", "--64"},
-                     [](InstallWorld& w) { w.System.Failing = {1}; },
+                     [](FakeMachine& m) { m.System.Failing = {1}; },
                      1,
                      "capi-install: c:\\capi2064.prt: cannot make it: injected failure of change "
                      "1; nothing changed\n"},
         // The rotated file stays, the protocol is emptied all the same.
         FreshFailure{"TheRotatedFileCannotBeRemoved",
                      {"fresh", "--32"},
-                     [](InstallWorld& w) { w.System.Failing = {1}; },
+                     [](FakeMachine& m) { m.System.Failing = {1}; },
                      3,
                      "capi-install: c:\\capi2032.1.prt: cannot remove it: injected failure of "
                      "change 1\n"},
         FreshFailure{"TheListCannotBeGiven",
                      {"fresh", "--32"},
-                     [](InstallWorld& w) {
-                       w.System.SetAccessOf(Protocol32, UsersRead);
-                       w.System.Failing = {3};
+                     [](FakeMachine& m) {
+                       m.System.SetAccessOf(Protocol32, UsersRead);
+                       m.System.Failing = {3};
                      },
                      3,
                      "capi-install: c:\\capi2032.prt: emptied, but the applications of standard "
@@ -294,10 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "of change 3\n"},
         FreshFailure{"AnArgumentItDoesNotTake",
                      {"fresh", "TraceAll=0"},
-                     [](InstallWorld&) {},
+                     [](FakeMachine&) {},
                      2,
                      "capi-install: unexpected argument \"TraceAll=0\"\nTry: capi-install "
                      "--help\n"}),
     CaseName());
 
 }  // namespace
+
+}  // namespace capi_install

@@ -6,26 +6,28 @@
 
 #include "capi/version.h"
 #include "tests/install/case_name.h"
-#include "tests/install/install_world.h"
+#include "tests/install/fake_machine.h"
+
+namespace capi_install {
 
 namespace {
 
-std::string Status(InstallWorld& world) {
-  const CommandRun run = world.Run({"status"});
+std::string Status(FakeMachine& machine) {
+  const CommandRun run = machine.Run({"status"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   return run.Out;
 }
 
 TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
-  InstallWorld world;
-  world.InstallVendor(Kind32);
-  world.InstallVendor(Kind64, "capi2064.dll");
-  world.Ship();
-  ASSERT_EQ(world.Run({"install", "--32", "TraceData=0"}).Status, 0);
-  world.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
-  world.System.Put("c:\\capi2032.1.prt", Bytes(4096, 'x'));
-  EXPECT_EQ(Status(world),
+  FakeMachine machine;
+  machine.InstallVendor(Kind32);
+  machine.InstallVendor(Kind64, "capi2064.dll");
+  machine.Ship();
+  ASSERT_EQ(machine.Run({"install", "--32", "TraceData=0"}).Status, 0);
+  machine.System.Put("c:\\capi2032.prt", Bytes(1234, 'x'));
+  machine.System.Put("c:\\capi2032.1.prt", Bytes(4096, 'x'));
+  EXPECT_EQ(Status(machine),
             "capi-install " CAPI_VERSION_TEXT
             "\n"
             "32-bit CAPI in C:\\Windows\\SysWOW64: traced\n"
@@ -42,10 +44,10 @@ TEST(StatusTest, ShowsEachModulesFilesAndProtocol) {
 }
 
 TEST(StatusTest, SaysWhenApplicationsCannotLoadTheTracedLibrary) {
-  InstallWorld world;
-  world.System.Put(world.Library(Kind64), world.Module32);
-  world.System.Put(world.Original(Kind64), world.Vendor64);
-  const std::string status = Status(world);
+  FakeMachine machine;
+  machine.System.Put(machine.Library(Kind64), machine.Module32);
+  machine.System.Put(machine.Original(Kind64), machine.Vendor64);
+  const std::string status = Status(machine);
   EXPECT_NE(status.find("64-bit CAPI in C:\\Windows\\System32: traced, but CAPI2064.DLL is built "
                         "for 32-bit (x86), not for 64-bit applications\n"),
             std::string::npos)
@@ -53,23 +55,23 @@ TEST(StatusTest, SaysWhenApplicationsCannotLoadTheTracedLibrary) {
 }
 
 TEST(StatusTest, On32BitWindowsThereIsOneModule) {
-  InstallWorld world(false);
-  world.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", VendorLibrary("32"));
-  EXPECT_EQ(Status(world), "capi-install " CAPI_VERSION_TEXT
-                           "\n"
-                           "32-bit CAPI in C:\\Windows\\System32: not traced\n"
-                           "  CAPI2032.DLL      CAPI library without version information\n"
-                           "  C2032ORG.DLL      none\n"
-                           "  c:\\capi2032.prt   none\n");
+  FakeMachine machine(false);
+  machine.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", VendorLibrary("32"));
+  EXPECT_EQ(Status(machine), "capi-install " CAPI_VERSION_TEXT
+                             "\n"
+                             "32-bit CAPI in C:\\Windows\\System32: not traced\n"
+                             "  CAPI2032.DLL      CAPI library without version information\n"
+                             "  C2032ORG.DLL      none\n"
+                             "  c:\\capi2032.prt   none\n");
 }
 
 // A module of an earlier release, with fewer options, installed by hand: still the trace
 // module in front of the vendor's library, whose options this capi-install cannot read.
 TEST(StatusTest, AnEarlierTraceModuleIsTheTraceModule) {
-  InstallWorld world(false);
-  world.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", EarlierTraceModuleFile());
-  world.System.Put("C:\\Windows\\System32\\C2032ORG.DLL", VendorLibrary("32", "2.0.3.32"));
-  EXPECT_EQ(Status(world),
+  FakeMachine machine(false);
+  machine.System.Put("C:\\Windows\\System32\\CAPI2032.DLL", EarlierTraceModuleFile());
+  machine.System.Put("C:\\Windows\\System32\\C2032ORG.DLL", VendorLibrary("32", "2.0.3.32"));
+  EXPECT_EQ(Status(machine),
             "capi-install " CAPI_VERSION_TEXT
             "\n"
             "32-bit CAPI in C:\\Windows\\System32: traced\n"
@@ -84,16 +86,16 @@ TEST(StatusTest, AnEarlierTraceModuleIsTheTraceModule) {
 
 struct Combination {
   const char* Name;
-  std::function<void(InstallWorld&)> Arrange;
+  std::function<void(FakeMachine&)> Arrange;
   const char* Header;
 };
 
 class CombinationTest : public testing::TestWithParam<Combination> {};
 
 TEST_P(CombinationTest, TheHeaderSaysWhatTheFilesMean) {
-  InstallWorld world;
-  GetParam().Arrange(world);
-  const std::string status = Status(world);
+  FakeMachine machine;
+  GetParam().Arrange(machine);
+  const std::string status = Status(machine);
   const std::size_t header = status.find('\n') + 1;
   EXPECT_EQ(status.substr(header, status.find('\n', header) - header), GetParam().Header);
 }
@@ -104,39 +106,41 @@ const std::string Original = "C:\\Windows\\SysWOW64\\C2032ORG.DLL";
 INSTANTIATE_TEST_SUITE_P(
     Files, CombinationTest,
     testing::Values(
-        Combination{"Neither", [](InstallWorld&) {},
+        Combination{"Neither", [](FakeMachine&) {},
                     "32-bit CAPI in C:\\Windows\\SysWOW64: no CAPI library"},
-        Combination{"TheModuleAlone", [](InstallWorld& w) { w.System.Put(Library, w.Module32); },
+        Combination{"TheModuleAlone", [](FakeMachine& m) { m.System.Put(Library, m.Module32); },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: the trace module without "
                     "C2032ORG.DLL: applications find no CAPI"},
         Combination{"TheModuleTwice",
-                    [](InstallWorld& w) {
-                      w.System.Put(Library, w.Module32);
-                      w.System.Put(Original, w.Module32);
+                    [](FakeMachine& m) {
+                      m.System.Put(Library, m.Module32);
+                      m.System.Put(Original, m.Module32);
                     },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL is the trace module, "
                     "not a CAPI library"},
-        Combination{"TheOriginalAlone", [](InstallWorld& w) { w.System.Put(Original, w.Vendor32); },
+        Combination{"TheOriginalAlone", [](FakeMachine& m) { m.System.Put(Original, m.Vendor32); },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL without CAPI2032.DLL"},
         Combination{"TwoLibraries",
-                    [](InstallWorld& w) {
-                      w.System.Put(Library, w.Vendor32);
-                      w.System.Put(Original, VendorLibrary("old"));
+                    [](FakeMachine& m) {
+                      m.System.Put(Library, m.Vendor32);
+                      m.System.Put(Original, VendorLibrary("old"));
                     },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: C2032ORG.DLL beside a CAPI2032.DLL "
                     "that is not the trace module"},
         // The 32-bit module installed for 64-bit applications, which cannot load it.
         Combination{"TracedByAModuleOfTheOtherMachine",
-                    [](InstallWorld& w) {
-                      w.System.Put(w.Library(Kind64), w.Module32);
-                      w.System.Put(w.Original(Kind64), w.Vendor64);
-                      w.System.Put(Library, w.Vendor32);
+                    [](FakeMachine& m) {
+                      m.System.Put(m.Library(Kind64), m.Module32);
+                      m.System.Put(m.Original(Kind64), m.Vendor64);
+                      m.System.Put(Library, m.Vendor32);
                     },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: not traced"},
         Combination{"AnUntracedLibraryOfTheOtherMachine",
-                    [](InstallWorld& w) { w.System.Put(Library, w.Vendor64); },
+                    [](FakeMachine& m) { m.System.Put(Library, m.Vendor64); },
                     "32-bit CAPI in C:\\Windows\\SysWOW64: not traced, but CAPI2032.DLL is built "
                     "for 64-bit (x64), not for 32-bit applications"}),
     CaseName());
 
 }  // namespace
+
+}  // namespace capi_install

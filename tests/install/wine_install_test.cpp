@@ -21,6 +21,9 @@
 #include "tools/common/utf8.h"
 
 namespace wine_install {
+
+using namespace capi_install;
+using namespace capi_zip;
 namespace {
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -450,7 +453,6 @@ class Wine64Test : public WineInstallTest {
  protected:
   void SetUp() override {
     if (!SixtyFourBit()) GTEST_SKIP() << "a 32-bit prefix";
-    if (!Built.Real64) GTEST_SKIP() << "no 64-bit trace module built yet";
     WineInstallTest::SetUp();
   }
   static const Slot& Slot64() { return Slots().back(); }
@@ -495,7 +497,6 @@ class AppLocalTest : public WineInstallTest, public testing::WithParamInterface<
  protected:
   void SetUp() override {
     if (GetParam().Bits == 64 && !SixtyFourBit()) GTEST_SKIP() << "a 32-bit prefix";
-    if (GetParam().Bits == 64 && !Built.Real64) GTEST_SKIP() << "no 64-bit trace module built yet";
     WineInstallTest::SetUp();
   }
   static bool Wide() { return GetParam().Bits == 64; }
@@ -604,11 +605,14 @@ int main(int argc, char** argv) {
       {"--vendor32", &Built.Vendor32}, {"--vendor64", &Built.Vendor64},
       {"--plain32", &Built.Plain32},   {"--demo", &Built.Demo},
       {"--calls64", &Built.Calls64},   {"--helper", &Built.Helper}};
-  std::string standin64;
-  named["--standin64"] = &standin64;
   if (!TakeArguments(argc, argv, named)) return 2;
-  Built.Real64 = Exists(Built.Module64);
-  if (!Built.Real64) Built.Module64 = standin64;
+  for (const auto& [name, value] : named) {
+    if (!Exists(*value)) {
+      std::fprintf(stderr, "wine_install_tests: %s %s is missing%s\n", name.c_str(), value->c_str(),
+                   name.ends_with("64") ? " (the win64 preset builds it)" : "");
+      return 2;
+    }
+  }
   LayOutDistribution();
   const int status = RUN_ALL_TESTS();
   ArrangeSystemFolders(false);

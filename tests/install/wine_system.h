@@ -18,8 +18,7 @@ struct Files {
   std::string Tool;      // capi-install.exe
   std::string Options;   // capi-options.exe
   std::string Module32;  // CAPI2032.dll
-  std::string Module64;  // CAPI2064.dll: the real one, or the stand-in until it is built
-  bool Real64 = false;   // Module64 is the real trace module
+  std::string Module64;  // CAPI2064.dll
   std::string Vendor32;  // a vendor's CAPI2032.DLL with a version resource
   std::string Vendor64;  // a vendor's CAPI2064.DLL with a version resource
   std::string Plain32;   // a CAPI2032.DLL without a version resource

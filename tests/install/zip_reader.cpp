@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace capi_zip {
+
 namespace {
 
 uint64_t Little(std::string_view bytes, std::size_t at, int size) {
@@ -96,3 +98,5 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view zip, std::string& 
   }
   return entries;
 }
+
+}  // namespace capi_zip

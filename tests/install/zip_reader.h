@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace capi_zip {
+
 struct ZipEntry {
   std::string Name;
   std::string Contents;
@@ -15,3 +17,5 @@ struct ZipEntry {
 
 // None, with WHY, when ARCHIVE is not such a zip or an entry does not read back whole.
 std::optional<std::vector<ZipEntry>> ReadZip(std::string_view archive, std::string& why);
+
+}  // namespace capi_zip

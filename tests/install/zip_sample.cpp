@@ -8,6 +8,8 @@
 
 #include "tools/zip/zip_writer.h"
 
+using namespace capi_zip;
+
 namespace {
 
 class FileSink : public ByteSink {

@@ -70,7 +70,7 @@ TEST_F(EarlyCallTest, WhileTheEntryPointsAreResolvedEveryCallPassesToTheOriginal
   EXPECT_EQ(Protocol(), "");
 
   EXPECT_EQ(CAPI_RELEASE(7), kOriginalsAnswer);  // ready: recorded
-  EXPECT_EQ(Protocol(), Stored("\nCAPI_RELEASE: 0x7E57\nApplID 7\n"));
+  EXPECT_EQ(Protocol(), support::Stored("\nCAPI_RELEASE: 0x7E57\nApplID 7\n"));
 }
 
 TEST_F(EarlyCallTest, WithoutABoundTracerEveryEntryPointAnswersNotInstalled) {

@@ -45,7 +45,7 @@ TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
   fake::RefuseLoad(true);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(ReadyTracer(), nullptr);
-  CapiTracer* const unbound = TracerMade;  // stays until the detachment
+  CapiTracer* const unbound = State.TracerMade;  // stays until the detachment
   ASSERT_NE(unbound, nullptr);
   EXPECT_FALSE(unbound->Bound());
   EXPECT_FALSE(unbound->Writer.IsOpen());
@@ -53,7 +53,7 @@ TEST_F(ModuleEntryTest, MissingLibraryRefusesTheAttachmentAndWritesNothing) {
   EXPECT_FALSE(ProtocolExists());
 
   ModuleEntry(kProcessDetach);  // the platform's answer to a refused attachment
-  EXPECT_EQ(TracerMade.load(), nullptr);
+  EXPECT_EQ(State.TracerMade.load(), nullptr);
   EXPECT_EQ(fake::Events().back(), "free");
   EXPECT_FALSE(ProtocolExists());
 }
@@ -62,7 +62,7 @@ TEST_F(ModuleEntryTest, FailedAllocationRefusesForGood) {
   fake::FailAllocation(true);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(ReadyTracer(), nullptr);
-  EXPECT_TRUE(TracerCreated);
+  EXPECT_TRUE(State.TracerCreated);
   fake::FailAllocation(false);
   EXPECT_FALSE(ModuleEntry(kProcessAttach));  // no second try
   EXPECT_EQ(ReadyTracer(), nullptr);
@@ -74,7 +74,7 @@ TEST_F(ModuleEntryTest, FurtherAttachmentsShareTheTracerUntilTheLastDetachment) 
   CapiTracer* first = ReadyTracer();
   EXPECT_TRUE(ModuleEntry(kProcessAttach));
   EXPECT_EQ(ReadyTracer(), first);
-  EXPECT_EQ(AttachCount, 2u);
+  EXPECT_EQ(State.AttachCount, 2u);
 
   ModuleEntry(kProcessDetach);
   EXPECT_EQ(ReadyTracer(), first);
@@ -101,7 +101,7 @@ TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
   ModuleEntry(kThreadDetach);
   ModuleEntry(kThreadDetach);
   EXPECT_EQ(ReadyTracer(), tracer);
-  EXPECT_EQ(AttachCount, 1u);
+  EXPECT_EQ(State.AttachCount, 1u);
   EXPECT_TRUE(fake::Events().empty());
 }
 
@@ -115,21 +115,10 @@ TEST_F(ModuleEntryTest, MissingExportLeavesItsSlotNull) {
 
 // At the end of the process the other threads were stopped wherever they were; the
 // tracer and what it holds are left to the system.
-class ProcessEndTest : public ModuleEntryTest {
- protected:
-  void TearDown() override {
-    if (CapiTracer* tracer = TracerMade; tracer != nullptr) {  // what the system would reclaim
-      tracer->~CapiTracer();
-      platform::Free(TracerBlock);
-      TracerInstance = nullptr;
-      TracerMade = nullptr;
-    }
-    ModuleEntryTest::TearDown();
-  }
-};
+using ProcessEndTest = ModuleEntryTest;
 
 TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
-  SetOptions(1, 1, 0);
+  SetOptions({.CloseProt = 0});
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* tracer = ReadyTracer();
   Write(tracer, "\nkept\n");
@@ -143,7 +132,7 @@ TEST_F(ProcessEndTest, WritesTheWholeRecordsAndReleasesNothing) {
 }
 
 TEST_F(ProcessEndTest, WritesTheFinishedRecordsWhileAStoppedThreadHoldsTheRecordLock) {
-  SetOptions(1, 1, 0);
+  SetOptions({.CloseProt = 0});
   ASSERT_TRUE(ModuleEntry(kProcessAttach));
   CapiTracer* tracer = ReadyTracer();
   Write(tracer, "\nwaiting in the write buffer\n");

@@ -29,6 +29,11 @@ TEST(OptionBlock, RecordsHaveTheirStoredForm) {
             std::string("[TraceData=\x01]\0", 14));
   EXPECT_EQ(std::string(interposer::OptionCloseProt.data(), interposer::OptionCloseProt.size()),
             std::string("[CloseProt=\x01]\0", 14));
+  EXPECT_EQ(
+      std::string(interposer::OptionTraceContext.data(), interposer::OptionTraceContext.size()),
+      std::string("[TraceContext=\x00]\0", 17));
+  EXPECT_EQ(std::string(interposer::OptionProtLimit.data(), interposer::OptionProtLimit.size()),
+            std::string("[ProtLimit=\x00]\0", 14));
 }
 
 using OptionReading = InterposerTest;
@@ -38,10 +43,9 @@ TEST_F(OptionReading, ConstructionReadsTheValueBytesAfresh) {
   EXPECT_EQ(interposer::ReadyTracer()->Options.TraceAll, 1);
   EXPECT_EQ(interposer::ReadyTracer()->Options.TraceData, 1);
   EXPECT_EQ(interposer::ReadyTracer()->Options.CloseProt, 1);
-  interposer::ModuleEntry(interposer::kProcessDetach);
+  interposer::ResetModuleState();
 
-  interposer::TracerCreated = false;
-  SetOptions(0x00, 0x05, 0xFF);
+  SetOptions({.TraceAll = 0x00, .TraceData = 0x05, .CloseProt = 0xFF});
   ASSERT_TRUE(interposer::ModuleEntry(interposer::kProcessAttach));
   EXPECT_EQ(interposer::ReadyTracer()->Options.TraceAll, 0);
   EXPECT_EQ(interposer::ReadyTracer()->Options.TraceData, 2);

@@ -55,7 +55,8 @@ TEST(ModuleRecordsTest, FoundAndReadAsTheModuleReadsThem) {
 }
 
 TEST(LocateOptionsTest, FindsEachRecordByItsWholeShape) {
-  const FixtureModule fixture = MakeFixtureModule(0x00, 0x02, 0xFF, 0x01);
+  const FixtureModule fixture = MakeFixtureModule(
+      {.TraceAll = 0x00, .TraceData = 0x02, .CloseProt = 0xFF, .TraceContext = 0x01});
   const LocatedOptions located = LocateOptions(fixture.Contents);
   ASSERT_EQ(located.Error, "");
   EXPECT_EQ(located.Offsets, fixture.Offsets);
@@ -66,7 +67,8 @@ TEST(LocateOptionsTest, FindsEachRecordByItsWholeShape) {
 
 TEST(LocateOptionsTest, ValueBytesThatLookLikeRecordTextStillCount) {
   // "]" and NUL as value bytes: the record is still marker, one byte, "]", NUL.
-  const FixtureModule fixture = MakeFixtureModule(']', 0x00, '[');
+  const FixtureModule fixture =
+      MakeFixtureModule({.TraceAll = ']', .TraceData = 0x00, .CloseProt = '['});
   const LocatedOptions located = LocateOptions(fixture.Contents);
   ASSERT_EQ(located.Error, "");
   EXPECT_EQ(located.Offsets, fixture.Offsets);

@@ -172,7 +172,7 @@ TEST(OptionsUsageTest, HelpPrintsTheUsageAndTouchesNothing) {
   WriteBytes(folder.File("m.dll"), fixture);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--help"}, std::vector<std::string>{"/?"},
-        std::vector<std::string>{folder.File("m.dll").string(), "TraceAll=0", "-h"}}) {
+        std::vector<std::string>{folder.File("m.dll"), "TraceAll=0", "-h"}}) {
     const ToolRun run = RunTool(arguments);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("usage: capi-options FILE [NAME=VALUE...]\n", 0), 0u) << run.Out;

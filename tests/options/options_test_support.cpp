@@ -1,52 +1,26 @@
 #include "tests/options/options_test_support.h"
 
-#include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "testing/support/whole_file.h"
 #include "tools/capi-options/options_command.h"
 
 namespace capi_options {
 
 namespace fs = std::filesystem;
 
-TestFolder::TestFolder() {
-  const fs::path base = fs::temp_directory_path();
-  for (unsigned n = 0;; ++n) {
-    path_ = base / ("capi-options-test-" + std::to_string(n));
-    if (fs::create_directory(path_)) return;
-  }
-}
-
-TestFolder::~TestFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::vector<std::string> TestFolder::Entries() const {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 Bytes ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  Bytes bytes(fs::file_size(file));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return bytes;
+  const std::string bytes = support::ReadWholeFile(file);
+  if (bytes.size() != fs::file_size(file)) throw std::runtime_error("cannot read " + file.string());
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 void WriteBytes(const fs::path& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!support::WriteWholeFile(file, text))
+    throw std::runtime_error("cannot write " + file.string());
 }
 
 namespace {
@@ -81,32 +55,32 @@ Bytes PeStart() {
   return bytes;
 }
 
-FixtureModule MakeFixtureModule(uint8_t traceAll, uint8_t traceData, uint8_t closeProt,
-                                uint8_t traceContext, uint8_t protLimit) {
+FixtureModule MakeFixtureModule(const support::OptionBytes& bytes) {
   using namespace std::string_view_literals;
   FixtureModule fixture;
-  Bytes& bytes = fixture.Contents;
-  bytes = PeStart();
-  AppendFiller(bytes, 3);
+  Bytes& out = fixture.Contents;
+  out = PeStart();
+  AppendFiller(out, 3);
   // Near misses, none of them a record: two value bytes, no NUL, another case.
-  Append(bytes, "[TraceAll=12]\0"sv);
-  Append(bytes, "[TraceData=\x01]x"sv);
-  Append(bytes, "[closeprot=\x01]\0"sv);
-  fixture.Offsets[1] = AppendRecord(bytes, "[TraceData="sv, traceData);
-  AppendFiller(bytes, 1001);
-  fixture.Offsets[0] = AppendRecord(bytes, "[TraceAll="sv, traceAll);
-  AppendFiller(bytes, 4093);
-  // The marker right before the record, without its value byte and "]".
-  Append(bytes, "[CloseProt="sv);
-  fixture.Offsets[2] = AppendRecord(bytes, "[CloseProt="sv, closeProt);
-  AppendFiller(bytes, 17);
-  // A record with two value bytes.
-  Append(bytes, "[TraceContext=\x01\x01]\0"sv);
-  fixture.Offsets[3] = AppendRecord(bytes, "[TraceContext="sv, traceContext);
-  AppendFiller(bytes, 5);
-  fixture.Offsets[4] = AppendRecord(bytes, "[ProtLimit="sv, protLimit);
+  Append(out, "[TraceAll=12]\0"sv);
+  Append(out, "[TraceData=\x01]x"sv);
+  Append(out, "[closeprot=\x01]\0"sv);
+  // The records last to first, each after filler of its own length and its marker alone,
+  // the first after a record of its option with two value bytes.
+  const std::array<uint8_t, capi::kOptionCount> values = bytes.InOrder();
+  for (std::size_t n = 0; n < capi::kOptionCount; ++n) {
+    const std::size_t i = capi::kOptionCount - 1 - n;
+    const std::string_view marker = capi::kOptions[i].Marker;
+    AppendFiller(out, 1 + (n * 4093) % 1009);
+    Append(out, marker);
+    if (i == 0) {
+      Append(out, marker);
+      Append(out, "\x01\x01]\0"sv);
+    }
+    fixture.Offsets[i] = AppendRecord(out, marker, values[i]);
+  }
   // A record cut off by the end of the file.
-  Append(bytes, "[TraceAll=\x01]"sv);
+  Append(out, "[TraceAll=\x01]"sv);
   return fixture;
 }
 

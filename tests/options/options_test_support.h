@@ -7,27 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/option_bytes.h"
+#include "testing/support/scratch_folder.h"
 #include "tools/capi-options/option_records.h"
 
 namespace capi_options {
 
 using Bytes = std::vector<uint8_t>;
 
-// A new empty folder under the system's temporary folder, removed with its contents.
-class TestFolder {
+// A new empty folder for one test, removed with its contents.
+class TestFolder : public support::ScratchFolder {
  public:
-  TestFolder();
-  ~TestFolder();
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-
-  std::filesystem::path Path() const { return path_; }
-  std::filesystem::path File(const std::string& name) const { return path_ / name; }
-  // Names of everything in the folder, sorted.
-  std::vector<std::string> Entries() const;
-
- private:
-  std::filesystem::path path_;
+  TestFolder() : ScratchFolder("capi-options-test") {}
 };
 
 Bytes ReadBytes(const std::filesystem::path& file);
@@ -36,14 +27,13 @@ void WriteBytes(const std::filesystem::path& file, const Bytes& bytes);
 // The start of a 32-bit PE file: "MZ", its header's offset, "PE" and the machine.
 Bytes PeStart();
 
-// A blob with the four records, value bytes as given, at odd offsets among filler and
+// A blob with every option's record, value bytes as given, at odd offsets among filler and
 // near-miss records, after a PE header; Offsets says where the value bytes are.
 struct FixtureModule {
   Bytes Contents;
   OptionOffsets Offsets;
 };
-FixtureModule MakeFixtureModule(uint8_t traceAll = 1, uint8_t traceData = 1, uint8_t closeProt = 1,
-                                uint8_t traceContext = 0, uint8_t protLimit = 0);
+FixtureModule MakeFixtureModule(const support::OptionBytes& bytes = {});
 
 // The built CAPI2032.dll, or with `sixtyFour` CAPI2064.dll, copied to FILE; false (with
 // the reason in a skip message) when there is none.

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/options/options_test_support.h"
-#include "tools/capi-options/module_file.h"
+#include "tools/capi-options/whole_file.h"
 
 namespace capi_options {
 namespace {
@@ -26,7 +26,7 @@ TEST(ReplacePosixTest, KeepsThePermissions) {
     const fs::path file = folder.File("CAPI2032.dll");
     WriteBytes(file, {1, 2, 3});
     ASSERT_EQ(chmod(file.c_str(), mode), 0);
-    ASSERT_EQ(ReplaceModuleFile(file.string(), Bytes{4, 5, 6, 7}), "");
+    ASSERT_EQ(ReplaceWholeFile(file.string(), Bytes{4, 5, 6, 7}), "");
     EXPECT_EQ(ReadBytes(file), (Bytes{4, 5, 6, 7}));
     EXPECT_EQ(ModeOf(file), mode);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});
@@ -39,7 +39,7 @@ TEST(ReplacePosixTest, ReplacesTheFileALinkNames) {
   const fs::path link = folder.File("link.dll");
   WriteBytes(target, {1, 2, 3});
   fs::create_symlink("CAPI2032.dll", link);
-  ASSERT_EQ(ReplaceModuleFile(link.string(), Bytes{9}), "");
+  ASSERT_EQ(ReplaceWholeFile(link.string(), Bytes{9}), "");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadBytes(target), Bytes{9});
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"CAPI2032.dll", "link.dll"}));
@@ -51,7 +51,7 @@ TEST(ReplacePosixTest, AFolderThatTakesNoNewFileIsReported) {
   const fs::path file = folder.File("CAPI2032.dll");
   WriteBytes(file, {1, 2, 3});
   ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-  const std::string error = ReplaceModuleFile(file.string(), Bytes{4});
+  const std::string error = ReplaceWholeFile(file.string(), Bytes{4});
   chmod(folder.Path().c_str(), 0755);
   EXPECT_EQ(error.rfind("cannot write a temporary file beside it: ", 0), 0u) << error;
   EXPECT_EQ(ReadBytes(file), (Bytes{1, 2, 3}));
@@ -65,7 +65,7 @@ TEST(ReplacePosixTest, AnOpenReaderKeepsTheOldContents) {
   WriteBytes(file, {1, 2, 3});
   std::FILE* reader = std::fopen(file.c_str(), "rb");
   ASSERT_NE(reader, nullptr);
-  ASSERT_EQ(ReplaceModuleFile(file.string(), Bytes{7, 8, 9}), "");
+  ASSERT_EQ(ReplaceWholeFile(file.string(), Bytes{7, 8, 9}), "");
   unsigned char seen[3] = {};
   EXPECT_EQ(std::fread(seen, 1, 3, reader), 3u);
   std::fclose(reader);

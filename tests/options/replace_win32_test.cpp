@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "tests/options/options_test_support.h"
-#include "tools/capi-options/module_file.h"
 #include "tools/capi-options/options_command.h"
+#include "tools/capi-options/whole_file.h"
 
 namespace capi_options {
 namespace {
@@ -19,7 +19,7 @@ TEST(ReplaceWin32Test, KeepsTheAttributes) {
   WriteBytes(file, {1, 2, 3});
   const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
   ASSERT_TRUE(SetFileAttributesA(file.string().c_str(), kept));
-  ASSERT_EQ(ReplaceModuleFile(file.string(), Bytes{4, 5, 6, 7}), "");
+  ASSERT_EQ(ReplaceWholeFile(file.string(), Bytes{4, 5, 6, 7}), "");
   EXPECT_EQ(ReadBytes(file), (Bytes{4, 5, 6, 7}));
   EXPECT_EQ(GetFileAttributesA(file.string().c_str()) & kept, kept);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"CAPI2032.dll"});

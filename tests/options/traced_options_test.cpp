@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "capi/module.h"
-#include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
+#include "testing/support/capi_message.h"
+#include "testing/support/resolve_exports.h"
 #include "tests/options/options_test_support.h"
 
 namespace capi_options {
@@ -23,15 +24,6 @@ const std::string ProtocolFile(capi::kThisModule.ProtocolPath);
 const char* const Protocol = ProtocolFile.c_str();
 const std::string MovedProtocolFile = ProtocolFile + ".moved";
 const char* const MovedProtocol = MovedProtocolFile.c_str();
-
-template <typename Fn>
-Fn Resolve(HMODULE module, const char* name) {
-  const FARPROC address = GetProcAddress(module, name);
-  Fn fn;
-  static_assert(sizeof fn == sizeof address);
-  std::memcpy(&fn, &address, sizeof fn);
-  return fn;
-}
 
 const char DataBlock[] = "Hello 1\r\n";
 
@@ -73,14 +65,12 @@ Trace RunTraced(const std::vector<std::string>& settings) {
   EXPECT_NE(module, nullptr) << GetLastError();
   if (module == nullptr) return trace;
   HMODULE sim = GetModuleHandleA(capi::kThisModule.OriginalName.data());
-  const auto reset = Resolve<SimResetFn>(sim, kSimResetName);
-  const auto queue = Resolve<SimQueueMessageFn>(sim, kSimQueueMessageName);
-  const auto getMessage = Resolve<capi::fn::CAPI_GET_MESSAGE>(module, "CAPI_GET_MESSAGE");
-  const auto putMessage = Resolve<capi::fn::CAPI_PUT_MESSAGE>(module, "CAPI_PUT_MESSAGE");
-  const auto waitForSignal =
-      Resolve<capi::fn::CAPI_WAIT_FOR_SIGNAL>(module, "CAPI_WAIT_FOR_SIGNAL");
-  EXPECT_TRUE(reset && queue && getMessage && putMessage && waitForSignal);
-  if (reset && queue && getMessage && putMessage && waitForSignal) {
+  const auto reset = support::ResolveExport<SimResetFn>(sim, kSimResetName);
+  const auto queue = support::ResolveExport<SimQueueMessageFn>(sim, kSimQueueMessageName);
+  const capi::TargetEntryPoints capi = support::ResolveEntryPoints(module);
+  const bool complete = reset && queue && support::ExportsEveryEntryPoint(capi);
+  EXPECT_TRUE(complete);
+  if (complete) {
     SimScript* script = reset();
     capi::Message active(1, capi::kConnectB3Active, capi::kInd, 10);
     active.Dword(0x00010101).Empty();
@@ -92,14 +82,14 @@ Trace RunTraced(const std::vector<std::string>& settings) {
     queue(received.data());
 
     void* message = nullptr;
-    EXPECT_EQ(getMessage(1, &message), 0u);
-    EXPECT_EQ(getMessage(1, &message), 0u);
-    EXPECT_EQ(putMessage(1, sent.get()), 0u);
-    EXPECT_EQ(getMessage(1, &message), 0x1104u);
-    EXPECT_EQ(waitForSignal(1), 0u);
+    EXPECT_EQ(capi.CAPI_GET_MESSAGE(1, &message), 0u);
+    EXPECT_EQ(capi.CAPI_GET_MESSAGE(1, &message), 0u);
+    EXPECT_EQ(capi.CAPI_PUT_MESSAGE(1, sent.get()), 0u);
+    EXPECT_EQ(capi.CAPI_GET_MESSAGE(1, &message), 0x1104u);
+    EXPECT_EQ(capi.CAPI_WAIT_FOR_SIGNAL(1), 0u);
     MoveFileA(Protocol, MovedProtocol);
     script->Result[capi::Entry::CAPI_WAIT_FOR_SIGNAL] = 0x1101;
-    EXPECT_EQ(waitForSignal(1), 0x1101u);
+    EXPECT_EQ(capi.CAPI_WAIT_FOR_SIGNAL(1), 0x1101u);
   }
   FreeLibrary(module);
   trace.Protocol = TextOf(Protocol);

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/protocol/string_sink.h"
+#include "testing/support/string_sink.h"
 
 // The formats come from tables, so they cannot be literals.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
 namespace {
+
+using support::Composed;
 
 using capi::Entry;
 using protocol::LineValue;

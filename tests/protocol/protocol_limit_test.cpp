@@ -19,7 +19,7 @@ class LimitTest : public WriterTest {
  protected:
   void SetUp() override {
     WriterTest::SetUp();
-    rotated_ = folder_ + "/capi2032.1.prt";
+    rotated_ = folder_.File("capi2032.1.prt");
   }
   std::unique_ptr<ProtocolWriter> Limited(bool closeProt, uint64_t limit,
                                           const std::string& rotated) const {
@@ -30,13 +30,7 @@ class LimitTest : public WriterTest {
     writer->OpenProtocol();
     return writer;
   }
-  std::string Rotated() const { return ReadAll(rotated_); }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Rotated() const { return support::ReadWholeFile(rotated_); }
   // A record of `length` bytes as stored: "\r\n" and the filler.
   static std::string Of(std::size_t length, char fill) {
     return "\n" + std::string(length - 2, fill);
@@ -108,7 +102,7 @@ TEST_F(LimitTest, ALongRecordIsNeverSplitBetweenTheFiles) {
 
 // A file that cannot be renamed (here: no folder for the one before) grows on.
 TEST_F(LimitTest, AFileThatCannotBeRenamedGrowsOn) {
-  const std::string nowhere = folder_ + "/missing/capi2032.1.prt";
+  const std::string nowhere = folder_.File("missing/capi2032.1.prt");
   for (bool closeProt : {false, true}) {
     std::filesystem::remove(path_);
     auto writer = Limited(closeProt, 100, nowhere);

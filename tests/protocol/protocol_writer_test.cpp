@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -284,7 +285,7 @@ class UnwritablePath : public ProtocolWriterTest {
  protected:
   void SetUp() override {
     ProtocolWriterTest::SetUp();
-    missing_ = folder_ + "/missing";
+    missing_ = folder_.File("missing");
     path_ = missing_ + "/capi2032.prt";
   }
   std::string missing_;
@@ -458,7 +459,7 @@ TEST_F(UnwritablePath, LostRecordsAreCountedUntilTheFileTakesThem) {
 TEST_F(ProtocolWriterTest, ALinkAtThePathIsRefused) {
   for (bool closeProt : {false, true}) {
     SCOPED_TRACE(testing::Message() << "CloseProt " << closeProt);
-    const std::string target = folder_ + "/elsewhere";
+    const std::string target = folder_.File("elsewhere");
     { std::ofstream(target) << "kept"; }
     std::filesystem::create_symlink(target, path_);
     auto writer = Open(closeProt);

@@ -15,10 +15,12 @@
 #endif
 
 #include "protocol/call_record.h"
+#include "testing/support/string_sink.h"
 #include "tests/entry/context_check.h"
-#include "tests/protocol/string_sink.h"
 
 namespace {
+
+using support::Composed;
 
 using entry::LocalTimeNow;
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/protocol/string_sink.h"
+#include "testing/support/string_sink.h"
 
 namespace {
+
+using support::Composed;
 
 using protocol::TextBuilder;
 

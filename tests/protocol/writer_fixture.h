@@ -2,26 +2,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "protocol/protocol_writer.h"
+#include "testing/support/scratch_folder.h"
+#include "testing/support/stored_text.h"
+#include "testing/support/whole_file.h"
 
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/capi-protocol-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    path_ = folder_ + "/capi2032.prt";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   // A writer on the scratch file, opened as binding opens it.
   std::unique_ptr<protocol::ProtocolWriter> Open(bool closeProt) const {
     auto writer = std::make_unique<protocol::ProtocolWriter>(
@@ -32,25 +25,11 @@ class WriterTest : public ::testing::Test {
 
   bool ProtocolExists() const { return std::filesystem::exists(path_); }
 
-  std::string Protocol() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Protocol() const { return support::ReadWholeFile(path_); }
+  static std::string Stored(std::string_view text) { return support::Stored(text); }
 
-  // The text as the file stores it: every LF as CR LF.
-  static std::string Stored(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (c == '\n') out += '\r';
-      out += c;
-    }
-    return out;
-  }
-
-  std::string folder_;
-  std::string path_;
+  support::ScratchFolder folder_{"capi-protocol"};
+  std::string path_ = folder_.File("capi2032.prt");
 };
 
 // One record of the given text.

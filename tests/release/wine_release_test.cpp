@@ -17,6 +17,8 @@
 #include "tools/common/utf8.h"
 
 namespace wine_install {
+
+using namespace capi_zip;
 namespace {
 
 std::string Zip;  // the release's zip, from the command line

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
+#include "testing/support/capi_message.h"
+#include "testing/support/resolve_exports.h"
 
 namespace {
 
@@ -22,61 +23,54 @@ constexpr uint8_t kInfo = 0x08;
 constexpr uint8_t kUnknownCommand = 0x14;
 constexpr uint32_t kController = 1;
 
-using RegisterFn = DWORD(WINAPI*)(DWORD, DWORD, DWORD, DWORD, DWORD*);
-using ApplIdFn = DWORD(WINAPI*)(DWORD);
-using PutMessageFn = DWORD(WINAPI*)(DWORD, void*);
-using GetMessageFn = DWORD(WINAPI*)(DWORD, void**);
-
+// The export NAME of MODULE; the run ends when there is none.
 template <typename Fn>
 Fn Resolve(HMODULE module, const char* name) {
-  FARPROC address = GetProcAddress(module, name);
-  if (address == nullptr) {
+  const Fn function = support::ResolveExport<Fn>(module, name);
+  if (function == nullptr) {
     std::fprintf(stderr, "fault_app: %s is missing\n", name);
     std::exit(1);
   }
-  Fn fn;
-  static_assert(sizeof fn == sizeof address);
-  std::memcpy(&fn, &address, sizeof fn);
-  return fn;
+  return function;
 }
 
 class App {
  public:
-  explicit App(HMODULE module)
-      : register_(Resolve<RegisterFn>(module, "CAPI_REGISTER")),
-        release_(Resolve<ApplIdFn>(module, "CAPI_RELEASE")),
-        put_(Resolve<PutMessageFn>(module, "CAPI_PUT_MESSAGE")),
-        get_(Resolve<GetMessageFn>(module, "CAPI_GET_MESSAGE")) {
+  explicit App(HMODULE module) : capi_(support::ResolveEntryPoints(module)) {
+    if (!support::ExportsEveryEntryPoint(capi_)) {
+      std::fprintf(stderr, "fault_app: CAPI2032.DLL lacks a CAPI entry point\n");
+      std::exit(1);
+    }
     HMODULE sim = GetModuleHandleA("C2032ORG.DLL");
     script_ = Resolve<SimResetFn>(sim, kSimResetName)();
     queue_ = Resolve<SimQueueMessageFn>(sim, kSimQueueMessageName);
   }
 
   // CAPI_REGISTER with the ApplID and result the library is to give.
-  DWORD Register(uint32_t applId, uint32_t result, DWORD maxBDataBlocks) {
+  uint32_t Register(uint32_t applId, uint32_t result, uint32_t maxBDataBlocks) {
     script_->ApplID = applId;
     script_->FillApplID = 1;
     script_->Result[capi::Entry::CAPI_REGISTER] = result;
-    DWORD got = 0;
-    register_(3072, 2, maxBDataBlocks, 2048, &got);
+    uint32_t got = 0;
+    capi_.CAPI_REGISTER(3072, 2, maxBDataBlocks, 2048, &got);
     script_->Result[capi::Entry::CAPI_REGISTER] = 0;
     applId_ = static_cast<uint16_t>(got);
     return got;
   }
 
-  void Release(DWORD applId, uint32_t result) {
+  void Release(uint32_t applId, uint32_t result) {
     script_->Result[capi::Entry::CAPI_RELEASE] = result;
-    release_(applId);
+    capi_.CAPI_RELEASE(applId);
     script_->Result[capi::Entry::CAPI_RELEASE] = 0;
   }
 
   // What the application sends.
-  void Send(Message message) { put_(applId_, message.get()); }
+  void Send(Message message) { capi_.CAPI_PUT_MESSAGE(applId_, message.get()); }
   // What CAPI hands the application: queued, then fetched.
   void Receive(const Message& message) {
     queue_(message.data());
     void* got = nullptr;
-    get_(applId_, &got);
+    capi_.CAPI_GET_MESSAGE(applId_, &got);
   }
 
   // Message numbers: the application's own, and those CAPI gives indications.
@@ -85,10 +79,7 @@ class App {
   uint16_t Id() const { return applId_; }
 
  private:
-  RegisterFn register_;
-  ApplIdFn release_;
-  PutMessageFn put_;
-  GetMessageFn get_;
+  const capi::TargetEntryPoints capi_;
   SimScript* script_ = nullptr;
   SimQueueMessageFn queue_ = nullptr;
   uint16_t applId_ = 0;
@@ -240,7 +231,7 @@ int main(int argc, char** argv) {
   {
     App app(module);
     app.Register(0, 0x1001, 7);  // too many applications: no ApplID
-    const DWORD applId = app.Register(1, 0, 2);
+    const uint32_t applId = app.Register(1, 0, 2);
     const uint16_t listen = app.Next();
     app.Send(Message(app.Id(), capi::kListen, capi::kReq, listen)
                  .Dword(kController)

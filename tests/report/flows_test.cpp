@@ -10,7 +10,7 @@
 
 #include "decoder/message_trace.h"
 #include "protocol/call_record.h"
-#include "testing/sim_capi/capi_message.h"
+#include "testing/support/capi_message.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/model/dump_text.h"
 #include "tools/capi-report/model/report_model.h"

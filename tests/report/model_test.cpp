@@ -144,58 +144,65 @@ TEST(Pairs, AnswersFindTheirRequests) {
   EXPECT_EQ(b.Facts[7].Partner, -7) << "LISTEN_CONF answers LISTEN_REQ";
 }
 
-struct PairCase {
+// A protocol and the problems found in it: messages left without their partner, and
+// values that make a problem of their own.
+struct ProblemCase {
   const char* title;
   std::string protocol;
   std::vector<std::string> problems;
 };
 
-class PairProblems : public testing::TestWithParam<PairCase> {};
+class ProblemsFound : public testing::TestWithParam<ProblemCase> {};
 
-TEST_P(PairProblems, AreFound) {
+TEST_P(ProblemsFound, AreTheOnesExpected) {
   EXPECT_EQ(Problems(Build(GetParam().protocol)), GetParam().problems);
+}
+
+std::string ProblemCaseName(const testing::TestParamInfo<ProblemCase>& param) {
+  return param.param.title;
 }
 
 const Values kData = Addressed(0x10101, {{"DataLength", "0x9"}});
 
 INSTANTIATE_TEST_SUITE_P(
-    Unmatched, PairProblems,
+    Unmatched, ProblemsFound,
     testing::Values(
-        PairCase{"Unconfirmed",
-                 Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)),
-                 {"unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its number "
-                  "follows"}},
-        PairCase{"Unanswered",
-                 Block("CONNECT_IND", 1, 0x8001, 0, Addressed(0x101)),
-                 {"unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
-                  "follows"}},
-        PairCase{"OtherApplication",
-                 Block("INFO_IND", 1, 5, 0, Addressed(0x101)) +
-                     Block("INFO_RESP", 2, 5, 0, Addressed(0x101)),
-                 {"unanswered error: INFO_IND not answered: no INFO_RESP with its number "
-                  "follows"}},
-        PairCase{"NumberUsedAgainFirst",
-                 Block("FACILITY_REQ", 1, 7, 0, Addressed(0x1)) +
-                     Block("FACILITY_REQ", 1, 7, 1, Addressed(0x1)) +
-                     Block("FACILITY_CONF", 1, 7, 2, Addressed(0x1)),
-                 {"unconfirmed error: FACILITY_REQ not confirmed: no FACILITY_CONF with its "
-                  "number follows"}},
-        PairCase{"DataByHandle",
-                 Block("DATA_B3_REQ", 1, 4, 0, Addressed(0x10101, {{"DataHandle", "0x1"}})) +
-                     Block("DATA_B3_CONF", 1, 4, 1, Addressed(0x10101, {{"DataHandle", "0x2"}})),
-                 {"unconfirmed error: DATA_B3_REQ not confirmed: no DATA_B3_CONF with its "
-                  "number and DataHandle follows"}},
-        PairCase{"LateConnectAnswer",
-                 Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
-                     Block("CONNECT_RESP", 1, 1, 100 + 401, Addressed(0x101)),
-                 {"late warning: CONNECT_IND answered after 4.01 s, by CONNECT_RESP at line 14"}},
-        PairCase{"InTime",
-                 Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
-                     Block("CONNECT_RESP", 1, 1, 100 + 400, Addressed(0x101)) +
-                     Block("INFO_IND", 1, 2, 100, Addressed(0x101)) +
-                     Block("INFO_RESP", 1, 2, 100 + 3000, Addressed(0x101)),
-                 {}}),
-    [](const testing::TestParamInfo<PairCase>& param) { return std::string(param.param.title); });
+        ProblemCase{"Unconfirmed",
+                    Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)),
+                    {"unconfirmed error: LISTEN_REQ not confirmed: no LISTEN_CONF with its number "
+                     "follows"}},
+        ProblemCase{"Unanswered",
+                    Block("CONNECT_IND", 1, 0x8001, 0, Addressed(0x101)),
+                    {"unanswered error: CONNECT_IND not answered: no CONNECT_RESP with its number "
+                     "follows"}},
+        ProblemCase{"OtherApplication",
+                    Block("INFO_IND", 1, 5, 0, Addressed(0x101)) +
+                        Block("INFO_RESP", 2, 5, 0, Addressed(0x101)),
+                    {"unanswered error: INFO_IND not answered: no INFO_RESP with its number "
+                     "follows"}},
+        ProblemCase{"NumberUsedAgainFirst",
+                    Block("FACILITY_REQ", 1, 7, 0, Addressed(0x1)) +
+                        Block("FACILITY_REQ", 1, 7, 1, Addressed(0x1)) +
+                        Block("FACILITY_CONF", 1, 7, 2, Addressed(0x1)),
+                    {"unconfirmed error: FACILITY_REQ not confirmed: no FACILITY_CONF with its "
+                     "number follows"}},
+        ProblemCase{"DataByHandle",
+                    Block("DATA_B3_REQ", 1, 4, 0, Addressed(0x10101, {{"DataHandle", "0x1"}})) +
+                        Block("DATA_B3_CONF", 1, 4, 1, Addressed(0x10101, {{"DataHandle", "0x2"}})),
+                    {"unconfirmed error: DATA_B3_REQ not confirmed: no DATA_B3_CONF with its "
+                     "number and DataHandle follows"}},
+        ProblemCase{
+            "LateConnectAnswer",
+            Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
+                Block("CONNECT_RESP", 1, 1, 100 + 401, Addressed(0x101)),
+            {"late warning: CONNECT_IND answered after 4.01 s, by CONNECT_RESP at line 14"}},
+        ProblemCase{"InTime",
+                    Block("CONNECT_IND", 1, 1, 100, Addressed(0x101)) +
+                        Block("CONNECT_RESP", 1, 1, 100 + 400, Addressed(0x101)) +
+                        Block("INFO_IND", 1, 2, 100, Addressed(0x101)) +
+                        Block("INFO_RESP", 1, 2, 100 + 3000, Addressed(0x101)),
+                    {}}),
+    ProblemCaseName);
 
 TEST(Pairs, ProblemsFoundLaterChangeTheirEntry) {
   const test::Built b =
@@ -206,40 +213,27 @@ TEST(Pairs, ProblemsFoundLaterChangeTheirEntry) {
   EXPECT_EQ(b.Model.Patches[0].Flags, page::EntryFlag::Error);
 }
 
-struct SeverityCase {
-  const char* title;
-  std::string protocol;
-  std::vector<std::string> problems;
-};
-
-class Severities : public testing::TestWithParam<SeverityCase> {};
-
-TEST_P(Severities, FollowTheValue) {
-  EXPECT_EQ(Problems(Build(GetParam().protocol)), GetParam().problems);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    ByValue, Severities,
+    ByValue, ProblemsFound,
     testing::Values(
-        SeverityCase{"AcceptedButInfo",
-                     Block("CONNECT_B3_REQ", 1, 1, 0, Addressed(0x101)) +
-                         Block("CONNECT_B3_CONF", 1, 1, 0, Addressed(0x10101, {{"Info", "0x1"}})),
-                     {"info warning: CONNECT_B3_CONF Info 0x0001 (NCPI not supported by the "
-                      "current protocol, NCPI ignored)"}},
-        SeverityCase{"InfoError",
-                     Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) +
-                         Block("LISTEN_CONF", 1, 1, 0, Addressed(0x1, {{"Info", "0x2005"}})),
-                     {"info error: LISTEN_CONF Info 0x2005 (No Listen resources available)"}},
-        SeverityCase{
-            "NormalClearings",
-            Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101)) +
-                Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)) +
-                Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x0"}})) +
-                Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
-                Block("DISCONNECT_IND", 1, 2, 0, Addressed(0x201, {{"Reason", "0x349f"}})) +
-                Block("DISCONNECT_RESP", 1, 2, 0, Addressed(0x201)),
-            {}},
-        SeverityCase{
+        ProblemCase{"AcceptedButInfo",
+                    Block("CONNECT_B3_REQ", 1, 1, 0, Addressed(0x101)) +
+                        Block("CONNECT_B3_CONF", 1, 1, 0, Addressed(0x10101, {{"Info", "0x1"}})),
+                    {"info warning: CONNECT_B3_CONF Info 0x0001 (NCPI not supported by the "
+                     "current protocol, NCPI ignored)"}},
+        ProblemCase{"InfoError",
+                    Block("LISTEN_REQ", 1, 1, 0, Addressed(0x1)) +
+                        Block("LISTEN_CONF", 1, 1, 0, Addressed(0x1, {{"Info", "0x2005"}})),
+                    {"info error: LISTEN_CONF Info 0x2005 (No Listen resources available)"}},
+        ProblemCase{"NormalClearings",
+                    Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101)) +
+                        Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)) +
+                        Block("DISCONNECT_IND", 1, 1, 0, Addressed(0x101, {{"Reason", "0x0"}})) +
+                        Block("DISCONNECT_RESP", 1, 1, 0, Addressed(0x101)) +
+                        Block("DISCONNECT_IND", 1, 2, 0, Addressed(0x201, {{"Reason", "0x349f"}})) +
+                        Block("DISCONNECT_RESP", 1, 2, 0, Addressed(0x201)),
+                    {}},
+        ProblemCase{
             "AbnormalClearings",
             Block("DISCONNECT_B3_IND", 1, 3, 0, Addressed(0x10101, {{"Reason_B3", "0x3301"}})) +
                 Block("DISCONNECT_B3_RESP", 1, 3, 0, Addressed(0x10101)) +
@@ -248,12 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
             {"disconnect error: DISCONNECT_B3_IND Reason_B3 0x3301 (Protocol error layer "
              "1 (broken line or B channel removed by signalling))",
              "disconnect error: DISCONNECT_IND Reason 0x3491 (ISDN cause 17: User busy)"}},
-        SeverityCase{"RoutineResultsApart",
-                     Call("CAPI_GET_MESSAGE", 0x1104, 1) + Call("CAPI_PUT_MESSAGE", 0x1103, 1) +
-                         Call("CAPI_RELEASE", 0x1101, 9) + "\nCAPI_INSTALLED: FALSE\n",
-                     {"result error: CAPI_RELEASE: 0x1101 (Illegal application number)",
-                      "result error: CAPI_INSTALLED: FALSE"}},
-        SeverityCase{
+        ProblemCase{"RoutineResultsApart",
+                    Call("CAPI_GET_MESSAGE", 0x1104, 1) + Call("CAPI_PUT_MESSAGE", 0x1103, 1) +
+                        Call("CAPI_RELEASE", 0x1101, 9) + "\nCAPI_INSTALLED: FALSE\n",
+                    {"result error: CAPI_RELEASE: 0x1101 (Illegal application number)",
+                     "result error: CAPI_INSTALLED: FALSE"}},
+        ProblemCase{
             "DecoderNotes",
             Block("UNKNOWN_0x14_0x81", 1, 6, 0, {{"Bytes", "<01>"}}) +
                 Block("CONNECT_B3_IND", 1, 7, 0,
@@ -275,13 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
              "unreadable error: DATA_B3_REQ Data: [unreadable: 9 bytes at 0x412a30]",
              "unreadable error: DATA_B3_REQ Data64: [unreadable: 9 bytes at 0x7ff612340000]",
              "cut error: DATA_B3_IND Data64: [missing: message ends at byte 23]"}},
-        SeverityCase{"DamagedAndForeign",
-                     "Trace started by hand\n" + Register(1) + "MessageBuffer\n",
-                     {"unparsed warning: line of no record: Trace started by hand",
-                      "unparsed warning: line of no record: MessageBuffer"}}),
-    [](const testing::TestParamInfo<SeverityCase>& param) {
-      return std::string(param.param.title);
-    });
+        ProblemCase{"DamagedAndForeign",
+                    "Trace started by hand\n" + Register(1) + "MessageBuffer\n",
+                    {"unparsed warning: line of no record: Trace started by hand",
+                     "unparsed warning: line of no record: MessageBuffer"}}),
+    ProblemCaseName);
 
 TEST(Problems, BlockThatLostItsLastLinesIsIncomplete) {
   // Another writer's record right after the block's second line.

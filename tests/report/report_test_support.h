@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/stored_text.h"
 #include "tools/capi-report/json/protocol_json.h"
 #include "tools/capi-report/model/report_model.h"
 #include "tools/capi-report/reading/protocol_files.h"
@@ -19,12 +20,7 @@ namespace capi_report::test {
 
 // The text as the protocol file stores it: every LF as CR LF.
 inline std::string Crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+  return support::Stored(text);
 }
 
 // Hands every line of the text to `add`, read back from a file as the tool reads.

@@ -22,9 +22,12 @@
 #include "interposer/option_block.h"
 #include "protocol/protocol_writer.h"
 #include "testing/fake_platform/fake_platform.h"
-#include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_fake_target.h"
 #include "testing/sim_capi/sim_library.h"
+#include "testing/support/capi_message.h"
+#include "testing/support/linked_module.h"
+#include "testing/support/scratch_folder.h"
+#include "testing/support/whole_file.h"
 #include "tests/entry/context_check.h"
 #include "tests/report/report_test_support.h"
 
@@ -34,22 +37,12 @@ namespace {
 using capi::Members;
 using capi::Message;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using support::ReadWholeFile;
 
 class ScratchFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/capi-report-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    path_ = folder_ + "/capi2032.prt";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string folder_;
-  std::string path_;
+  support::ScratchFolder folder_{"capi-report"};
+  const std::string path_ = folder_.File("capi2032.prt");
 };
 
 // ---- message blocks through decoder::TraceMessage -------------------------------------
@@ -80,7 +73,7 @@ TEST_P(MessageRoundTrip, ParsesBackToTheMessage) {
                         decoder::FromGiven(data));
   writer->CloseProtocol();
 
-  const std::string text = ReadAll(path_);
+  const std::string text = ReadWholeFile(path_);
   ASSERT_NE(text.find("\r\n"), std::string::npos);
   const test::Parsed p = test::Parse(text);
   EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
@@ -243,29 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
 class CallRoundTrip : public ScratchFolder {
  protected:
   void SetUp() override {
-    ScratchFolder::SetUp();
-    setenv("CAPI2032_PRT", path_.c_str(), 1);
+    support::LoadModuleAfresh(path_, options_);
     sim::InstallAsFakeTarget();
     script_ = sim::Reset();
-    interposer::TracerInstance = nullptr;
-    interposer::TracerCreated = false;
-    interposer::AttachCount = 0;
-    // TraceAll 1 (every call recorded), TraceData 1, CloseProt 1 (each record in the
-    // file when the call returns).
-    interposer::OptionTraceAll[10] = 1;
-    interposer::OptionTraceData[11] = 1;
-    interposer::OptionCloseProt[11] = 1;
     ASSERT_TRUE(interposer::ModuleEntry(interposer::kProcessAttach));
   }
 
-  void TearDown() override {
-    while (interposer::AttachCount > 0) interposer::ModuleEntry(interposer::kProcessDetach);
-    unsetenv("CAPI2032_PRT");
-    ScratchFolder::TearDown();
-  }
+  void TearDown() override { support::UnloadModule(); }
+
+  // As shipped unless a test says otherwise: TraceAll 1 (every call recorded), TraceData 1,
+  // CloseProt 1 (each record in the file when the call returns).
+  support::OptionBytes options_;
 
   test::Parsed Parsed() const {
-    test::Parsed p = test::Parse(ReadAll(path_));
+    test::Parsed p = test::Parse(ReadWholeFile(path_));
     EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed[0].Text;
     for (const Record& r : p.Records) EXPECT_FALSE(r.Incomplete) << r.Line;
     return p;
@@ -381,17 +365,7 @@ TEST_F(CallRoundTrip, MessagesBesideTheirCalls) {
 // TraceContext 1: the same records, each with its writer's context.
 class ContextRoundTrip : public CallRoundTrip {
  protected:
-  void SetUp() override {
-    ContextByte() = 1;
-    CallRoundTrip::SetUp();
-  }
-  void TearDown() override {
-    CallRoundTrip::TearDown();
-    ContextByte() = 0;
-  }
-  static char& ContextByte() {
-    return interposer::OptionTraceContext[capi::kOptions[capi::kTraceContext].ValueIndex()];
-  }
+  ContextRoundTrip() { options_.TraceContext = 1; }
 };
 
 TEST_F(ContextRoundTrip, EveryRecordWithTheCallersContext) {
@@ -441,7 +415,7 @@ TEST_F(ContextRoundTrip, EveryRecordWithTheCallersContext) {
 // The writer's note of the records it could not write, as the report reads it:
 // a record of its own, a problem naming the count and its writer's process.
 TEST_F(ScratchFolder, TheNoteOfLostRecordsIsAProblemOfItsOwn) {
-  const std::string missing = folder_ + "/missing";
+  const std::string missing = folder_.File("missing");
   const std::string path = missing + "/capi2032.prt";
   {
     protocol::WriterSettings settings;
@@ -457,8 +431,8 @@ TEST_F(ScratchFolder, TheNoteOfLostRecordsIsAProblemOfItsOwn) {
     protocol::ProtocolWriter::Record record(writer);
     record.Text().Put("\nCAPI_RELEASE: 0x0000\nApplID 3\n");
   }
-  const test::Built b = test::Build(ReadAll(path));
-  ASSERT_EQ(b.Protocol.Records.size(), 2u) << ReadAll(path);
+  const test::Built b = test::Build(ReadWholeFile(path));
+  ASSERT_EQ(b.Protocol.Records.size(), 2u) << ReadWholeFile(path);
   const Record& note = b.Protocol.Records[0];
   EXPECT_EQ(note.Type, Record::Kind::Lost);
   EXPECT_EQ(note.LostRecords, 2u);
@@ -472,7 +446,7 @@ TEST_F(ScratchFolder, TheNoteOfLostRecordsIsAProblemOfItsOwn) {
 }
 
 TEST(ModuleSample, TheContextOfTwoProcessesIsReadWhole) {
-  std::string text = ReadAll(CAPI_CONTEXT_SAMPLE);
+  std::string text = ReadWholeFile(CAPI_CONTEXT_SAMPLE);
   ASSERT_FALSE(text.empty()) << CAPI_CONTEXT_SAMPLE;
   ASSERT_NE(text.find("\r\n"), std::string::npos);
   std::erase(text, '\r');  // Build reads it with LF and with CR LF line ends

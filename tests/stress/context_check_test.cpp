@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "testing/support/whole_file.h"
 #include "tests/stress/context_suffix.h"
 #include "tests/stress/load.h"
 #include "tests/stress/tracer_target.h"
@@ -16,13 +17,10 @@ namespace {
 
 constexpr uint32_t kCalls = 120;  // with CAPI_GET_MESSAGE, CAPI_GET_PROFILE and CAPI_INSTALLED
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using support::ReadWholeFile;
 
 void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  support::WriteWholeFile(path, text);
 }
 
 class ContextCheck : public testing::Test {
@@ -41,7 +39,7 @@ class ContextCheck : public testing::Test {
     RunWriter(capi, 1, kCalls);
     UnloadTracer();
     expected_.TimeTo = LocalSecondText(2);
-    written_ = Read(ProtocolPath());
+    written_ = ReadWholeFile(ProtocolPath());
     pid_ = std::to_string(expected_.Process);
     tid_ = std::to_string(expected_.Threads[0]);
   }

@@ -4,11 +4,11 @@
 // result and that the records are where the CloseProt policy puts them.
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "testing/stress_library/stress_double.h"
+#include "testing/support/stored_text.h"
+#include "testing/support/whole_file.h"
 #include "tests/stress/fault_common.h"
 #include "tests/stress/fault_files.h"
 #include "tests/stress/messages.h"
@@ -23,17 +23,7 @@ __attribute__((format(printf, 1, 2))) std::string Stored(const char* format, ...
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::string out;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c == '\n') out += '\r';
-    out += *c;
-  }
-  return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return support::Stored(text);
 }
 
 // Each of the eleven entry points once, with caller's values that show whether the
@@ -138,7 +128,7 @@ bool LibraryLacking(TargetLibrary library, const char* what) {
   uint64_t wrong = 0;
   const std::string expected = ElevenCalls(tracer.Capi(), library, wrong);
   tracer.Unload();
-  const std::string found = ReadAll(path);
+  const std::string found = support::ReadWholeFile(path);
   ScenarioResult result{CaseName(what, 1),
                         "the eleven entry points once each",
                         "results (0x1009 and 0x1109 where a name is missing) and the " +

@@ -15,6 +15,7 @@
 
 #include "interposer/module_entry.h"
 #include "testing/fake_platform/fake_platform.h"
+#include "testing/support/linked_module.h"
 #include "tests/stress/fault_common.h"
 #include "tests/stress/fault_files.h"
 
@@ -138,19 +139,15 @@ Disk SmallTmpfs(uint64_t room) {
 bool AllocationFailure() {
   const Stopwatch watch;
   const std::string path = FreshProtocol("allocation");
-  setenv("CAPI2032_PRT", path.c_str(), 1);
-  fake::Reset();
+  support::LoadModuleAfresh(path);
   fake::FailAllocation(true);
   using namespace interposer;
-  TracerInstance = nullptr;
-  TracerCreated = false;
-  AttachCount = 0;
   const bool first = ModuleEntry(kProcessAttach);
-  const bool none = TracerInstance == nullptr;
+  const bool none = State.TracerInstance == nullptr;
   ModuleEntry(kProcessDetach);
   fake::FailAllocation(false);
   const bool again = ModuleEntry(kProcessAttach);
-  const bool stillNone = TracerInstance == nullptr;
+  const bool stillNone = State.TracerInstance == nullptr;
   ModuleEntry(kProcessDetach);
   ScenarioResult result{"fault allocation failure",
                         "two loads, the first one's allocation failing",

@@ -7,13 +7,9 @@
 #include <string>
 
 #include "capi/entry_points.h"
+#include "testing/support/option_bytes.h"
 
-struct TracerOptions {
-  uint8_t TraceAll = 1;
-  uint8_t TraceData = 2;
-  uint8_t CloseProt = 1;
-  uint8_t TraceContext = 0;
-};
+using TracerOptions = support::OptionBytes;
 
 // Which C2032ORG.DLL stands beside the tracer.
 enum class TargetLibrary {

@@ -10,9 +10,9 @@
 
 #include "interposer/entry_points.h"
 #include "interposer/module_entry.h"
-#include "interposer/option_block.h"
 #include "testing/fake_platform/fake_platform.h"
 #include "testing/stress_library/stress_double.h"
+#include "testing/support/linked_module.h"
 #include "tests/stress/tracer_target.h"
 
 namespace {
@@ -53,19 +53,9 @@ std::string BuildPathArguments() {
 
 bool LoadTracer(const TracerOptions& options, TargetLibrary library,
                 capi::TargetEntryPoints& entry) {
-  fake::Reset();
+  support::LoadModuleAfresh(protocolPath, options);
   fake::RefuseLoad(library == TargetLibrary::kAbsent);
   SetExports(library);
-  const uint8_t bytes[capi::kOptionCount] = {options.TraceAll, options.TraceData, options.CloseProt,
-                                             options.TraceContext};
-  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
-    interposer::OptionBlock[i][capi::kOptions[i].ValueIndex()] = static_cast<char>(bytes[i]);
-  }
-  setenv("CAPI2032_PRT", protocolPath.c_str(), 1);
-  // As a freshly loaded module has it.
-  interposer::TracerInstance = nullptr;
-  interposer::TracerCreated = false;
-  interposer::AttachCount = 0;
   if (!interposer::ModuleEntry(interposer::kProcessAttach)) {
     // The system detaches a module whose attachment it refused.
     interposer::ModuleEntry(interposer::kProcessDetach);

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -13,6 +12,8 @@
 #include "capi/module.h"
 #include "capi/options.h"
 #include "testing/stress_library/stress_double.h"
+#include "testing/support/resolve_exports.h"
+#include "testing/support/whole_file.h"
 #include "tests/stress/tracer_target.h"
 
 namespace {
@@ -46,33 +47,10 @@ const char* VariantName(TargetLibrary library) {
   return "absent";
 }
 
-std::vector<char> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Sets the value byte of the one option record that starts with `marker`.
-bool SetOption(std::vector<char>& module, std::string_view marker, uint8_t value) {
-  const std::size_t length = marker.size();
-  std::size_t found = 0;
-  char* at = nullptr;
-  for (std::size_t i = 0; i + length < module.size(); ++i) {
-    if (std::memcmp(module.data() + i, marker.data(), length) == 0) {
-      at = module.data() + i + length;
-      found += 1;
-    }
-  }
-  if (found != 1) return false;
-  *at = static_cast<char>(value);
-  return true;
-}
-
 // The folder holding the module with these options beside that library.
 std::string Stage(const TracerOptions& options, TargetLibrary library) {
-  const std::string folder = std::string(kRoot) + "\\stage-" + VariantName(library) + "-" +
-                             std::to_string(options.TraceAll) + std::to_string(options.TraceData) +
-                             std::to_string(options.CloseProt) +
-                             std::to_string(options.TraceContext);
+  std::string folder = std::string(kRoot) + "\\stage-" + VariantName(library) + "-";
+  for (uint8_t value : options.InOrder()) folder += std::to_string(value) + ".";
   CreateDirectoryA(kRoot, nullptr);
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string module = folder + "\\" + std::string(capi::kThisModule.ModuleName);
@@ -80,13 +58,9 @@ std::string Stage(const TracerOptions& options, TargetLibrary library) {
   // A process of a run that another one staged finds its folder ready.
   if (GetEnvironmentVariableA("CAPI_STRESS_STAGED", nullptr, 0) != 0) return folder;
 
-  std::vector<char> bytes = ReadFile(tracerDll);
-  const uint8_t values[capi::kOptionCount] = {options.TraceAll, options.TraceData,
-                                              options.CloseProt, options.TraceContext};
-  for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
-    if (bytes.empty() || !SetOption(bytes, capi::kOptions[i].Marker, values[i])) return "";
-  }
-  std::ofstream(module, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+  std::string bytes = support::ReadWholeFile(tracerDll);
+  if (bytes.empty() || !support::SetOptionBytes(bytes, options)) return "";
+  if (!support::WriteWholeFile(module, bytes)) return "";
   DeleteFileA(target.c_str());
   if (library != TargetLibrary::kAbsent) {
     const std::string from = libraryFolder + "\\" + VariantName(library) + "\\" +
@@ -94,13 +68,6 @@ std::string Stage(const TracerOptions& options, TargetLibrary library) {
     if (!CopyFileA(from.c_str(), target.c_str(), FALSE)) return "";
   }
   return folder;
-}
-
-template <typename Fn>
-void Resolve(Fn& slot, const char* name) {
-  FARPROC function = GetProcAddress(loaded, name);
-  static_assert(sizeof slot == sizeof function);
-  std::memcpy(&slot, &function, sizeof slot);
 }
 
 }  // namespace
@@ -124,17 +91,7 @@ bool LoadTracer(const TracerOptions& options, TargetLibrary library,
   if (folder.empty()) return false;
   loaded = LoadLibraryA((folder + "\\" + std::string(capi::kThisModule.ModuleName)).c_str());
   if (loaded == nullptr) return false;
-  Resolve(entry.CAPI_REGISTER, "CAPI_REGISTER");
-  Resolve(entry.CAPI_RELEASE, "CAPI_RELEASE");
-  Resolve(entry.CAPI_PUT_MESSAGE, "CAPI_PUT_MESSAGE");
-  Resolve(entry.CAPI_GET_MESSAGE, "CAPI_GET_MESSAGE");
-  Resolve(entry.CAPI_WAIT_FOR_SIGNAL, "CAPI_WAIT_FOR_SIGNAL");
-  Resolve(entry.CAPI_GET_MANUFACTURER, "CAPI_GET_MANUFACTURER");
-  Resolve(entry.CAPI_GET_VERSION, "CAPI_GET_VERSION");
-  Resolve(entry.CAPI_GET_SERIAL_NUMBER, "CAPI_GET_SERIAL_NUMBER");
-  Resolve(entry.CAPI_GET_PROFILE, "CAPI_GET_PROFILE");
-  Resolve(entry.CAPI_INSTALLED, "CAPI_INSTALLED");
-  Resolve(entry.CAPI_MANUFACTURER, "CAPI_MANUFACTURER");
+  entry = support::ResolveEntryPoints(loaded);
   return true;
 }
 

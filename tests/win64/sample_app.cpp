@@ -8,20 +8,9 @@
 #include <cstring>
 
 #include "capi/module.h"
-#include "testing/sim_capi/capi_message.h"
 #include "testing/sim_capi/sim_capi.h"
-
-namespace {
-
-template <typename Fn>
-Fn Resolve(HMODULE module, const char* name) {
-  const FARPROC address = GetProcAddress(module, name);
-  Fn fn = nullptr;
-  if (address != nullptr) std::memcpy(&fn, &address, sizeof fn);
-  return fn;
-}
-
-}  // namespace
+#include "testing/support/capi_message.h"
+#include "testing/support/resolve_exports.h"
 
 int main() {
   HMODULE module = LoadLibraryA(capi::kThisModule.LibraryName.data());
@@ -31,13 +20,10 @@ int main() {
                  capi::kThisModule.OriginalName.data());
     return 1;
   }
-  const auto reset = Resolve<SimResetFn>(sim, kSimResetName);
-  const auto queue = Resolve<SimQueueMessageFn>(sim, kSimQueueMessageName);
-  const auto registerApp = Resolve<capi::fn::CAPI_REGISTER>(module, "CAPI_REGISTER");
-  const auto release = Resolve<capi::fn::CAPI_RELEASE>(module, "CAPI_RELEASE");
-  const auto put = Resolve<capi::fn::CAPI_PUT_MESSAGE>(module, "CAPI_PUT_MESSAGE");
-  const auto get = Resolve<capi::fn::CAPI_GET_MESSAGE>(module, "CAPI_GET_MESSAGE");
-  if (!reset || !queue || !registerApp || !release || !put || !get) return 1;
+  const auto reset = support::ResolveExport<SimResetFn>(sim, kSimResetName);
+  const auto queue = support::ResolveExport<SimQueueMessageFn>(sim, kSimQueueMessageName);
+  const capi::TargetEntryPoints capi = support::ResolveEntryPoints(module);
+  if (!reset || !queue || !support::ExportsEveryEntryPoint(capi)) return 1;
   reset();
 
   // 64 KiB readable above 4 GiB, then 64 KiB reserved only.
@@ -58,19 +44,19 @@ int main() {
   std::strcpy(low, "Hello from below 4 GiB\r\n");
 
   uint32_t applId = 0;
-  registerApp(3072, 2, 7, 2048, &applId);
+  capi.CAPI_REGISTER(3072, 2, 7, 2048, &applId);
   const auto id = static_cast<uint16_t>(applId);
   const uint32_t ncci = 0x00010101;
   uint16_t number = 1;
   // Length, when given, in place of the message's own.
   auto send = [&](capi::Message message, uint16_t length = 0) {
     if (length != 0) static_cast<uint8_t*>(message.get())[0] = static_cast<uint8_t>(length);
-    put(applId, message.get());
+    capi.CAPI_PUT_MESSAGE(applId, message.get());
   };
   auto receive = [&](const capi::Message& message) {
     queue(message.data());
     void* got = nullptr;
-    get(applId, &got);
+    capi.CAPI_GET_MESSAGE(applId, &got);
   };
   using capi::kDataB3;
   const uint16_t highLength = static_cast<uint16_t>(std::strlen(high));
@@ -88,7 +74,7 @@ int main() {
   // A block above 4 GiB that cannot be read, and one of no bytes.
   send(capi::Message(id, kDataB3, capi::kReq, number++).Dword(ncci).DataB3(unreadable, 16, 5));
   send(capi::Message(id, kDataB3, capi::kReq, number++).Dword(ncci).DataB3(high, 0, 6));
-  release(applId);
+  capi.CAPI_RELEASE(applId);
   FreeLibrary(module);
   return 0;
 }

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "tests/wine/dll_fixture.h"
+#include "tests/entry/entry_harness.h"
+#include "tests/wine/wine_paths.h"
 
 namespace {
 
 using namespace entry;
-using wine::DllTest;
 
 // 128 KiB of the process's own above or below 4 GiB: the first 64 KiB readable, the
 // rest reserved only, so that a read beyond them faults.
@@ -89,10 +89,10 @@ std::string Record(uint16_t length, const std::string& lines) {
 
 // Data points below 4 GiB at "low block", Data64 above it at "Hello 1" CR LF: a dump
 // shows which one was read.
-class Data64Test : public DllTest {
+class Data64Test : public EntryTest {
  protected:
   void SetUp() override {
-    DllTest::SetUp();
+    EntryTest::SetUp();
     ASSERT_NE(low_.Bytes(), nullptr);
     ASSERT_NE(high_.Bytes(), nullptr);
     ASSERT_LT(low_.Address(), k4GiB);
@@ -116,11 +116,11 @@ class Data64LengthTest : public Data64Test, public testing::WithParamInterface<L
 // TraceData 2 it shows the block when the message holds all of it, else Data does.
 TEST_P(Data64LengthTest, ShowsData64AsFarAsTheMessageHoldsIt) {
   const auto [length, traceData] = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Load({.traceData = traceData}));
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceData = traceData}));
   uint8_t message[32];
   DataB3Req(message, static_cast<uint32_t>(low_.Address()), high_.Address(), 9);
   message[0] = static_cast<uint8_t>(length);
-  EXPECT_EQ(world_.capi.CAPI_PUT_MESSAGE(1, message), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_PUT_MESSAGE(1, message), 0u);
 
   const bool whole = length >= 30;
   const bool dump = traceData == 2;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Dll, Data64LengthTest,
 
 // Blocks above 4 GiB that can be read, and addresses there that cannot.
 TEST_F(Data64Test, DumpsBlocksAbove4GiBAndNamesThoseThatCannotBeRead) {
-  ASSERT_NO_FATAL_FAILURE(Load({.traceData = 2}));
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceData = 2}));
   void* guard = VirtualAlloc(nullptr, 0x1000, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN,
                              PAGE_READWRITE | PAGE_GUARD);
   ASSERT_NE(guard, nullptr);
@@ -183,7 +183,7 @@ TEST_F(Data64Test, DumpsBlocksAbove4GiBAndNamesThoseThatCannotBeRead) {
   std::string expected;
   for (const Case& c : cases) {
     uint8_t message[30];
-    EXPECT_EQ(world_.capi.CAPI_PUT_MESSAGE(1, DataB3Req(message, 0, c.address, c.length)), 0u);
+    EXPECT_EQ(installed_.capi.CAPI_PUT_MESSAGE(1, DataB3Req(message, 0, c.address, c.length)), 0u);
     expected += Record(30, Line("Controller/PLCI/NCCI", "0x10101") + Line("Data", "0x0") +
                                Line("DataLength", Hex(c.length)) + Line("DataHandle", "0x7") +
                                Line("Flags", "0x0") + Line("Data64", c.shown));
@@ -209,26 +209,27 @@ TEST_F(Data64Test, ReferencesAbove4GiBReachTheLibraryWhole) {
   uint8_t* sent = at + 0x800;
   const capi::Message connect = ConnectReq();
   std::memcpy(sent, connect.data(), connect.size());
-  world_.queue(DisconnectInd().data());
+  installed_.queue(DisconnectInd().data());
 
   const auto seen = [this](capi::Entry entry, std::size_t slot) {
-    return world_.script->Args[entry][slot];
+    return installed_.script->Args[entry][slot];
   };
-  EXPECT_EQ(world_.capi.CAPI_REGISTER(3072, 2, 7, 2048, applId), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_REGISTER(3072, 2, 7, 2048, applId), 0u);
   EXPECT_EQ(seen(capi::Entry::CAPI_REGISTER, 4), Address(applId));
-  EXPECT_EQ(world_.capi.CAPI_PUT_MESSAGE(1, sent), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_PUT_MESSAGE(1, sent), 0u);
   EXPECT_EQ(seen(capi::Entry::CAPI_PUT_MESSAGE, 1), Address(sent));
-  EXPECT_EQ(world_.capi.CAPI_GET_MESSAGE(1, messageOut), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_GET_MESSAGE(1, messageOut), 0u);
   EXPECT_EQ(seen(capi::Entry::CAPI_GET_MESSAGE, 1), Address(messageOut));
-  EXPECT_EQ(world_.capi.CAPI_GET_MANUFACTURER(manufacturer), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_GET_MANUFACTURER(manufacturer), 0u);
   EXPECT_EQ(seen(capi::Entry::CAPI_GET_MANUFACTURER, 0), Address(manufacturer));
-  EXPECT_EQ(world_.capi.CAPI_GET_VERSION(&version[0], &version[1], &version[2], &version[3]), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_GET_VERSION(&version[0], &version[1], &version[2], &version[3]),
+            0u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(seen(capi::Entry::CAPI_GET_VERSION, i), Address(&version[i]));
   }
-  EXPECT_EQ(world_.capi.CAPI_GET_SERIAL_NUMBER(serial), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_GET_SERIAL_NUMBER(serial), 0u);
   EXPECT_EQ(seen(capi::Entry::CAPI_GET_SERIAL_NUMBER, 0), Address(serial));
-  EXPECT_EQ(world_.capi.CAPI_GET_PROFILE(profile, 1), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_GET_PROFILE(profile, 1), 0u);
   EXPECT_EQ(seen(capi::Entry::CAPI_GET_PROFILE, 0), Address(profile));
 
   std::string profileLine;

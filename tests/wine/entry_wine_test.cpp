@@ -1,50 +1,24 @@
 // The built module beside the simulated library, called as a CAPI application calls
-// it; every check reads the bytes of its protocol file (c:\capi2032.prt, or
-// c:\capi2064.prt for the 64-bit module).
+// it, where only Windows can show it: the data block's address in the process's own
+// layout, the thread's last error, a thread killed inside the module, another process
+// under the limit. Every check reads the bytes of its protocol file (c:\capi2032.prt, or
+// c:\capi2064.prt for the 64-bit module); entry_behaviours.cpp holds what the module does
+// on both platforms.
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "tests/wine/dll_fixture.h"
+#include "testing/support/resolve_exports.h"
+#include "testing/support/whole_file.h"
+#include "tests/entry/entry_harness.h"
+#include "tests/wine/wine_main.h"
+#include "tests/wine/wine_paths.h"
 
 namespace {
 
 using namespace entry;
-using wine::DllTest;
-using wine::Options;
-
-class RecordTest : public DllTest, public testing::WithParamInterface<RecordCase> {};
-
-TEST_P(RecordTest, ForwardsAndRecords) {
-  ASSERT_NO_FATAL_FAILURE(Load());
-  EXPECT_EQ(GetParam().call(world_), GetParam().result);
-  EXPECT_EQ(MaskTimes(Protocol()), Stored(GetParam().protocol));
-}
-INSTANTIATE_TEST_SUITE_P(Dll, RecordTest, testing::ValuesIn(kRecordCases), CaseName<RecordCase>);
-
-// TraceAll as changed in the copy of the module file.
-class ConditionTest : public DllTest, public testing::WithParamInterface<ConditionCase> {};
-
-TEST_P(ConditionTest, RecordsOnlyWhatTheConditionAsks) {
-  ASSERT_NO_FATAL_FAILURE(Load({.traceAll = GetParam().traceAll}));
-  std::string expected;
-  EXPECT_EQ(RunCondition(world_, GetParam(), expected), GetParam().result);
-  EXPECT_EQ(MaskTimes(Protocol()), Stored(expected));
-}
-INSTANTIATE_TEST_SUITE_P(Dll, ConditionTest, testing::ValuesIn(kConditionCases),
-                         CaseName<ConditionCase>);
-
-// An original library that exports none of the eleven names.
-class MissingTest : public DllTest, public testing::WithParamInterface<MissingCase> {};
-
-TEST_P(MissingTest, AnswersNotInstalledAndRecordsIt) {
-  ASSERT_NO_FATAL_FAILURE(Load({.traceAll = 0}, wine::bareFile));
-  EXPECT_EQ(GetParam().call(world_.capi), GetParam().result);
-  EXPECT_EQ(Protocol(), Stored(GetParam().protocol));
-}
-INSTANTIATE_TEST_SUITE_P(Dll, MissingTest, testing::ValuesIn(kMissingCases), CaseName<MissingCase>);
 
 // The DATA_B3_IND of nine bytes "Hello 1" CR LF under each TraceData value, laid out
 // as a process of the module's width lays it out: in a 64-bit one Data is 0 and
@@ -56,15 +30,15 @@ struct TraceDataCase {
   bool dump;  // the data block's line shows the bytes instead of the address
 };
 
-class TraceDataTest : public DllTest, public testing::WithParamInterface<TraceDataCase> {};
+class TraceDataTest : public EntryTest, public testing::WithParamInterface<TraceDataCase> {};
 
 TEST_P(TraceDataTest, DecidesWhetherAndHowDataB3IsShown) {
-  ASSERT_NO_FATAL_FAILURE(Load({.traceData = GetParam().traceData}));
+  ASSERT_NO_FATAL_FAILURE(Load({.TraceData = GetParam().traceData}));
   static const char kData[] = "Hello 1\r\n";
-  world_.queue(
+  installed_.queue(
       capi::Message(1, capi::kDataB3, capi::kInd, 10).Dword(0x10101).DataB3(kData, 9, 3).data());
   void* message = nullptr;
-  EXPECT_EQ(world_.capi.CAPI_GET_MESSAGE(1, &message), 0u);
+  EXPECT_EQ(installed_.capi.CAPI_GET_MESSAGE(1, &message), 0u);
 
   const bool wide = capi::kThisModule.MessageAbi == capi::Abi::k64;
   char address[32];
@@ -105,13 +79,13 @@ struct LastErrorCase {
   uint8_t traceContext = 0;
 };
 
-class LastErrorTest : public DllTest, public testing::WithParamInterface<LastErrorCase> {};
+class LastErrorTest : public EntryTest, public testing::WithParamInterface<LastErrorCase> {};
 
 TEST_P(LastErrorTest, IsWhatTheLibraryLeft) {
   const LastErrorCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = c.closeProt, .traceContext = c.traceContext},
-                               c.bare ? wine::bareFile : wine::simFile));
-  const capi::TargetEntryPoints& dll = world_.capi;
+  ASSERT_NO_FATAL_FAILURE(Load({.CloseProt = c.closeProt, .TraceContext = c.traceContext},
+                               c.bare ? Original::kLackingEveryName : Original::kSimulated));
+  const capi::TargetEntryPoints& dll = installed_.capi;
   capi::Message message = ConnectReq();
   struct Call {
     capi::Entry entry;
@@ -126,7 +100,7 @@ TEST_P(LastErrorTest, IsWhatTheLibraryLeft) {
       {capi::Entry::CAPI_PUT_MESSAGE, [&] { dll.CAPI_PUT_MESSAGE(1, message.get()); }},
       {capi::Entry::CAPI_GET_MESSAGE,
        [&] {
-         world_.queue(DisconnectInd().data());
+         installed_.queue(DisconnectInd().data());
          dll.CAPI_GET_MESSAGE(1, &got);
        }},
       {capi::Entry::CAPI_GET_MESSAGE, [&] { dll.CAPI_GET_MESSAGE(1, &got); }},  // none waits
@@ -146,7 +120,7 @@ TEST_P(LastErrorTest, IsWhatTheLibraryLeft) {
     SetLastError(kBefore);
     call.make();
     const DWORD after = GetLastError();
-    EXPECT_EQ(after, c.bare ? kBefore : world_.script->LastError[call.entry]) << name;
+    EXPECT_EQ(after, c.bare ? kBefore : installed_.script->LastError[call.entry]) << name;
   }
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -161,46 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LastErrorCase{"CloseProt0WithContext", 0, true, false, 1},
                     LastErrorCase{"LibraryLacksTheNamesWithContext", 1, true, true, 1}),
     CaseName<LastErrorCase>);
-
-// CloseProt 1: each record is in the file when its call returns. CloseProt 0: the
-// file stays open and the records reach it at the latest when it is closed.
-TEST_F(DllTest, CloseProtSetPutsEachRecordInTheFileAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 1}));
-  world_.capi.CAPI_RELEASE(1);
-  EXPECT_EQ(Protocol(), Stored("\nCAPI_RELEASE: 0x0000\nApplID 1\n"));
-  world_.capi.CAPI_RELEASE(2);
-  EXPECT_EQ(Protocol(), Stored("\nCAPI_RELEASE: 0x0000\nApplID 1\n"
-                               "\nCAPI_RELEASE: 0x0000\nApplID 2\n"));
-}
-
-TEST_F(DllTest, CloseProtClearedWritesTheRecordsWhenTheFileIsClosed) {
-  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0}));
-  char serial[8];
-  world_.capi.CAPI_GET_SERIAL_NUMBER(serial);
-  world_.capi.CAPI_INSTALLED();
-  EXPECT_EQ(Protocol(), "");
-  Unload();
-  EXPECT_EQ(Protocol(),
-            Stored("\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"0004711\"\n\nCAPI_INSTALLED: TRUE\n"));
-}
-
-// CloseProt 0: whatever waits goes to the file when the application has nothing to do.
-TEST_F(DllTest, CloseProtClearedWritesWhatWaitsWhenTheApplicationWaits) {
-  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0}));
-  world_.capi.CAPI_INSTALLED();
-  EXPECT_EQ(Protocol(), "");
-  world_.capi.CAPI_WAIT_FOR_SIGNAL(1);
-  EXPECT_EQ(Protocol(),
-            Stored("\nCAPI_INSTALLED: TRUE\n\nCAPI_WAIT_FOR_SIGNAL: 0x0000\nApplID 1\n"));
-}
-
-TEST_F(DllTest, FourThreadsCallingAtOnceLeaveEveryRecordWhole) {
-  ASSERT_NO_FATAL_FAILURE(Load());
-  constexpr int kThreads = 4, kRounds = 100;
-  CallFromThreads(world_, kThreads, kRounds);
-  Unload();
-  ExpectWholeRecords(Protocol(), kThreads, kRounds);
-}
 
 struct Busy {
   const capi::TargetEntryPoints* Capi;
@@ -249,12 +183,12 @@ DWORD WINAPI CallLater(LPVOID given) {
 // A thread killed while it holds the record lock (here while it composes a long block,
 // the lock's longest holder) costs the record it was writing, never a later call:
 // each later call returns, and the protocol goes on.
-TEST_F(DllTest, AThreadKilledInsideTheModuleBlocksNoLaterCall) {
+TEST_F(EntryTest, AThreadKilledInsideTheModuleBlocksNoLaterCall) {
   for (uint8_t closeProt : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "CloseProt " << int{closeProt});
-    ASSERT_NO_FATAL_FAILURE(Load({.closeProt = closeProt}));
+    ASSERT_NO_FATAL_FAILURE(Load({.CloseProt = closeProt}));
     for (int round = 0; round < 3; ++round) {
-      Busy busy{&world_.capi};
+      Busy busy{&installed_.capi};
       HANDLE killed = CreateThread(nullptr, 0, PutLongBlocks, &busy, 0, nullptr);
       ASSERT_NE(killed, nullptr);
       while (!busy.Started) Sleep(1);
@@ -275,7 +209,7 @@ TEST_F(DllTest, AThreadKilledInsideTheModuleBlocksNoLaterCall) {
       WaitForSingleObject(killed, INFINITE);
       CloseHandle(killed);
       // Later calls from another thread, with time enough for the lock's bound and more.
-      HANDLE later = CreateThread(nullptr, 0, CallLater, &world_.capi, 0, nullptr);
+      HANDLE later = CreateThread(nullptr, 0, CallLater, &installed_.capi, 0, nullptr);
       ASSERT_NE(later, nullptr);
       const DWORD waited = WaitForSingleObject(later, 30000);
       EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "round " << round << ": blocked";
@@ -303,16 +237,16 @@ void PutLargeRecords(const capi::TargetEntryPoints& capi, uint64_t bytes) {
 // With ProtLimit 1 the file is kept under 64 MiB. Another process, with the same file
 // open, passes the limit and renames it: the records this process writes after that go to
 // the file that the other began, not to the one before.
-TEST_F(DllTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
+TEST_F(EntryTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
   DeleteFileA(capi::kThisModule.RotatedPath.data());
-  ASSERT_NO_FATAL_FAILURE(Load({.closeProt = 0, .protLimit = 1}));
+  ASSERT_NO_FATAL_FAILURE(Load({.CloseProt = 0, .ProtLimit = 1}));
   constexpr uint64_t kLimit = uint64_t{64} << 20;
-  PutLargeRecords(world_.capi, 40 << 20);
-  world_.capi.CAPI_WAIT_FOR_SIGNAL(1);  // the file has it all now
+  PutLargeRecords(installed_.capi, 40 << 20);
+  installed_.capi.CAPI_WAIT_FOR_SIGNAL(1);  // the file has it all now
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = std::string("\"") + self + "\" limit-child \"" + folder_ + "\\" +
-                        wine::kModuleName + "\"";
+  std::string command =
+      std::string("\"") + self + "\" limit-child \"" + folder_.File(wine::kModuleName) + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -324,9 +258,9 @@ TEST_F(DllTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
   ASSERT_EQ(status, 0u);
-  world_.capi.CAPI_RELEASE(7);  // written when the application is done with CAPI
+  installed_.capi.CAPI_RELEASE(7);  // written when the application is done with CAPI
   Unload();
-  const std::string before = wine::ReadFile(capi::kThisModule.RotatedPath.data());
+  const std::string before = support::ReadWholeFile(capi::kThisModule.RotatedPath.data());
   const std::string now = Protocol();
   EXPECT_GT(before.size(), uint64_t{40} << 20);
   EXPECT_LE(before.size(), kLimit);
@@ -344,24 +278,9 @@ TEST_F(DllTest, UnderALimitAProcessWritesOnIntoTheFileAnotherBegan) {
 int LimitChild(const char* module) {
   HMODULE tracer = LoadLibraryA(module);
   if (tracer == nullptr) return 2;
-  capi::TargetEntryPoints capi{};
-  capi.CAPI_PUT_MESSAGE = reinterpret_cast<capi::fn::CAPI_PUT_MESSAGE>(
-      reinterpret_cast<void*>(GetProcAddress(tracer, "CAPI_PUT_MESSAGE")));
+  const capi::TargetEntryPoints capi = support::ResolveEntryPoints(tracer);
   if (capi.CAPI_PUT_MESSAGE == nullptr) return 2;
   PutLargeRecords(capi, 30 << 20);
   FreeLibrary(tracer);
   return 0;
-}
-
-int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "limit-child") return LimitChild(argv[2]);
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: wine_entry_tests MODULE LIBRARY BARE_LIBRARY\n");
-    return 2;
-  }
-  wine::tracerFile = wine::WindowsPath(argv[1]);
-  wine::simFile = wine::WindowsPath(argv[2]);
-  wine::bareFile = wine::WindowsPath(argv[3]);
-  return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "capi/module.h"
+#include "testing/support/resolve_exports.h"
 #include "tests/wine_load/early_calls.h"
 
 namespace {
@@ -12,19 +13,10 @@ namespace {
 EarlyCallSeen seen[capi::kEntryPointCount];
 
 template <typename... Args>
-capi::Result WithDefaults(FARPROC address) {
-  capi::Result(CAPI_CALL * entry)(Args...);
-  static_assert(sizeof entry == sizeof address);
-  memcpy(&entry, &address, sizeof entry);
-  return entry(Args{}...);
-}
-
-template <typename... Args>
-void Call(HMODULE tracer, std::size_t index, capi::Result(CAPI_CALL*)(Args...)) {
-  const FARPROC address = GetProcAddress(tracer, capi::kEntryPoints[index].Name.data());
-  if (address == nullptr) return;
+void Call(std::size_t index, capi::Result(CAPI_CALL* entry)(Args...)) {
+  if (entry == nullptr) return;
   SetLastError(kEarlyLastError + static_cast<DWORD>(index));
-  const capi::Result result = WithDefaults<Args...>(address);
+  const capi::Result result = entry(Args{}...);
   seen[index] = {true, static_cast<uint32_t>(result), GetLastError()};
 }
 
@@ -38,9 +30,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   HMODULE tracer = GetModuleHandleA(capi::kThisModule.ModuleName.data());
   if (tracer == nullptr) return TRUE;
+  const capi::TargetEntryPoints entry = support::ResolveEntryPoints(tracer);
   std::size_t index = 0;
-#define CAPI_CALL_BY_NAME(ordinal, name, missing, parameters, arguments) \
-  Call(tracer, index++, capi::fn::name{});
+#define CAPI_CALL_BY_NAME(ordinal, name, missing, parameters, arguments) Call(index++, entry.name);
   CAPI_ENTRY_POINTS(CAPI_CALL_BY_NAME)
 #undef CAPI_CALL_BY_NAME
   return TRUE;

@@ -15,7 +15,8 @@
 #include <string>
 
 #include "capi/module.h"
-#include "tests/wine/file_bytes.h"
+#include "testing/support/resolve_exports.h"
+#include "testing/support/whole_file.h"
 #include "tests/wine_load/early_calls.h"
 
 namespace {
@@ -217,11 +218,9 @@ TEST_F(LoadTest, AnOriginalCallingInWhileItLoadsIsAnsweredNotInstalled) {
   Copy(callingFile, module_ + kOriginal);
   HMODULE tracer = LoadTracer();
   ASSERT_NE(tracer, nullptr) << GetLastError();
-  FARPROC address =
-      GetProcAddress(GetModuleHandleA((module_ + kOriginal).c_str()), kEarlyCallsName);
-  ASSERT_NE(address, nullptr);
-  EarlyCallsFn earlyCalls;
-  std::memcpy(&earlyCalls, &address, sizeof earlyCalls);
+  const auto earlyCalls = support::ResolveExport<EarlyCallsFn>(
+      GetModuleHandleA((module_ + kOriginal).c_str()), kEarlyCallsName);
+  ASSERT_NE(earlyCalls, nullptr);
   const EarlyCallSeen* seen = earlyCalls();
   for (std::size_t i = 0; i < capi::kEntryPointCount; ++i) {
     SCOPED_TRACE(capi::kEntryPoints[i].Name);
@@ -229,13 +228,11 @@ TEST_F(LoadTest, AnOriginalCallingInWhileItLoadsIsAnsweredNotInstalled) {
     EXPECT_EQ(seen[i].Result, capi::CodeOf(capi::kEntryPoints[i].Missing));
     EXPECT_EQ(seen[i].LastError, kEarlyLastError + i);
   }
-  EXPECT_EQ(wine::ReadFile(kProtocol), "");
+  EXPECT_EQ(support::ReadWholeFile(kProtocol), "");
 
-  capi::fn::CAPI_INSTALLED installed;
-  address = GetProcAddress(tracer, "CAPI_INSTALLED");
-  std::memcpy(&installed, &address, sizeof installed);
+  const auto installed = support::ResolveExport<capi::fn::CAPI_INSTALLED>(tracer, "CAPI_INSTALLED");
   EXPECT_EQ(installed(), capi::kNotInstalled);  // the stand-in's answer
-  EXPECT_EQ(wine::ReadFile(kProtocol), "\r\nCAPI_INSTALLED: FALSE\r\n");
+  EXPECT_EQ(support::ReadWholeFile(kProtocol), "\r\nCAPI_INSTALLED: FALSE\r\n");
   FreeLibrary(tracer);
 }
 

@@ -5,6 +5,8 @@
 
 #include "tools/common/utf8.h"
 
+namespace capi_install {
+
 DWORD MakeAcl(const AccessList& list, OwnedAcl& acl) {
   acl.Bytes().clear();
   if (list.Open) return 0;
@@ -66,3 +68,5 @@ AccessList ListOf(const ACL* dacl) {
   }
   return list;
 }
+
+}  // namespace capi_install

@@ -8,6 +8,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 // An ACL in memory of its own; none for an open list.
 class OwnedAcl {
  public:
@@ -27,3 +29,5 @@ DWORD Describe(const AccessList& list, OwnedAcl& acl, SECURITY_DESCRIPTOR& descr
 
 // The allowed and denied entries of DACL; null is the open list.
 AccessList ListOf(const ACL* dacl);
+
+}  // namespace capi_install

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/exit_status.h"
+#include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/module_options.h"
 #include "tools/capi-install/trace_module.h"
 #include "tools/common/pe_header.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -41,15 +43,15 @@ std::vector<const ModuleKind*> ProgramKinds(InstallSystem& system, const std::st
 std::string ForwardsTo(InstallSystem& system, const ModuleKind& kind) {
   const std::optional<SystemFolder> folder = system.CapiFolder(kind);
   if (folder) {
-    const CapiSlot slot = ExamineSlot(system, kind, *folder);
-    if (slot.Original.Present && !slot.Original.Ours) {
-      return "It forwards to " + slot.Original.Shown +
-             (slot.Library.Ours ? ", the CAPI library behind the installed trace module: each "
+    const LibraryPair pair = ExamineLibraryPair(system, kind, *folder);
+    if (pair.Original.Present && !pair.Original.Ours) {
+      return "It forwards to " + pair.Original.Shown +
+             (pair.Library.Ours ? ", the CAPI library behind the installed trace module: each "
                                   "call is recorded once, by this copy."
                                 : ".");
     }
-    if (slot.Library.Present && !slot.Library.Ours) {
-      return "It forwards to the system's CAPI library, " + slot.Library.Shown +
+    if (pair.Library.Present && !pair.Library.Ours) {
+      return "It forwards to the system's CAPI library, " + pair.Library.Shown +
              ", and changes nothing there.";
     }
   }
@@ -138,3 +140,5 @@ int CopyForPrograms(InstallSystem& system, const std::string& folder, std::ostre
   }
   return ExitDone;
 }
+
+}  // namespace capi_install

@@ -6,6 +6,10 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 // Returns the exit status.
 int CopyForPrograms(InstallSystem& system, const std::string& folder, std::ostream& out,
                     std::ostream& err);
+
+}  // namespace capi_install

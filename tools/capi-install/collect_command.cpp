@@ -11,6 +11,10 @@
 #include "tools/redact/protocol_redaction.h"
 #include "tools/zip/zip_writer.h"
 
+namespace capi_install {
+
+using capi_zip::ZipWriter;
+
 namespace {
 
 struct Protocol {
@@ -141,3 +145,5 @@ int Collect(InstallSystem& system, const std::string& zip, bool raw, std::ostrea
       << "; status.txt, what capi-install status shows; system.txt, the Windows version\n";
   return ExitDone;
 }
+
+}  // namespace capi_install

@@ -9,6 +9,10 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 // Returns the exit status.
 int Collect(InstallSystem& system, const std::string& zip, bool raw, std::ostream& out,
             std::ostream& err);
+
+}  // namespace capi_install

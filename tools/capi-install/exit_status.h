@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace capi_install {
+
 inline constexpr int ExitDone = 0;
 inline constexpr int ExitRefused = 1;    // refused, or failed and undone: nothing changed
 inline constexpr int ExitUsage = 2;      // bad command line; nothing changed
@@ -15,3 +17,5 @@ inline int Refuse(std::ostream& err, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) err << "capi-install: " << line << "; nothing changed\n";
   return ExitRefused;
 }
+
+}  // namespace capi_install

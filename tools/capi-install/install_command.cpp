@@ -8,15 +8,17 @@
 
 #include "capi/version.h"
 #include "tools/capi-install/app_copy.h"
-#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/collect_command.h"
 #include "tools/capi-install/exit_status.h"
+#include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/module_options.h"
+#include "tools/capi-install/pair_change.h"
 #include "tools/capi-install/protocol_files.h"
-#include "tools/capi-install/slot_change.h"
 #include "tools/capi-install/status_report.h"
 #include "tools/capi-install/trace_module.h"
 #include "tools/common/tool_command_line.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -81,14 +83,14 @@ std::string ParseSelection(std::span<const std::string_view> arguments, bool set
   return CheckOptionSettings(selection.Settings);
 }
 
-// The slots named on the command line or, when none is named, those for which PICK holds.
+// The pairs named on the command line or, when none is named, those for which PICK holds.
 template <typename Pick>
-std::vector<CapiSlot> Choose(const std::vector<CapiSlot>& slots, const Selection& selection,
-                             Pick pick, std::vector<std::string>& refusals) {
-  std::vector<CapiSlot> chosen;
+std::vector<LibraryPair> Choose(const std::vector<LibraryPair>& pairs, const Selection& selection,
+                                Pick pick, std::vector<std::string>& refusals) {
+  std::vector<LibraryPair> chosen;
   if (selection.Kinds.empty()) {
-    for (const CapiSlot& slot : slots) {
-      if (pick(slot)) chosen.push_back(slot);
+    for (const LibraryPair& pair : pairs) {
+      if (pick(pair)) chosen.push_back(pair);
     }
     return chosen;
   }
@@ -96,20 +98,20 @@ std::vector<CapiSlot> Choose(const std::vector<CapiSlot>& slots, const Selection
     if (std::find(selection.Kinds.begin(), selection.Kinds.end(), &kind) == selection.Kinds.end()) {
       continue;
     }
-    const auto slot = std::find_if(slots.begin(), slots.end(),
-                                   [&](const CapiSlot& s) { return s.Kind == &kind; });
-    if (slot == slots.end()) {
+    const auto pair = std::find_if(pairs.begin(), pairs.end(),
+                                   [&](const LibraryPair& s) { return s.Kind == &kind; });
+    if (pair == pairs.end()) {
       refusals.push_back(std::string(kind.Flag) + ": this Windows has no " +
                          std::string(kind.Label) + " system folder");
     } else {
-      chosen.push_back(*slot);
+      chosen.push_back(*pair);
     }
   }
   return chosen;
 }
 
-// Why the change cannot start in the chosen slots: rights, then files in use.
-void CheckAccess(InstallSystem& system, const std::vector<CapiSlot>& chosen,
+// Why the change cannot start in the chosen pairs: rights, then files in use.
+void CheckAccess(InstallSystem& system, const std::vector<LibraryPair>& chosen,
                  std::vector<std::string>& refusals) {
   if (!system.AdministratorRights()) {
     refusals.push_back(chosen.front().Library.Shown +
@@ -117,8 +119,8 @@ void CheckAccess(InstallSystem& system, const std::vector<CapiSlot>& chosen,
                        "command prompt opened with \"Run as administrator\")");
     return;
   }
-  for (const CapiSlot& slot : chosen) {
-    for (const ModuleFile* file : {&slot.Library, &slot.Original}) {
+  for (const LibraryPair& pair : chosen) {
+    for (const LibraryFile* file : {&pair.Library, &pair.Original}) {
       if (!file->Present) continue;
       const Outcome outcome = system.CheckUnused(file->Path);
       if (outcome.Kind == Failure::InUse) {
@@ -132,7 +134,7 @@ void CheckAccess(InstallSystem& system, const std::vector<CapiSlot>& chosen,
   }
 }
 
-int Apply(InstallSystem& system, const std::vector<std::unique_ptr<SlotChange>>& changes,
+int Apply(InstallSystem& system, const std::vector<std::unique_ptr<PairChange>>& changes,
           std::ostream& out, std::ostream& err) {
   const ChangeOutcome outcome = ApplyAll(system, changes);
   if (outcome.Applied) {
@@ -148,16 +150,16 @@ int Apply(InstallSystem& system, const std::vector<std::unique_ptr<SlotChange>>&
   return outcome.Undone ? ExitRefused : ExitNotUndone;
 }
 
-std::string InstallRefusal(InstallSystem& system, const CapiSlot& slot) {
-  const ModuleFile& library = slot.Library;
-  const ModuleFile& original = slot.Original;
-  if (!slot.Error.empty()) return slot.Error;
-  if (slot.State() == SlotState::Untraced) {
+std::string InstallRefusal(InstallSystem& system, const LibraryPair& pair) {
+  const LibraryFile& library = pair.Library;
+  const LibraryFile& original = pair.Original;
+  if (!pair.Error.empty()) return pair.Error;
+  if (pair.State() == PairState::Untraced) {
     // The library that the trace module would forward to must be one its applications load.
     if (!library.Unloadable.empty()) return library.Shown + ": " + library.Unloadable;
     return {};
   }
-  if (slot.State() == SlotState::Traced) {
+  if (pair.State() == PairState::Traced) {
     if (const std::string error = OptionsError(library.Contents); !error.empty()) {
       return library.Shown + ": a trace module is already installed (" + error +
              "); capi-install uninstall, then install, puts this one in its place";
@@ -177,45 +179,45 @@ std::string InstallRefusal(InstallSystem& system, const CapiSlot& slot) {
   if (!library.Present) return library.Shown + ": missing, though " + original.Shown + " is there";
   if (library.Ours) {
     return library.Shown + ": is already the trace module, and no original " +
-           std::string(slot.Kind->OriginalName) + " is beside it";
+           std::string(pair.Kind->OriginalName) + " is beside it";
   }
   return original.Shown + ": is there already; capi-install replaces no such file";
 }
 
-// The command line's selection and the slots this Windows has; the exit status when the
+// The command line's selection and the pairs this Windows has; the exit status when the
 // command cannot go on.
 std::optional<int> Examine(InstallSystem& system, std::span<const std::string_view> arguments,
-                           bool settingsAllowed, Selection& selection, std::vector<CapiSlot>& slots,
-                           std::ostream& err) {
+                           bool settingsAllowed, Selection& selection,
+                           std::vector<LibraryPair>& pairs, std::ostream& err) {
   if (std::string error = ParseSelection(arguments, settingsAllowed, selection); !error.empty()) {
     return BadUsage(err, error);
   }
-  slots = ExamineSlots(system);
-  if (slots.empty()) return Refuse(err, {"the system folder cannot be found"});
+  pairs = ExamineLibraryPairs(system);
+  if (pairs.empty()) return Refuse(err, {"the system folder cannot be found"});
   return std::nullopt;
 }
 
 int Install(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
             std::ostream& err) {
   Selection selection;
-  std::vector<CapiSlot> slots;
-  if (const auto status = Examine(system, arguments, true, selection, slots, err)) return *status;
+  std::vector<LibraryPair> pairs;
+  if (const auto status = Examine(system, arguments, true, selection, pairs, err)) return *status;
   std::vector<std::string> refusals;
-  const std::vector<CapiSlot> chosen = Choose(
-      slots, selection, [](const CapiSlot& s) { return s.State() != SlotState::NoLibrary; },
+  const std::vector<LibraryPair> chosen = Choose(
+      pairs, selection, [](const LibraryPair& s) { return s.State() != PairState::NoLibrary; },
       refusals);
   if (chosen.empty() && refusals.empty()) {
-    for (const CapiSlot& slot : slots) refusals.push_back(InstallRefusal(system, slot));
+    for (const LibraryPair& pair : pairs) refusals.push_back(InstallRefusal(system, pair));
   }
   std::vector<Bytes> modules;
   std::vector<std::size_t> missing;  // the refusals that a module is not there
   std::string installable;           // the flags of those that are
-  for (const CapiSlot& slot : chosen) {
-    if (std::string refusal = InstallRefusal(system, slot); !refusal.empty()) {
+  for (const LibraryPair& pair : chosen) {
+    if (std::string refusal = InstallRefusal(system, pair); !refusal.empty()) {
       refusals.push_back(refusal);
       continue;
     }
-    TraceModule module = FindTraceModule(system, *slot.Kind);
+    TraceModule module = FindTraceModule(system, *pair.Kind);
     if (module.Error.empty()) {
       if (std::string error = SetOptions(module.Contents, selection.Settings); !error.empty()) {
         module.Error = module.Path + ": " + error;
@@ -224,7 +226,7 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
     if (module.Missing) missing.push_back(refusals.size());
     if (!module.Error.empty()) refusals.push_back(module.Error);
     if (module.Error.empty()) {
-      installable += (installable.empty() ? "" : " ") + std::string(slot.Kind->Flag);
+      installable += (installable.empty() ? "" : " ") + std::string(pair.Kind->Flag);
     }
     modules.push_back(std::move(module.Contents));
   }
@@ -237,7 +239,7 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
   if (refusals.empty()) CheckAccess(system, chosen, refusals);
   if (!refusals.empty()) return Refuse(err, refusals);
 
-  std::vector<std::unique_ptr<SlotChange>> changes;
+  std::vector<std::unique_ptr<PairChange>> changes;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     changes.push_back(
         InstallChange(chosen[i], std::move(modules[i]), ExamineProtocol(system, *chosen[i].Kind)));
@@ -245,24 +247,24 @@ int Install(InstallSystem& system, std::span<const std::string_view> arguments, 
   return Apply(system, changes, out, err);
 }
 
-std::string UninstallRefusal(const CapiSlot& slot) {
-  const ModuleFile& library = slot.Library;
-  const ModuleFile& original = slot.Original;
-  if (!slot.Error.empty()) return slot.Error;
-  switch (slot.State()) {
-    case SlotState::Traced:
+std::string UninstallRefusal(const LibraryPair& pair) {
+  const LibraryFile& library = pair.Library;
+  const LibraryFile& original = pair.Original;
+  if (!pair.Error.empty()) return pair.Error;
+  switch (pair.State()) {
+    case PairState::Traced:
       return {};
-    case SlotState::NoLibrary:
+    case PairState::NoLibrary:
       return library.Shown + ": missing: there is no CAPI library";
-    case SlotState::Untraced:
+    case PairState::Untraced:
       return library.Shown + ": the trace module is not installed";
-    case SlotState::Unusual:
+    case PairState::Unusual:
       break;
   }
   if (original.Ours) return original.Shown + ": is the trace module, not the original CAPI library";
   if (!library.Present) {
     return library.Shown + ": missing; " + original.Shown + " is there: rename it to " +
-           std::string(slot.Kind->LibraryName);
+           std::string(pair.Kind->LibraryName);
   }
   if (library.Ours)
     return original.Shown + ": missing: the original CAPI library cannot be restored";
@@ -272,37 +274,37 @@ std::string UninstallRefusal(const CapiSlot& slot) {
 int Uninstall(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
               std::ostream& err) {
   Selection selection;
-  std::vector<CapiSlot> slots;
-  if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
+  std::vector<LibraryPair> pairs;
+  if (const auto status = Examine(system, arguments, false, selection, pairs, err)) return *status;
   std::vector<std::string> refusals;
-  const std::vector<CapiSlot> chosen = Choose(
-      slots, selection, [](const CapiSlot& s) { return s.Library.Ours || s.Original.Present; },
+  const std::vector<LibraryPair> chosen = Choose(
+      pairs, selection, [](const LibraryPair& s) { return s.Library.Ours || s.Original.Present; },
       refusals);
   if (chosen.empty() && refusals.empty()) {
-    for (const CapiSlot& slot : slots) {
-      if (slot.State() != SlotState::NoLibrary) refusals.push_back(UninstallRefusal(slot));
+    for (const LibraryPair& pair : pairs) {
+      if (pair.State() != PairState::NoLibrary) refusals.push_back(UninstallRefusal(pair));
     }
-    if (refusals.empty()) refusals.push_back(UninstallRefusal(slots.front()));
+    if (refusals.empty()) refusals.push_back(UninstallRefusal(pairs.front()));
   }
-  for (const CapiSlot& slot : chosen) {
-    if (std::string refusal = UninstallRefusal(slot); !refusal.empty()) refusals.push_back(refusal);
+  for (const LibraryPair& pair : chosen) {
+    if (std::string refusal = UninstallRefusal(pair); !refusal.empty()) refusals.push_back(refusal);
   }
   if (refusals.empty()) CheckAccess(system, chosen, refusals);
   if (!refusals.empty()) return Refuse(err, refusals);
 
-  std::vector<std::unique_ptr<SlotChange>> changes;
-  for (const CapiSlot& slot : chosen) changes.push_back(UninstallChange(slot));
+  std::vector<std::unique_ptr<PairChange>> changes;
+  for (const LibraryPair& pair : chosen) changes.push_back(UninstallChange(pair));
   return Apply(system, changes, out, err);
 }
 
 int Freshen(InstallSystem& system, std::span<const std::string_view> arguments, std::ostream& out,
             std::ostream& err) {
   Selection selection;
-  std::vector<CapiSlot> slots;
-  if (const auto status = Examine(system, arguments, false, selection, slots, err)) return *status;
+  std::vector<LibraryPair> pairs;
+  if (const auto status = Examine(system, arguments, false, selection, pairs, err)) return *status;
   std::vector<std::string> refusals;
-  const std::vector<CapiSlot> chosen = Choose(
-      slots, selection, [](const CapiSlot&) { return true; }, refusals);
+  const std::vector<LibraryPair> chosen = Choose(
+      pairs, selection, [](const LibraryPair&) { return true; }, refusals);
   if (!refusals.empty()) return Refuse(err, refusals);
   return Fresh(system, chosen, out, err);
 }
@@ -357,3 +359,5 @@ int RunInstallCommand(std::span<const std::string_view> arguments, InstallSystem
   if (command == "collect") return CollectCommand(system, rest, out, err);
   return BadUsage(err, "unknown command \"" + std::string(command) + "\"");
 }
+
+}  // namespace capi_install

@@ -8,6 +8,10 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 // ARGUMENTS without the program name. Returns the exit status (exit_status.h).
 int RunInstallCommand(std::span<const std::string_view> arguments, InstallSystem& system,
                       std::ostream& out, std::ostream& err);
+
+}  // namespace capi_install

@@ -13,6 +13,8 @@
 #include "tools/capi-install/module_kinds.h"
 #include "tools/zip/zip_writer.h"
 
+namespace capi_install {
+
 using Bytes = std::vector<uint8_t>;
 
 enum class Failure { None, Missing, InUse, Denied, Other };
@@ -132,3 +134,5 @@ inline std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('\\');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+}  // namespace capi_install

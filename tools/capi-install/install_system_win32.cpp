@@ -16,6 +16,8 @@
 #include "tools/common/system_words.h"
 #include "tools/common/utf8.h"
 
+namespace capi_install {
+
 namespace {
 
 using tool::Utf8;
@@ -504,3 +506,5 @@ CivilTime Win32System::Now() {
   GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
+
+}  // namespace capi_install

@@ -3,6 +3,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 class Win32System : public InstallSystem {
  public:
   std::optional<SystemFolder> CapiFolder(const ModuleKind& kind) override;
@@ -33,3 +35,5 @@ class Win32System : public InstallSystem {
   std::string WindowsVersion() override;
   CivilTime Now() override;
 };
+
+}  // namespace capi_install

@@ -10,6 +10,6 @@ int ToolMain(const std::vector<std::string>& arguments) {
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
   tool::ConsoleStream out(stdout);
   tool::ConsoleStream err(stderr);
-  Win32System system;
-  return RunInstallCommand(views, system, out, err);
+  capi_install::Win32System system;
+  return capi_install::RunInstallCommand(views, system, out, err);
 }

@@ -9,6 +9,8 @@
 #include "capi/module.h"
 #include "tools/common/pe_header.h"
 
+namespace capi_install {
+
 struct ModuleKind {
   int Bits;                       // 32 or 64
   std::string_view Label;         // "32-bit"
@@ -31,3 +33,5 @@ inline constexpr std::array<ModuleKind, 2> ModuleKinds = {{
      capi::kModule64.ModuleName, "win64", capi::kModule64.ProtocolPath, capi::kModule64.RotatedPath,
      MachineX64},
 }};
+
+}  // namespace capi_install

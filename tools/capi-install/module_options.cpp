@@ -1,14 +1,18 @@
-// The one place that uses capi-options' core.
+// The one place that uses capi-options' core, to read and set the options as it does; what
+// makes a file a trace module is capi/options.h's rule.
 #include "tools/capi-install/module_options.h"
 
 #include "capi/options.h"
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
 
+namespace capi_install {
+
 using namespace capi_options;
 
 bool IsTraceModule(const Bytes& contents) {
-  return LocateOptions(contents).AnyFound;
+  const std::string_view text(reinterpret_cast<const char*>(contents.data()), contents.size());
+  return capi::HoldsOptionRecords(text, capi::kOptionMarkers);
 }
 
 std::string OptionsError(const Bytes& contents) {
@@ -43,3 +47,5 @@ std::string SetOptions(Bytes& module, std::span<const std::string_view> settings
   }
   return {};
 }
+
+}  // namespace capi_install

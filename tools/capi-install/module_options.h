@@ -7,8 +7,11 @@
 
 #include "tools/capi-install/install_system.h"
 
-// True when the file carries any of the trace module's option records: this module, or an
-// earlier one with fewer options. The module itself tells a copy of itself the same way.
+namespace capi_install {
+
+// True when the file carries any of the trace module's option records (capi/options.h):
+// this module, or an earlier one with fewer options. The module itself tells a copy of
+// itself by the same rule.
 bool IsTraceModule(const Bytes& contents);
 
 // Empty when the file carries each option record once, as capi-options needs, else why not.
@@ -23,3 +26,5 @@ std::string CheckOptionSettings(std::span<const std::string_view> settings);
 
 // Sets the options in a trace module's contents; empty on success, else why not.
 std::string SetOptions(Bytes& module, std::span<const std::string_view> settings);
+
+}  // namespace capi_install

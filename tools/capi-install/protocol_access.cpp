@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace capi_install {
+
 namespace {
 
 // Generic rights as the file system reads them.
@@ -41,3 +43,5 @@ bool StandardUsersAppend(const AccessList& list) {
   }
   return false;
 }
+
+}  // namespace capi_install

@@ -8,6 +8,8 @@
 
 #include "tools/capi-install/install_system.h"
 
+namespace capi_install {
+
 namespace sid {
 inline constexpr char kEveryone[] = "S-1-1-0";
 inline constexpr char kAuthenticatedUsers[] = "S-1-5-11";
@@ -34,3 +36,5 @@ AccessList ProtocolAccess();
 // such account has (Everyone, Authenticated Users, Users), its entries taken in their order
 // as Windows does.
 bool StandardUsersAppend(const AccessList& list);
+
+}  // namespace capi_install

@@ -3,6 +3,8 @@
 #include "tools/capi-install/exit_status.h"
 #include "tools/capi-install/protocol_access.h"
 
+namespace capi_install {
+
 namespace {
 
 constexpr char kCanAppend[] = "every account's applications can append to it";
@@ -51,17 +53,17 @@ std::string ProtocolNote(const ProtocolFiles& files, bool made) {
   return {};
 }
 
-int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostream& out,
+int Fresh(InstallSystem& system, const std::vector<LibraryPair>& pairs, std::ostream& out,
           std::ostream& err) {
   if (!system.AdministratorRights()) {
-    return Refuse(err, {std::string(slots.front().Kind->ProtocolPath) +
+    return Refuse(err, {std::string(pairs.front().Kind->ProtocolPath) +
                         ": emptying it needs administrator rights (run capi-install from a "
                         "command prompt opened with \"Run as administrator\")"});
   }
   std::vector<std::string> done, failed;
   bool changed = false;
-  for (const CapiSlot& slot : slots) {
-    const std::string rotated(slot.Kind->RotatedPath), protocol(slot.Kind->ProtocolPath);
+  for (const LibraryPair& pair : pairs) {
+    const std::string rotated(pair.Kind->RotatedPath), protocol(pair.Kind->ProtocolPath);
     if (system.Size(rotated)) {
       const Outcome removed = system.Remove(rotated);
       changed = changed || removed.Ok();
@@ -72,7 +74,7 @@ int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostrea
       }
     }
     if (!system.Size(protocol)) {
-      if (slot.State() == SlotState::NoLibrary) continue;
+      if (pair.State() == PairState::NoLibrary) continue;
       const Outcome made = system.WriteNewShared(protocol, ProtocolAccess());
       changed = changed || made.Ok();
       if (made.Ok()) {
@@ -114,3 +116,5 @@ int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostrea
   for (const std::string& line : failed) err << "capi-install: " << line << "\n";
   return failed.empty() ? ExitDone : ExitNotUndone;
 }
+
+}  // namespace capi_install

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/capi-install/capi_slot.h"
 #include "tools/capi-install/install_system.h"
+#include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/module_kinds.h"
+
+namespace capi_install {
 
 struct ProtocolFiles {
   std::optional<uint64_t> Size;  // none: there is no such file
@@ -35,5 +37,7 @@ std::string ProtocolNote(const ProtocolFiles& files, bool made);
 // capi-install fresh for the modules of SLOTS: removes the rotated files and empties the
 // protocol files, so that every account's applications can append to them, and makes those
 // that are missing where there is a CAPI library to trace. Returns the exit status.
-int Fresh(InstallSystem& system, const std::vector<CapiSlot>& slots, std::ostream& out,
+int Fresh(InstallSystem& system, const std::vector<LibraryPair>& pairs, std::ostream& out,
           std::ostream& err);
+
+}  // namespace capi_install

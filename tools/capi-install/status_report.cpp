@@ -4,9 +4,11 @@
 #include <string>
 
 #include "capi/version.h"
-#include "tools/capi-install/capi_slot.h"
+#include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/module_options.h"
 #include "tools/capi-install/protocol_files.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -18,7 +20,7 @@ std::string VersionText(InstallSystem& system, const std::string& path) {
   return text;
 }
 
-std::string Describe(InstallSystem& system, const ModuleFile& file) {
+std::string Describe(InstallSystem& system, const LibraryFile& file) {
   if (!file.Present) return "none";
   if (!file.ReadError.empty()) return file.ReadError;
   if (file.Ours) {
@@ -41,7 +43,7 @@ void Row(std::ostream& out, const std::string& name, const std::string& text) {
 
 }  // namespace
 
-std::string OtherRelease(InstallSystem& system, const ModuleFile& file) {
+std::string OtherRelease(InstallSystem& system, const LibraryFile& file) {
   if (!file.Ours) return {};
   const std::optional<VersionFacts> version = system.Version(file.Path);
   if (!version || version->FileVersion == CAPI_VERSION_TEXT) return {};
@@ -50,15 +52,17 @@ std::string OtherRelease(InstallSystem& system, const ModuleFile& file) {
 
 void WriteStatus(InstallSystem& system, std::ostream& out) {
   out << "capi-install " CAPI_VERSION_TEXT "\n";
-  for (const CapiSlot& slot : ExamineSlots(system)) {
-    out << slot.Kind->Label << " CAPI in " << slot.Folder.Shown << ": " << slot.Describe() << "\n";
-    Row(out, FileNameOf(slot.Library.Path), Describe(system, slot.Library));
-    Row(out, FileNameOf(slot.Original.Path), Describe(system, slot.Original));
-    const ProtocolFiles files = ExamineProtocol(system, *slot.Kind);
-    Row(out, std::string(slot.Kind->ProtocolPath),
-        ProtocolText(files, slot.State() == SlotState::Traced));
+  for (const LibraryPair& pair : ExamineLibraryPairs(system)) {
+    out << pair.Kind->Label << " CAPI in " << pair.Folder.Shown << ": " << pair.Describe() << "\n";
+    Row(out, FileNameOf(pair.Library.Path), Describe(system, pair.Library));
+    Row(out, FileNameOf(pair.Original.Path), Describe(system, pair.Original));
+    const ProtocolFiles files = ExamineProtocol(system, *pair.Kind);
+    Row(out, std::string(pair.Kind->ProtocolPath),
+        ProtocolText(files, pair.State() == PairState::Traced));
     if (files.RotatedSize) {
-      Row(out, std::string(slot.Kind->RotatedPath), std::to_string(*files.RotatedSize) + " bytes");
+      Row(out, std::string(pair.Kind->RotatedPath), std::to_string(*files.RotatedSize) + " bytes");
     }
   }
 }
+
+}  // namespace capi_install

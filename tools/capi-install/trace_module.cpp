@@ -1,7 +1,9 @@
 #include "tools/capi-install/trace_module.h"
 
-#include "tools/capi-install/capi_slot.h"
+#include "tools/capi-install/library_pair.h"
 #include "tools/capi-install/module_options.h"
+
+namespace capi_install {
 
 namespace {
 
@@ -41,3 +43,5 @@ TraceModule FindTraceModule(InstallSystem& system, const ModuleKind& kind) {
   if (!sibling.empty()) module.Error += " or from " + sibling;
   return module;
 }
+
+}  // namespace capi_install

@@ -6,6 +6,8 @@
 #include "tools/capi-install/install_system.h"
 #include "tools/capi-install/module_kinds.h"
 
+namespace capi_install {
+
 struct TraceModule {
   std::string Path;
   Bytes Contents;
@@ -17,3 +19,5 @@ struct TraceModule {
 // kind beside capi-install's own (dist\win64 beside dist\win32); never from the current
 // folder or PATH.
 TraceModule FindTraceModule(InstallSystem& system, const ModuleKind& kind);
+
+}  // namespace capi_install

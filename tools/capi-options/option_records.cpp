@@ -5,36 +5,15 @@
 
 namespace capi_options {
 
-namespace {
-
-struct RecordSearch {
-  std::size_t Count = 0;
-  std::size_t ValueOffset = 0;  // of the first record found
-};
-
-RecordSearch FindRecord(std::span<const uint8_t> contents, const capi::OptionLayout& option) {
-  RecordSearch search;
-  const std::string_view marker = option.Marker;
-  for (std::size_t at = 0; at + option.RecordSize() <= contents.size(); ++at) {
-    if (contents[at] != '[') continue;
-    const std::string_view candidate(reinterpret_cast<const char*>(&contents[at]), marker.size());
-    const std::size_t value = at + option.ValueIndex();
-    if (candidate != marker || contents[value + 1] != ']' || contents[value + 2] != 0) continue;
-    if (search.Count++ == 0) search.ValueOffset = value;
-  }
-  return search;
-}
-
-}  // namespace
-
 LocatedOptions LocateOptions(std::span<const uint8_t> contents) {
   LocatedOptions located;
-  std::array<RecordSearch, capi::kOptionCount> searches;
+  const std::string_view text(reinterpret_cast<const char*>(contents.data()), contents.size());
+  std::array<capi::RecordsFound, capi::kOptionCount> searches;
   for (std::size_t i = 0; i < capi::kOptionCount; ++i) {
-    searches[i] = FindRecord(contents, capi::kOptions[i]);
-    located.AnyFound = located.AnyFound || searches[i].Count > 0;
-    located.Offsets[i] = searches[i].ValueOffset;
+    searches[i] = capi::FindRecords(text, capi::kOptions[i].Marker);
+    located.Offsets[i] = searches[i].ValueAt;
   }
+  located.AnyFound = capi::HoldsOptionRecords(text, capi::kOptionMarkers);
   if (!located.AnyFound) {
     located.Error = "no option records: not the trace module";
     return located;

@@ -20,7 +20,7 @@ struct LocatedOptions {
   std::string Error;      // empty when each record was found exactly once
   bool AnyFound = false;  // some record: a trace module, if perhaps one with fewer options
 };
-// A record is its marker, exactly one value byte, "]" and NUL.
+// Records as capi/options.h has them: each its marker, exactly one value byte, "]" and NUL.
 LocatedOptions LocateOptions(std::span<const uint8_t> contents);
 
 // "TraceAll=1 (byte 0x01)" and so on, one line each: the value the module reads.

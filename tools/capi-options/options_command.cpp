@@ -3,29 +3,60 @@
 #include <string>
 #include <vector>
 
-#include "tools/capi-options/module_file.h"
+#include "capi/options.h"
+
 #include "tools/capi-options/option_records.h"
 #include "tools/capi-options/option_settings.h"
+#include "tools/capi-options/whole_file.h"
 #include "tools/common/tool_command_line.h"
 
 namespace capi_options {
 
 namespace {
 
-constexpr std::string_view Usage =
-    "usage: capi-options FILE [NAME=VALUE...]\n"
-    "Shows the options stored in the CAPI2032.dll module FILE, or sets them and shows them.\n"
-    "  TraceAll=0|1      1: a record after every polling call; 0: only after notable results\n"
-    "  TraceData=0|1|2   0: DATA_B3 messages left out; 1: shown with the data address;\n"
-    "                    2: shown with the data bytes\n"
-    "  CloseProt=0|1     1: protocol file closed after every record; 0: kept open\n"
-    "  TraceContext=0|1  1: every record names its process and thread, a call record\n"
-    "                    also when the call began and how long it took; 0: not\n"
-    "  ProtLimit=0..127  N: the protocol file kept under N x 64 MiB, the one before kept\n"
-    "                    as c:\\capi2032.1.prt; 0: the protocol file only grows\n"
-    "Names are matched without regard to case. Only the value bytes of FILE change.\n"
-    "--version shows the tool's version.\n"
-    "Exit status 0 on success, 2 on bad input (FILE is then unchanged).\n";
+// Each option's line, from the list of options: its values (a range past 2) and what they
+// do, its further lines under the first.
+std::string OptionsHelp() {
+  struct Help {
+    const capi::OptionLayout& Option;
+    std::string_view Text;
+  };
+  static constexpr Help kHelp[] = {
+#define CAPI_OPTION_HELP(name, maximum, shipped, help) {capi::kOptions[capi::k##name], help},
+      CAPI_OPTIONS(CAPI_OPTION_HELP)
+#undef CAPI_OPTION_HELP
+  };
+  constexpr std::size_t kColumn = 20;
+  std::string lines;
+  for (const Help& help : kHelp) {
+    std::string values = std::string(help.Option.Name) + "=0";
+    if (help.Option.Maximum > 2) {
+      values += ".." + std::to_string(help.Option.Maximum);
+    } else {
+      for (int32_t value = 1; value <= help.Option.Maximum; ++value) {
+        values += "|" + std::to_string(value);
+      }
+    }
+    lines += "  " + values + std::string(kColumn - 2 - values.size(), ' ');
+    for (char c : help.Text) {
+      lines += c;
+      if (c == '\n') lines += std::string(kColumn, ' ');
+    }
+    lines += '\n';
+  }
+  return lines;
+}
+
+const std::string& Usage() {
+  static const std::string usage =
+      "usage: capi-options FILE [NAME=VALUE...]\n"
+      "Shows the options stored in the CAPI2032.dll module FILE, or sets them and shows them.\n" +
+      OptionsHelp() +
+      "Names are matched without regard to case. Only the value bytes of FILE change.\n"
+      "--version shows the tool's version.\n"
+      "Exit status 0 on success, 2 on bad input (FILE is then unchanged).\n";
+  return usage;
+}
 
 int Fail(std::ostream& err, std::string_view file, const std::string& message) {
   err << "capi-options: " << file << ": " << message << "\n";
@@ -36,12 +67,12 @@ int Fail(std::ostream& err, std::string_view file, const std::string& message) {
 
 int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream& out,
                       std::ostream& err) {
-  if (const auto answer = tool::HelpOrVersion(arguments, "capi-options", Usage)) {
+  if (const auto answer = tool::HelpOrVersion(arguments, "capi-options", Usage())) {
     out << *answer;
     return 0;
   }
   if (arguments.empty()) {
-    err << Usage;
+    err << Usage();
     return ExitBadInput;
   }
   const std::string file(arguments.front());
@@ -49,7 +80,7 @@ int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream&
   if (!parsed.Error.empty()) return Fail(err, file, parsed.Error);
 
   std::vector<uint8_t> contents;
-  if (std::string error = ReadModuleFile(file, contents); !error.empty()) {
+  if (std::string error = ReadWholeFile(file, contents); !error.empty()) {
     return Fail(err, file, error);
   }
   const LocatedOptions located = LocateOptions(contents);
@@ -61,7 +92,7 @@ int RunOptionsCommand(std::span<const std::string_view> arguments, std::ostream&
   }
   if (changed != contents) {
     const unsigned names = NameCount(file);
-    if (std::string error = ReplaceModuleFile(file, changed); !error.empty()) {
+    if (std::string error = ReplaceWholeFile(file, changed); !error.empty()) {
       return Fail(err, file, error);
     }
     // The new file takes this name alone.

@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using capi_zip::ZipWriter;
 
 class FileSink : public ByteSink {
  public:

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+namespace capi_zip {
+
 namespace {
 
 constexpr uint32_t kLocalHeader = 0x04034b50;
@@ -210,3 +212,5 @@ bool ZipWriter::Finish() {
   U16(end, 0);  // comment
   return Put(end);
 }
+
+}  // namespace capi_zip

@@ -21,6 +21,8 @@ class ByteSink {
   virtual bool Write(std::string_view bytes) = 0;
 };
 
+namespace capi_zip {
+
 class ZipWriter {
  public:
   explicit ZipWriter(ByteSink& sink);
@@ -58,3 +60,5 @@ class ZipWriter {
   uint64_t written_ = 0;
   bool ok_ = true;
 };
+
+}  // namespace capi_zip

@@ -1,0 +1,43 @@
+# capi_def_file(TARGET [NONE] [OMIT NAME...] [ADD "NAME @ORDINAL"...]): gives the DLL TARGET
+# an export definition written from CAPI_ENTRY_POINTS (capi/entry_points.h), the one list of
+# the entry points with their ordinals: every entry point but those named after OMIT (none
+# of them with NONE), then the lines after ADD. The file has no LIBRARY line, so that the
+# module name in the export table is the file name the build gives the DLL.
+file(READ ${CMAKE_SOURCE_DIR}/capi/entry_points.h capi_entry_text)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/capi/entry_points.h)
+string(REGEX MATCHALL "\n *X\\([0-9]+, CAPI_[A-Z_]+," capi_entry_lines "${capi_entry_text}")
+set(CAPI_ENTRY_EXPORTS)
+foreach(line IN LISTS capi_entry_lines)
+  string(REGEX REPLACE "^\n *X\\(([0-9]+), (CAPI_[A-Z_]+),$" "\\2 @\\1" export "${line}")
+  list(APPEND CAPI_ENTRY_EXPORTS "${export}")
+endforeach()
+if(NOT CAPI_ENTRY_EXPORTS)
+  message(FATAL_ERROR "capi/entry_points.h: no line of CAPI_ENTRY_POINTS read")
+endif()
+
+function(capi_def_file target)
+  cmake_parse_arguments(PARSE_ARGV 1 def "NONE" "" "OMIT;ADD")
+  set(exports)
+  if(NOT def_NONE)
+    foreach(export IN LISTS CAPI_ENTRY_EXPORTS)
+      string(REGEX REPLACE " .*$" "" name "${export}")
+      if(NOT name IN_LIST def_OMIT)
+        list(APPEND exports "${export}")
+      endif()
+    endforeach()
+  endif()
+  list(APPEND exports ${def_ADD})
+  set(text "EXPORTS\n")
+  foreach(export IN LISTS exports)
+    string(REGEX MATCH "^[^ ]+" name "${export}")
+    string(REGEX MATCH "@[0-9]+$" ordinal "${export}")
+    string(LENGTH "${name}" length)
+    math(EXPR pad "23 - ${length}")
+    string(REPEAT " " ${pad} spaces)
+    string(APPEND text "  ${name}${spaces}${ordinal}\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+  target_sources(${target} PRIVATE ${file})
+endfunction()
