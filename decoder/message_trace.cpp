@@ -53,6 +53,24 @@ constexpr bool LabelsFitTheirField() {
 }
 static_assert(LabelsFitTheirField());
 
+// Pieces of the text form that end a line, joined once so that each is one copy.
+struct LineEnd {
+  char Text[16];
+  std::size_t Size;
+  constexpr std::string_view View() const { return {Text, Size}; }
+};
+constexpr LineEnd EndingLine(std::string_view a, std::string_view b = {}) {
+  LineEnd end{};
+  for (const char c : a) end.Text[end.Size++] = c;
+  for (const char c : b) end.Text[end.Size++] = c;
+  end.Text[end.Size++] = '\n';
+  return end;
+}
+constexpr LineEnd kMissingLineEnd = EndingLine(form::kMissingEnd);
+constexpr LineEnd kCutLineEnd = EndingLine(form::kCutEnd);
+constexpr LineEnd kDefaultLine = EndingLine(form::kDefault);
+constexpr LineEnd kIsDefaultLine = EndingLine(form::kValueMark, form::kDefault);
+
 bool Inside(const MessageCursor& cursor, uint32_t length) {
   return cursor.Position <= cursor.End && length <= cursor.End - cursor.Position;
 }
@@ -60,8 +78,7 @@ bool Inside(const MessageCursor& cursor, uint32_t length) {
 void EndMissing(TextBuilder& out, MessageCursor& cursor) {
   out.Put(form::kMissing);
   out.Decimal(cursor.End);
-  out.Put(form::kMissingEnd);
-  out.Put('\n');
+  out.Put(kMissingLineEnd.View());
   cursor.Stopped = true;
 }
 
@@ -141,8 +158,7 @@ void PrintOpaqueStruct(TextBuilder& out, MessageCursor& cursor) {
   if (!Inside(cursor, 1)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
   if (at[0] == 0) {
-    out.Put(form::kDefault);
-    out.Put('\n');
+    out.Put(kDefaultLine.View());
     cursor.Position += 1;
     return;
   }
@@ -162,8 +178,7 @@ void PrintOpaqueStruct(TextBuilder& out, MessageCursor& cursor) {
   out.Decimal(inside);
   out.Put(form::kCutOf);
   out.Decimal(declared);
-  out.Put(form::kCutEnd);
-  out.Put('\n');
+  out.Put(kCutLineEnd.View());
   cursor.Stopped = true;
 }
 
@@ -178,9 +193,7 @@ void PrintNestedStruct(TextBuilder& out, MessageCursor& cursor, const ParameterE
   }
   const uint8_t first = cursor.Message[cursor.Position];
   if (first == 0) {
-    out.Put(form::kValueMark);
-    out.Put(form::kDefault);
-    out.Put('\n');
+    out.Put(kIsDefaultLine.View());
     cursor.Position += 1;
     return;
   }
