@@ -1,5 +1,6 @@
 #include "protocol/record_context.h"
 
+#include <array>
 #include <cstring>
 
 #include "protocol/text_form.h"
@@ -18,6 +19,16 @@ constexpr std::size_t kShortMost = form::kContextOpen.size() + form::kContextThr
 constexpr std::size_t kLongMost = kShortMost + 1 + form::kContextBeganSize +
                                   form::kContextTook.size() + form::kContextTookEnd.size() +
                                   kMostDigits64;
+
+// The end of the long form, " us]", in one copy.
+constexpr std::array<char, form::kContextTookEnd.size() + form::kContextClose.size()> kTookClose =
+    [] {
+      std::array<char, form::kContextTookEnd.size() + form::kContextClose.size()> text{};
+      std::size_t n = 0;
+      for (const char c : form::kContextTookEnd) text[n++] = c;
+      for (const char c : form::kContextClose) text[n++] = c;
+      return text;
+    }();
 
 char* Text(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
@@ -94,8 +105,7 @@ void PutContext(TextBuilder& out, const CallContext& call) {
   at = Time(at, call.Began);
   at = Text(at, form::kContextTook);
   at = Decimal(at, call.TookUs);
-  at = Text(at, form::kContextTookEnd);
-  at = Text(at, form::kContextClose);
+  at = Text(at, std::string_view(kTookClose.data(), kTookClose.size()));
   out.Commit(static_cast<std::size_t>(at - start));
 }
 
