@@ -34,7 +34,8 @@ inline constexpr char kTimeSeparator = ':';
 // one line of that label.
 inline constexpr std::string_view kUnknownCommand = "UNKNOWN_0x";
 inline constexpr std::string_view kUnknownSubcommand = "_0x";
-inline constexpr std::size_t kUnknownNameSize = sizeof "UNKNOWN_0x00_0x00" - 1;
+inline constexpr std::size_t kUnknownNameSize =
+    kUnknownCommand.size() + 2 + kUnknownSubcommand.size() + 2;  // two hex digits each
 inline constexpr std::string_view kUnknownBytes = "Bytes";
 
 // A parameter line: two blanks at the top level and one more for a nested struct's
