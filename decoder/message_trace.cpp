@@ -9,12 +9,14 @@
 #include "decoder/parameter_catalogue.h"
 #include "decoder/value_renderings.h"
 #include "platform/platform.h"
+#include "protocol/text_form.h"
 
 namespace decoder {
 
 namespace {
 
 using protocol::TextBuilder;
+namespace form = protocol::text_form;
 
 // The walk over one message.
 struct MessageCursor {
@@ -28,12 +30,10 @@ struct MessageCursor {
   const DataSource& Data;
 };
 
-// Indentation and name field fill 33 characters at every depth.
-constexpr std::size_t kLineStart = 33;
-// Every parameter's name field: the label and blanks up to 32 characters, so that a
-// line's name is one copy of fixed size.
+// Every parameter's name field: the label and blanks up to form::kLineStart - 1 characters, so that
+// a line's name is one copy of fixed size.
 struct NameField {
-  char Text[kLineStart - 1];
+  char Text[form::kLineStart - 1];
 };
 constexpr std::array<NameField, kParameterCount> kNameFields = [] {
   std::array<NameField, kParameterCount> fields{};
@@ -47,31 +47,47 @@ constexpr std::array<NameField, kParameterCount> kNameFields = [] {
 // Labels fit their field at the deepest level, the members of a nested struct.
 constexpr bool LabelsFitTheirField() {
   for (const ParameterEntry& entry : ParameterTable) {
-    if (entry.Label.size() > kLineStart - 3) return false;
+    if (entry.Label.size() > form::kLineStart - 1 - form::kDeepest) return false;
   }
   return true;
 }
 static_assert(LabelsFitTheirField());
 
-constexpr std::size_t kNameWidth = 26;  // the message name in the header line
+// Pieces of the text form that end a line, joined once so that each is one copy.
+struct LineEnd {
+  char Text[16];
+  std::size_t Size;
+  constexpr std::string_view View() const { return {Text, Size}; }
+};
+constexpr LineEnd EndingLine(std::string_view a, std::string_view b = {}) {
+  LineEnd end{};
+  for (const char c : a) end.Text[end.Size++] = c;
+  for (const char c : b) end.Text[end.Size++] = c;
+  end.Text[end.Size++] = '\n';
+  return end;
+}
+constexpr LineEnd kMissingLineEnd = EndingLine(form::kMissingEnd);
+constexpr LineEnd kCutLineEnd = EndingLine(form::kCutEnd);
+constexpr LineEnd kDefaultLine = EndingLine(form::kDefault);
+constexpr LineEnd kIsDefaultLine = EndingLine(form::kValueMark, form::kDefault);
 
 bool Inside(const MessageCursor& cursor, uint32_t length) {
   return cursor.Position <= cursor.End && length <= cursor.End - cursor.Position;
 }
 
 void EndMissing(TextBuilder& out, MessageCursor& cursor) {
-  out.Put("[missing: message ends at byte ");
+  out.Put(form::kMissing);
   out.Decimal(cursor.End);
-  out.Put("]\n");
+  out.Put(kMissingLineEnd.View());
   cursor.Stopped = true;
 }
 
 // A value of 2, 4 or 8 bytes.
 void PrintValue(TextBuilder& out, MessageCursor& cursor, uint32_t size) {
-  out.Put(" = ");
+  out.Put(form::kValueMark);
   if (!Inside(cursor, size)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
-  out.Put("0x");
+  out.Put(form::kHexValue);
   if (size == 8) {
     out.Hex(capi::Qword(at));
   } else {
@@ -101,23 +117,23 @@ void DumpDataBlock(TextBuilder& out, const DataSource& data, uint64_t address, u
   }
   dump.End();
   if (done == 0 && !readable) {
-    out.Put("[unreadable: ");
+    out.Put(form::kUnreadable);
     out.Decimal(count);
-    out.Put(" bytes at 0x");
+    out.Put(form::kUnreadableAt);
     out.Hex(address);
-    out.Put(']');
+    out.Put(form::kUnreadableEnd);
   } else if (!readable) {
-    out.Put(" [cut: ");
+    out.Put(form::kCut);
     out.Decimal(done);
-    out.Put(" of ");
+    out.Put(form::kCutOf);
     out.Decimal(count);
-    out.Put(" bytes]");
+    out.Put(form::kCutEnd);
   }
 }
 
 // The data block itself, `count` bytes at `address`.
 void PrintBlock(TextBuilder& out, const MessageCursor& cursor, uint64_t address, uint32_t count) {
-  out.Put(" = ");
+  out.Put(form::kValueMark);
   if (count != 0) DumpDataBlock(out, cursor.Data, address, count);
   out.Put('\n');
 }
@@ -138,11 +154,11 @@ void PrintData64Block(TextBuilder& out, MessageCursor& cursor) {
 }
 
 void PrintOpaqueStruct(TextBuilder& out, MessageCursor& cursor) {
-  out.Put(" = ");
+  out.Put(form::kValueMark);
   if (!Inside(cursor, 1)) return EndMissing(out, cursor);
   const uint8_t* at = cursor.Message + cursor.Position;
   if (at[0] == 0) {
-    out.Put("default\n");
+    out.Put(kDefaultLine.View());
     cursor.Position += 1;
     return;
   }
@@ -158,11 +174,11 @@ void PrintOpaqueStruct(TextBuilder& out, MessageCursor& cursor) {
     return;
   }
   DumpBytes(out, at + prefix, inside);
-  out.Put(" [cut: ");
+  out.Put(form::kCut);
   out.Decimal(inside);
-  out.Put(" of ");
+  out.Put(form::kCutOf);
   out.Decimal(declared);
-  out.Put(" bytes]\n");
+  out.Put(kCutLineEnd.View());
   cursor.Stopped = true;
 }
 
@@ -172,18 +188,18 @@ void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Pa
 void PrintNestedStruct(TextBuilder& out, MessageCursor& cursor, const ParameterEntry& entry,
                        int depth) {
   if (!Inside(cursor, 1)) {
-    out.Put(" = ");
+    out.Put(form::kValueMark);
     return EndMissing(out, cursor);
   }
   const uint8_t first = cursor.Message[cursor.Position];
   if (first == 0) {
-    out.Put(" = default\n");
+    out.Put(kIsDefaultLine.View());
     cursor.Position += 1;
     return;
   }
   const uint32_t prefix = first == 0xFF ? 3 : 1;
   if (!Inside(cursor, prefix)) {
-    out.Put(" = ");
+    out.Put(form::kValueMark);
     return EndMissing(out, cursor);
   }
   out.Put('\n');
@@ -194,7 +210,7 @@ void PrintNestedStruct(TextBuilder& out, MessageCursor& cursor, const ParameterE
 
 void PrintParameters(TextBuilder& out, MessageCursor& cursor, std::span<const Param> list,
                      int depth) {
-  const std::size_t width = kLineStart - 1 - static_cast<std::size_t>(depth);
+  const std::size_t width = form::kLineStart - 1 - static_cast<std::size_t>(depth);
   for (const Param parameter : list) {
     if (cursor.Stopped) return;
     const ParameterEntry& entry = ParameterOf(parameter);
@@ -243,27 +259,27 @@ void PrintHeader(TextBuilder& out, const uint8_t* message, const MessageEntry* e
   const uint32_t m = s / 60;
   out.Put('\n');
   if (entry != nullptr) {
-    out.Field(entry->Name, kNameWidth);
+    out.Field(entry->Name, form::kNameWidth);
   } else {
-    out.Put("UNKNOWN_0x");
+    out.Put(form::kUnknownCommand);
     out.Hex(capi::CommandOf(message), 2);
-    out.Put("_0x");
+    out.Put(form::kUnknownSubcommand);
     out.Hex(capi::SubcommandOf(message), 2);
-    out.Blanks(kNameWidth - (sizeof "UNKNOWN_0x00_0x00" - 1));
+    out.Blanks(form::kNameWidth - form::kUnknownNameSize);
   }
-  out.Put(" ID=");
-  out.Decimal(capi::ApplIdOf(message), 3);
-  out.Put(" #0x");
-  out.Hex(capi::NumberOf(message), 4);
-  out.Put(" LEN=");
-  out.Decimal(capi::LengthOf(message), 4);
-  out.Put("     ");
+  out.Put(form::kApplId);
+  out.Decimal(capi::ApplIdOf(message), form::kApplIdDigits);
+  out.Put(form::kNumber);
+  out.Hex(capi::NumberOf(message), form::kNumberDigits);
+  out.Put(form::kLength);
+  out.Decimal(capi::LengthOf(message), form::kLengthDigits);
+  out.Put(form::kBeforeTime);
   out.Decimal(m / 60, 2);
-  out.Put(':');
+  out.Put(form::kTimeSeparator);
   out.Decimal(m % 60, 2);
-  out.Put(':');
+  out.Put(form::kTimeSeparator);
   out.Decimal(s % 60, 2);
-  out.Put(':');
+  out.Put(form::kTimeSeparator);
   out.Decimal(ticks % 1000 / 10, 2);
   if (who != nullptr) protocol::PutContext(out, *who);
   out.Put('\n');
@@ -272,8 +288,8 @@ void PrintHeader(TextBuilder& out, const uint8_t* message, const MessageEntry* e
 // A message the catalogue does not carry: its parameter bytes in one line.
 void PrintUnknownBody(TextBuilder& out, const uint8_t* message, uint32_t end) {
   out.Blanks(2);
-  out.Field("Bytes", kLineStart - 2);
-  out.Put(" = ");
+  out.Field(form::kUnknownBytes, form::kLineStart - 2);
+  out.Put(form::kValueMark);
   if (end > capi::kHeaderSize) DumpBytes(out, message + capi::kHeaderSize, end - capi::kHeaderSize);
   out.Put('\n');
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "protocol/record_context.h"
+#include "protocol/text_form.h"
 
 namespace protocol {
 
@@ -83,9 +84,10 @@ std::size_t ProtocolWriter::ComposeLostNote(uint32_t count, char (&out)[kLostNot
     std::size_t Used = 0;
   } into(out, translate_line_ends_);
   TextBuilder note(into);
-  note.Put("\n[");
+  note.Put('\n');
+  note.Put(text_form::kLostOpen);
   note.Decimal(count);
-  note.Put(" records lost]");
+  note.Put(text_form::kLostEnd);
   if (name_writers_) PutContext(note, ThisThread());
   note.Put('\n');
   note.Flush();

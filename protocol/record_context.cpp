@@ -1,22 +1,38 @@
 #include "protocol/record_context.h"
 
+#include <array>
 #include <cstring>
+
+#include "protocol/text_form.h"
 
 namespace protocol {
 
 namespace {
 
+namespace form = text_form;
+
 // The context is written for every record: composed in one reserved span.
 constexpr std::size_t kMostDigits32 = 10;
 constexpr std::size_t kMostDigits64 = 20;
-constexpr std::size_t kShortMost = sizeof "  [pid  tid ]" - 1 + 2 * kMostDigits32;
-constexpr std::size_t kLongMost =
-    kShortMost + sizeof " 2024-05-06 07:08:09.123 + us" - 1 + kMostDigits64;
+constexpr std::size_t kShortMost = form::kContextOpen.size() + form::kContextThread.size() +
+                                   form::kContextClose.size() + 2 * kMostDigits32;
+constexpr std::size_t kLongMost = kShortMost + 1 + form::kContextBeganSize +
+                                  form::kContextTook.size() + form::kContextTookEnd.size() +
+                                  kMostDigits64;
 
-template <std::size_t N>
-char* Text(char* at, const char (&text)[N]) {
-  std::memcpy(at, text, N - 1);
-  return at + N - 1;
+// The end of the long form, " us]", in one copy.
+constexpr std::array<char, form::kContextTookEnd.size() + form::kContextClose.size()> kTookClose =
+    [] {
+      std::array<char, form::kContextTookEnd.size() + form::kContextClose.size()> text{};
+      std::size_t n = 0;
+      for (const char c : form::kContextTookEnd) text[n++] = c;
+      for (const char c : form::kContextClose) text[n++] = c;
+      return text;
+    }();
+
+char* Text(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 // Exactly `count` digits.
@@ -42,9 +58,9 @@ char* Decimal(char* at, uint64_t value) {
 }
 
 char* Ids(char* at, const ThreadContext& who) {
-  at = Text(at, "  [pid ");
+  at = Text(at, form::kContextOpen);
   at = Decimal(at, who.Process);
-  at = Text(at, " tid ");
+  at = Text(at, form::kContextThread);
   return Decimal(at, who.Thread);
 }
 
@@ -79,7 +95,7 @@ CallContext JustReturned(uint64_t start, uint64_t end) {
 void PutContext(TextBuilder& out, const ThreadContext& who) {
   char* const start = out.Reserve(kShortMost);
   char* at = Ids(start, who);
-  *at++ = ']';
+  at = Text(at, form::kContextClose);
   out.Commit(static_cast<std::size_t>(at - start));
 }
 
@@ -87,9 +103,9 @@ void PutContext(TextBuilder& out, const CallContext& call) {
   char* const start = out.Reserve(kLongMost);
   char* at = Ids(start, call.Who);
   at = Time(at, call.Began);
-  at = Text(at, " +");
+  at = Text(at, form::kContextTook);
   at = Decimal(at, call.TookUs);
-  at = Text(at, " us]");
+  at = Text(at, std::string_view(kTookClose.data(), kTookClose.size()));
   out.Commit(static_cast<std::size_t>(at - start));
 }
 

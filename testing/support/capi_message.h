@@ -22,6 +22,10 @@ class Message {
     Put16(number);
   }
 
+  Message& Byte(uint8_t value) {
+    bytes_.push_back(value);
+    return Done();
+  }
   Message& Word(uint16_t value) {
     Put16(value);
     return Done();

@@ -12,6 +12,7 @@
 
 #include "testing/support/whole_file.h"
 #include "tests/decoder/trace_capture.h"
+#include "tests/golden/golden_cases.h"
 #include "tools/capi-decode/hex_reader.h"
 
 namespace {
@@ -54,18 +55,35 @@ class CapiDecode : public ::testing::Test {
   std::vector<std::string> created_;
 };
 
-const char kConnectReq[] =
-    "2b 00 01 00 02 80 01 00 01 00 00 00 02 00 05 80 31 32 33 34 06 00 81 35 "
-    "36 37 38 00 00 09 00 00 01 00 00 00 00 00 00 00 00 00 00";
+// The worked examples, each run as a user runs it.
+class WorkedExample : public CapiDecode, public ::testing::WithParamInterface<golden::Case> {};
+
+TEST_P(WorkedExample, Blocks) {
+  const golden::Case& c = GetParam();
+  const Outcome run = Decode(c.Arguments() + " " + c.Input);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, support::ReadWholeFile(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, WorkedExample, ::testing::ValuesIn(golden::Cases()),
+                         golden::NameOf);
+
+// The worked CONNECT_REQ, one line of hex.
+std::string ConnectReq() {
+  std::string hex = golden::HexLines("connect_req.hex");
+  if (hex.ends_with('\n')) hex.pop_back();
+  return hex;
+}
 const char kDataB3Ind[] = "1600010086820a0001010100302a4100090003000000";
 const char kHello[] = "48 65 6c 6c 6f 20 31 0d 0a";
 
 TEST_F(CapiDecode, SameBlocksAsTheModule) {
   const std::vector<uint8_t> hello = Hex(kHello);
-  const std::string expected = TraceBlock(Hex(kConnectReq), 2) +
+  const std::string expected = TraceBlock(Hex(ConnectReq()), 2) +
                                TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello) +
                                TraceBlock(Hex(kDataB3Ind), 2);
-  const std::string input = std::string("# captured\n\n") + kConnectReq + "\n" + kDataB3Ind +
+  const std::string input = std::string("# captured\n\n") + ConnectReq() + "\n" + kDataB3Ind +
                             " | " + kHello + "\n   \n" + kDataB3Ind + "\n";
   const Outcome run = Decode("--trace-data 2 --ticks 3723456 " + File("a.txt", input));
   EXPECT_EQ(run.Status, 0);
@@ -103,14 +121,14 @@ TEST_F(CapiDecode, MessagesOfA64BitProcess) {
   const char kDataB3Ind64[] = "1e00010086820a0001010100000000000900030000 00 bc9a785634120000";
   const std::vector<uint8_t> hello = Hex(kHello);
   const std::string input = std::string(kDataB3Ind64) + " | " + kHello + "\n" + kDataB3Ind + " | " +
-                            kHello + "\n" + kConnectReq + "\n";
+                            kHello + "\n" + ConnectReq() + "\n";
   const std::string path = File("abi64.txt", input);
   Outcome run = Decode("--abi 64 --trace-data 2 --ticks 3723456 " + path);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.Out, TraceBlock(Hex(kDataB3Ind64), 2, kTicks, &hello, capi::Abi::k64) +
                          TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello, capi::Abi::k64) +
-                         TraceBlock(Hex(kConnectReq), 2, kTicks, nullptr, capi::Abi::k64));
+                         TraceBlock(Hex(ConnectReq()), 2, kTicks, nullptr, capi::Abi::k64));
   EXPECT_NE(run.Out.find("  Data                            = 0x0\n"
                          "  DataLength                      = 0x9\n"
                          "  DataHandle                      = 0x3\n"
@@ -127,21 +145,21 @@ TEST_F(CapiDecode, MessagesOfA64BitProcess) {
   EXPECT_EQ(Decode("--abi 32 --trace-data 2 --ticks 3723456 " + path).Out, narrow);
   EXPECT_EQ(narrow, TraceBlock(Hex(kDataB3Ind64), 2, kTicks, &hello) +
                         TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello) +
-                        TraceBlock(Hex(kConnectReq), 2));
+                        TraceBlock(Hex(ConnectReq()), 2));
 }
 
 TEST_F(CapiDecode, BadLinesAreReportedAndSkipped) {
-  const std::string input = std::string(kConnectReq) +
+  const std::string input = ConnectReq() +
                             "\n"
                             "2b 00 01 00 02 80 01 0g\n"
                             "2b 00 01 00 02 80 01\n"
                             "#\n" +
-                            kDataB3Ind + " | 48 6\n" + kDataB3Ind + " trailing\n" + kConnectReq +
+                            kDataB3Ind + " | 48 6\n" + kDataB3Ind + " trailing\n" + ConnectReq() +
                             "\n";
   const std::string path = File("bad.txt", input);
   const Outcome run = Decode("--ticks 3723456 " + path);
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, TraceBlock(Hex(kConnectReq)) + TraceBlock(Hex(kConnectReq)));
+  EXPECT_EQ(run.Out, TraceBlock(Hex(ConnectReq())) + TraceBlock(Hex(ConnectReq())));
   // Each line by line and column; the forms that are read after the first.
   const std::string at = "capi-decode: " + path + ":";
   EXPECT_EQ(run.Err, at + "2:23: not hex\n" + capi_decode::kHexForms + at +
@@ -154,11 +172,11 @@ TEST_F(CapiDecode, BadLinesAreReportedAndSkipped) {
 // An input that is no file of messages is named with the reason, the others read all the
 // same, and the status says so.
 TEST_F(CapiDecode, InputsThatCannotBeRead) {
-  const std::string good = File("good.txt", std::string(kConnectReq) + "\n");
+  const std::string good = File("good.txt", ConnectReq() + "\n");
   for (const std::string& input : {dir_ + "absent.txt", ::testing::TempDir()}) {
     const Outcome run = Decode("--ticks 3723456 " + input + " " + good);
     EXPECT_EQ(run.Status, 2) << input;
-    EXPECT_EQ(run.Out, TraceBlock(Hex(kConnectReq))) << input;
+    EXPECT_EQ(run.Out, TraceBlock(Hex(ConnectReq()))) << input;
     EXPECT_EQ(run.Err, "capi-decode: " + input + ": " +
                            (input.ends_with(".txt") ? "cannot read it: No such file or directory\n"
                                                     : "a folder, not a file of messages\n"));

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,10 @@
 #include "protocol/protocol_writer.h"
 #include "testing/support/whole_file.h"
 #include "tests/decoder/trace_capture.h"
+#include "tests/golden/golden_cases.h"
+#include "tools/capi-decode/hex_reader.h"
 
 namespace {
-
-// The header line as the printf format of the block defines it.
-std::string Header(const char* name, int applId, int number, int length, uint32_t ticks) {
-  const uint32_t s = ticks / 1000;
-  const uint32_t m = s / 60;
-  char line[128];
-  std::snprintf(line, sizeof line, "\n%-26s ID=%03d #0x%04x LEN=%04d     %02ld:%02ld:%02ld:%02ld\n",
-                name, applId, number, length, long(m / 60), long(m % 60), long(s % 60),
-                long(ticks % 1000 / 10));
-  return line;
-}
 
 // A message with ApplID 1, MessageNumber 1 and the Length of its bytes.
 std::vector<uint8_t> Message(uint8_t command, uint8_t subcommand, const std::string& parameters) {
@@ -34,32 +26,34 @@ std::vector<uint8_t> Message(uint8_t command, uint8_t subcommand, const std::str
   return message;
 }
 
-const char kConnectReq[] =
-    "2b 00 01 00 02 80 01 00 01 00 00 00 02 00 05 80 31 32 33 34 06 00 81 35"
-    "36 37 38 00 00 09 00 00 01 00 00 00 00 00 00 00 00 00 00";
-
-TEST(TraceMessage, WorkedConnectReq) {
-  EXPECT_EQ(TraceBlock(Hex(kConnectReq)),
-            "\n"
-            "CONNECT_REQ                ID=001 #0x0001 LEN=0043     01:02:03:45\n"
-            "  Controller/PLCI/NCCI            = 0x1\n"
-            "  CIPValue                        = 0x2\n"
-            "  CalledPartyNumber               = <80>1234\n"
-            "  CallingPartyNumber              = <00 81>5678\n"
-            "  CalledPartySubaddress           = default\n"
-            "  CallingPartySubaddress          = default\n"
-            "  BProtocol                      \n"
-            "   B1protocol                     = 0x0\n"
-            "   B2protocol                     = 0x1\n"
-            "   B3protocol                     = 0x0\n"
-            "   B1configuration                = default\n"
-            "   B2configuration                = default\n"
-            "   B3configuration                = default\n"
-            "  BC                              = default\n"
-            "  LLC                             = default\n"
-            "  HLC                             = default\n"
-            "  AdditionalInfo                  = default\n");
+std::vector<capi_decode::HexMessage> HexMessages(const std::string& text) {
+  capi_decode::HexReader reader;
+  std::vector<capi_decode::HexMessage> messages;
+  std::vector<capi_decode::HexError> errors;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) reader.Add(line, messages, errors);
+  reader.Finish(messages, errors);
+  EXPECT_TRUE(errors.empty()) << errors.front().Line << ": " << errors.front().Reason;
+  return messages;
 }
+
+// The worked examples: each case's messages, rendered with its options, give its blocks.
+class WorkedExample : public ::testing::TestWithParam<golden::Case> {};
+
+TEST_P(WorkedExample, Blocks) {
+  const golden::Case& c = GetParam();
+  const int32_t traceData = std::stoi(c.Option("--trace-data", "1"));
+  const uint32_t ticks = static_cast<uint32_t>(std::stoul(c.Option("--ticks", "0")));
+  const capi::Abi abi = c.Option("--abi", "32") == "64" ? capi::Abi::k64 : capi::Abi::k32;
+  std::string blocks;
+  for (const capi_decode::HexMessage& m : HexMessages(support::ReadWholeFile(c.Input))) {
+    blocks += TraceBlock(m.Bytes, traceData, ticks, m.HasData ? &m.Data : nullptr, abi);
+  }
+  EXPECT_EQ(blocks, support::ReadWholeFile(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, WorkedExample, ::testing::ValuesIn(golden::Cases()),
+                         golden::NameOf);
 
 // Through a writer into the protocol file: one record, every LF stored as CR LF.
 TEST(TraceMessage, FileGetsCrLf) {
@@ -81,30 +75,6 @@ TEST(TraceMessage, FileGetsCrLf) {
 }
 
 const char kDataB3Ind[] = "16 00 01 00 86 82 0a 00 01 01 01 00 30 2a 41 00 09 00 03 00 00 00";
-const char kDataB3IndTraced[] =
-    "\n"
-    "DATA_B3_IND                ID=001 #0x000a LEN=0022     01:02:03:45\n"
-    "  Controller/PLCI/NCCI            = 0x10101\n"
-    "%s"
-    "  DataLength                      = 0x9\n"
-    "  DataHandle                      = 0x3\n"
-    "  Flags                           = 0x0\n";
-
-std::string DataB3Ind(const char* dataLine) {
-  char text[512];
-  std::snprintf(text, sizeof text, kDataB3IndTraced, dataLine);
-  return text;
-}
-
-TEST(TraceMessage, WorkedDataB3Ind) {
-  const std::vector<uint8_t> hello = Hex("48 65 6c 6c 6f 20 31 0d 0a");
-  EXPECT_EQ(TraceBlock(Hex(kDataB3Ind), 0, kTicks, &hello), "");
-  EXPECT_EQ(TraceBlock(Hex(kDataB3Ind), 1, kTicks, &hello),
-            DataB3Ind("  Data                            = 0x412a30\n"));
-  EXPECT_EQ(TraceBlock(Hex(kDataB3Ind), 2, kTicks, &hello),
-            DataB3Ind("  Data                            = Hello 1<0d 0a>\n"));
-}
-
 TEST(TraceMessage, DataLengthZeroDumpsNothing) {
   std::vector<uint8_t> message = Hex(kDataB3Ind);
   message[16] = 0;
@@ -123,228 +93,33 @@ TEST(TraceMessage, TraceDataZeroLeavesOutEveryDataB3) {
   EXPECT_NE(TraceBlock(Message(0x82, 0x82, "01 00 00 00 00"), 0), "");
 }
 
-struct LayoutCase {
-  uint8_t Command;
-  uint8_t Subcommand;
-  const char* Name;
-  const char* Parameters;
-  const char* Body;
-};
-
-class EveryLayout : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(EveryLayout, Block) {
-  const LayoutCase& c = GetParam();
-  const std::vector<uint8_t> message = Message(c.Command, c.Subcommand, c.Parameters);
-  EXPECT_EQ(TraceBlock(message), Header(c.Name, 1, 1, int(message.size()), kTicks) + c.Body);
-}
-
-// One message of each of the 23 layouts, every struct in it filled.
-INSTANTIATE_TEST_SUITE_P(
-    Catalogue, EveryLayout,
-    ::testing::ValuesIn(std::vector<LayoutCase>{
-        {0x01, 0x80, "ALERT_REQ", "01 01 00 00 0b 02 00 01 01 2a 03 61 62 63 01 07",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  AdditionalInfo                 \n"
-         "   BChannelinformation            = <00 01>\n"
-         "   Keypadfacility                 = <2a>\n"
-         "   Useruserdata                   = abc\n"
-         "   Facilitydataarray              = <07>\n"},
-        {0x02, 0x80, "CONNECT_REQ",
-         "01 00 00 00 10 00 05 80 31 32 33 34 06 00 81 35 36 37 38 02 80 50 03 80 51 52 10 01 00 "
-         "02 00 03 00 02 40 1f 01 41 04 00 00 ff 7f 03 80 90 a3 02 88 90 02 91 81 0a 01 05 02 2a "
-         "23 02 68 69 01 00",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  CIPValue                        = 0x10\n"
-         "  CalledPartyNumber               = <80>1234\n"
-         "  CallingPartyNumber              = <00 81>5678\n"
-         "  CalledPartySubaddress           = <80>P\n"
-         "  CallingPartySubaddress          = <80>QR\n"
-         "  BProtocol                      \n"
-         "   B1protocol                     = 0x1\n"
-         "   B2protocol                     = 0x2\n"
-         "   B3protocol                     = 0x3\n"
-         "   B1configuration                = <40 1f>\n"
-         "   B2configuration                = A\n"
-         "   B3configuration                = <00 00 ff 7f>\n"
-         "  BC                              = <80 90 a3>\n"
-         "  LLC                             = <88 90>\n"
-         "  HLC                             = <91 81>\n"
-         "  AdditionalInfo                 \n"
-         "   BChannelinformation            = <05>\n"
-         "   Keypadfacility                 = <2a 23>\n"
-         "   Useruserdata                   = hi\n"
-         "   Facilitydataarray              = <00>\n"},
-        {0x05, 0x80, "LISTEN_REQ",
-         "01 00 00 00 ff 01 00 00 ff 03 ff 1f 00 00 00 00 04 00 80 34 35 02 80 31",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  InfoMask                        = 0x1ff\n"
-         "  CIPmask                         = 0x1fff03ff\n"
-         "  CIPmask2                        = 0x0\n"
-         "  CallingPartyNumber              = <00 80>45\n"
-         "  CallingPartySubaddress          = <80>1\n"},
-        {0x08, 0x80, "INFO_REQ",
-         "01 01 00 00 03 80 39 39 ff 0b 00 01 81 01 31 02 6f 6b 03 01 02 03",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  CalledPartyNumber               = <80>99\n"
-         "  AdditionalInfo                 \n"
-         "   BChannelinformation            = <81>\n"
-         "   Keypadfacility                 = 1\n"
-         "   Useruserdata                   = ok\n"
-         "   Facilitydataarray              = <01 02 03>\n"},
-        {0x80, 0x80, "FACILITY_REQ", "01 00 00 00 03 00 05 01 00 02 32 33",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  FacilitySelector                = 0x3\n"
-         "  FacilityRequestParameter        = <01 00 02>23\n"},
-        {0x41, 0x80, "SELECT_B_PROTOCOL_REQ",
-         "01 01 00 00 ff 0d 00 00 00 01 00 00 00 02 4b 4c 01 4d 01 3f",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  BProtocol                      \n"
-         "   B1protocol                     = 0x0\n"
-         "   B2protocol                     = 0x1\n"
-         "   B3protocol                     = 0x0\n"
-         "   B1configuration                = KL\n"
-         "   B2configuration                = M\n"
-         "   B3configuration                = <3f>\n"},
-        {0x82, 0x80, "CONNECT_B3_REQ", "01 01 00 00 04 01 02 03 04",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  NCPI                            = <01 02 03 04>\n"},
-        {0x86, 0x80, "DATA_B3_REQ", "01 01 01 00 30 2a 41 00 09 00 03 00 04 00",
-         "  Controller/PLCI/NCCI            = 0x10101\n"
-         "  Data                            = 0x412a30\n"
-         "  DataLength                      = 0x9\n"
-         "  DataHandle                      = 0x3\n"
-         "  Flags                           = 0x4\n"},
-        {0x01, 0x81, "ALERT_CONF", "01 01 00 00 03 30",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  Info                            = 0x3003\n"},
-        {0xFF, 0x80, "MANUFACTURER_REQ",
-         "01 00 00 00 4d 41 4e 55 01 00 00 00 02 00 00 00 03 01 41 02",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  ManuID                          = 0x554e414d\n"
-         "  Class                           = 0x1\n"
-         "  Function                        = 0x2\n"
-         "  ManuData                        = <01>A<02>\n"},
-        {0x80, 0x81, "FACILITY_CONF", "01 00 00 00 00 00 01 00 02 00 00",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  Info                            = 0x0\n"
-         "  FacilitySelector                = 0x1\n"
-         "  FacilityConfirmationParameter   = <00 00>\n"},
-        {0x86, 0x81, "DATA_B3_CONF", "01 01 01 00 07 00 00 00",
-         "  Controller/PLCI/NCCI            = 0x10101\n"
-         "  DataHandle                      = 0x7\n"
-         "  Info                            = 0x0\n"},
-        {0x02, 0x82, "CONNECT_IND",
-         "01 01 00 00 01 00 02 81 37 03 01 80 38 01 a0 01 a1 02 88 90 01 41 02 91 84 09 01 83 01 "
-         "23 01 5a 02 00 01",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  CIPValue                        = 0x1\n"
-         "  CalledPartyNumber               = <81>7\n"
-         "  CallingPartyNumber              = <01 80>8\n"
-         "  CalledPartySubaddress           = <a0>\n"
-         "  CallingPartySubaddress          = <a1>\n"
-         "  BC                              = <88 90>\n"
-         "  LLC                             = A\n"
-         "  HLC                             = <91 84>\n"
-         "  AdditionalInfo                 \n"
-         "   BChannelinformation            = <83>\n"
-         "   Keypadfacility                 = <23>\n"
-         "   Useruserdata                   = Z\n"
-         "   Facilitydataarray              = <00 01>\n"},
-        {0x03, 0x82, "CONNECT_ACTIVE_IND", "01 02 00 00 04 01 80 31 32 01 a0 02 88 90",
-         "  Controller/PLCI/NCCI            = 0x201\n"
-         "  ConnectedNumber                 = <01 80>12\n"
-         "  ConnectedSubaddress             = <a0>\n"
-         "  LLC                             = <88 90>\n"},
-        {0x04, 0x82, "DISCONNECT_IND", "01 01 00 00 90 34",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  Reason                          = 0x3490\n"},
-        {0x08, 0x82, "INFO_IND", "01 01 00 00 01 80 03 41 42 43",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  InfoNumber                      = 0x8001\n"
-         "  InfoElement                     = ABC\n"},
-        {0x80, 0x82, "FACILITY_IND", "01 00 00 00 01 00 03 31 0a 32",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  FacilitySelector                = 0x1\n"
-         "  FacilityIndicationParameter     = 1<0a>2\n"},
-        {0x84, 0x82, "DISCONNECT_B3_IND", "01 01 01 00 01 33 01 ff",
-         "  Controller/PLCI/NCCI            = 0x10101\n"
-         "  Reason_B3                       = 0x3301\n"
-         "  NCPI                            = <ff>\n"},
-        {0x02, 0x83, "CONNECT_RESP",
-         "01 01 00 00 00 00 0c 00 00 01 00 00 00 01 41 01 42 01 43 03 01 80 39 02 80 32 01 01 0b "
-         "01 01 02 31 32 03 48 69 21 01 02",
-         "  Controller/PLCI/NCCI            = 0x101\n"
-         "  Reject                          = 0x0\n"
-         "  BProtocol                      \n"
-         "   B1protocol                     = 0x0\n"
-         "   B2protocol                     = 0x1\n"
-         "   B3protocol                     = 0x0\n"
-         "   B1configuration                = A\n"
-         "   B2configuration                = B\n"
-         "   B3configuration                = C\n"
-         "  ConnectedNumber                 = <01 80>9\n"
-         "  ConnectedSubaddress             = <80>2\n"
-         "  LLC                             = <01>\n"
-         "  AdditionalInfo                 \n"
-         "   BChannelinformation            = <01>\n"
-         "   Keypadfacility                 = 12\n"
-         "   Useruserdata                   = Hi<21>\n"
-         "   Facilitydataarray              = <02>\n"},
-        {0x03, 0x83, "CONNECT_ACTIVE_RESP", "01 01 00 00",
-         "  Controller/PLCI/NCCI            = 0x101\n"},
-        {0x80, 0x83, "FACILITY_RESP", "01 00 00 00 01 00 05 01 02 03 04 05",
-         "  Controller/PLCI/NCCI            = 0x1\n"
-         "  FacilitySelector                = 0x1\n"},
-        {0x82, 0x83, "CONNECT_B3_RESP", "01 01 01 00 00 00 02 05 06",
-         "  Controller/PLCI/NCCI            = 0x10101\n"
-         "  Reject                          = 0x0\n"
-         "  NCPI                            = <05 06>\n"},
-        {0x86, 0x83, "DATA_B3_RESP", "01 01 01 00 03 00",
-         "  Controller/PLCI/NCCI            = 0x10101\n"
-         "  DataHandle                      = 0x3\n"},
-    }));
-
-TEST(TraceMessage, NestedAndOpaqueForms) {
-  // BProtocol given as 0xFF with a length of 0 is not empty: its members follow.
-  EXPECT_EQ(
-      TraceBlock(Message(0x41, 0x80, "01 00 00 00 ff 00 00 01 00 02 00 03 00 00 00 ff 00 00")),
-      Header("SELECT_B_PROTOCOL_REQ", 1, 1, 26, kTicks) +
-          "  Controller/PLCI/NCCI            = 0x1\n"
-          "  BProtocol                      \n"
-          "   B1protocol                     = 0x1\n"
-          "   B2protocol                     = 0x2\n"
-          "   B3protocol                     = 0x3\n"
-          "   B1configuration                = default\n"
-          "   B2configuration                = default\n"
-          "   B3configuration                = \n");
-  // An empty nested struct: one line, the members are skipped, the next parameter follows.
-  EXPECT_EQ(TraceBlock(Message(0x02, 0x83, "01 00 00 00 02 00 00 01 39 00 00 00")),
-            Header("CONNECT_RESP", 1, 1, 20, kTicks) +
-                "  Controller/PLCI/NCCI            = 0x1\n"
-                "  Reject                          = 0x2\n"
-                "  BProtocol                       = default\n"
-                "  ConnectedNumber                 = 9\n"
-                "  ConnectedSubaddress             = default\n"
-                "  LLC                             = default\n"
-                "  AdditionalInfo                  = default\n");
-}
-
 TEST(TraceMessage, NameOf26Characters) {
   EXPECT_EQ(TraceBlock(Message(0x88, 0x83, "01 01 01 00")),
             "\nCONNECT_B3_T90_ACTIVE_RESP ID=001 #0x0001 LEN=0012     01:02:03:45\n"
             "  Controller/PLCI/NCCI            = 0x10101\n");
 }
 
-TEST(TraceMessage, HeaderAgainstPrintf) {
+// The header's fields at and past their widths, hours past 99.
+TEST(TraceMessage, HeaderFields) {
   struct HeaderCase {
     uint16_t ApplId, Number, Length;
     uint32_t Ticks;
+    const char* Header;
   };
   const HeaderCase cases[] = {
-      {0, 0, 12, 0},           {1, 0xabcd, 12, 360000000},       {999, 0xffff, 12, 359999999},
-      {1000, 0x10, 12, 9},     {65535, 0x1, 65535, 4294967295u}, {42, 0x0100, 9999, 61010},
-      {7, 0x7, 10000, 3599990}};
+      {0, 0x0, 12, 0u, "DISCONNECT_RESP            ID=000 #0x0000 LEN=0012     00:00:00:00"},
+      {1, 0xabcd, 12, 360000000u,
+       "DISCONNECT_RESP            ID=001 #0xabcd LEN=0012     100:00:00:00"},
+      {999, 0xffff, 12, 359999999u,
+       "DISCONNECT_RESP            ID=999 #0xffff LEN=0012     99:59:59:99"},
+      {1000, 0x10, 12, 9u, "DISCONNECT_RESP            ID=1000 #0x0010 LEN=0012     00:00:00:00"},
+      {65535, 0x1, 65535, 4294967295u,
+       "DISCONNECT_RESP            ID=65535 #0x0001 LEN=65535     1193:02:47:29"},
+      {42, 0x100, 9999, 61010u,
+       "DISCONNECT_RESP            ID=042 #0x0100 LEN=9999     00:01:01:01"},
+      {7, 0x7, 10000, 3599990u,
+       "DISCONNECT_RESP            ID=007 #0x0007 LEN=10000     00:59:59:99"},
+  };
   for (const HeaderCase& c : cases) {
     std::vector<uint8_t> message = Message(0x04, 0x83, "01 00 00 00");
     message[0] = uint8_t(c.Length);
@@ -354,27 +129,47 @@ TEST(TraceMessage, HeaderAgainstPrintf) {
     message[6] = uint8_t(c.Number);
     message[7] = uint8_t(c.Number >> 8);
     EXPECT_EQ(TraceBlock(message, 1, c.Ticks),
-              Header("DISCONNECT_RESP", c.ApplId, c.Number, c.Length, c.Ticks) +
-                  "  Controller/PLCI/NCCI            = 0x1\n");
+              "\n" + std::string(c.Header) + "\n  Controller/PLCI/NCCI            = 0x1\n");
   }
-  EXPECT_NE(TraceBlock(Message(0x04, 0x83, "01 00 00 00"), 1, 360000000).find(" 100:00:00:00\n"),
-            std::string::npos);
-  EXPECT_NE(TraceBlock(Message(0x04, 0x83, "01 00 00 00"), 1, 4294967295u).find(" 1193:02:47:29\n"),
-            std::string::npos);
 }
 
-TEST(TraceMessage, ValuesAgainstPrintf) {
-  for (uint32_t value : {0u, 1u, 9u, 10u, 15u, 16u, 255u, 4096u, 0xffffu, 0x10000u, 0x10101u,
-                         0x7fffffffu, 0x80000000u, 0xffffffffu}) {
+TEST(TraceMessage, ValuesInHex) {
+  struct ValueCase {
+    uint32_t Value;
+    const char* Dword;
+    const char* Word;  // its low 16 bits
+  };
+  const ValueCase cases[] = {
+      {0x0u, "0x0", "0x0"},
+      {0x1u, "0x1", "0x1"},
+      {0x9u, "0x9", "0x9"},
+      {0xau, "0xa", "0xa"},
+      {0xfu, "0xf", "0xf"},
+      {0x10u, "0x10", "0x10"},
+      {0xffu, "0xff", "0xff"},
+      {0x1000u, "0x1000", "0x1000"},
+      {0xffffu, "0xffff", "0xffff"},
+      {0x10000u, "0x10000", "0x0"},
+      {0x10101u, "0x10101", "0x101"},
+      {0x7fffffffu, "0x7fffffff", "0xffff"},
+      {0x80000000u, "0x80000000", "0x0"},
+      {0xffffffffu, "0xffffffff", "0xffff"},
+  };
+  for (const ValueCase& c : cases) {
     std::vector<uint8_t> message = Message(0x86, 0x81, "00 00 00 00 00 00 00 00");
-    for (int i = 0; i < 4; ++i) message[8 + i] = uint8_t(value >> (8 * i));
-    message[12] = uint8_t(value);
-    message[13] = uint8_t(value >> 8);
-    char expected[256];
-    std::snprintf(expected, sizeof expected, "  %-*s = 0x%lx\n  %-*s = 0x%x\n  %-*s = 0x%x\n", 31,
-                  "Controller/PLCI/NCCI", static_cast<unsigned long>(value), 31, "DataHandle",
-                  value & 0xffff, 31, "Info", 0u);
-    EXPECT_EQ(TraceBlock(message), Header("DATA_B3_CONF", 1, 1, 16, kTicks) + expected) << value;
+    for (int i = 0; i < 4; ++i) message[8 + i] = uint8_t(c.Value >> (8 * i));
+    message[12] = uint8_t(c.Value);
+    message[13] = uint8_t(c.Value >> 8);
+    EXPECT_EQ(TraceBlock(message),
+              "\nDATA_B3_CONF               ID=001 #0x0001 LEN=0016     01:02:03:45\n"
+              "  Controller/PLCI/NCCI            = " +
+                  std::string(c.Dword) +
+                  "\n"
+                  "  DataHandle                      = " +
+                  c.Word +
+                  "\n"
+                  "  Info                            = 0x0\n")
+        << c.Value;
   }
 }
 

@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "protocol/text_form.h"
 
 namespace entry {
 
@@ -67,15 +70,30 @@ struct Context {
   std::string FirstLine;  // the record's first line without it
 };
 
+// `text` as a regular expression that matches it alone.
+inline std::string Literally(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view(R"(\^$.|?*+()[]{})").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 // Takes the context off the first line of every record (the first line after one or
 // more empty lines) and returns the protocol without them, CR LF kept. Fails the test
 // where a first line has none, where a call record's is not of the long form or a
 // message block's not of the short form, or where any other line ends in one.
 inline std::string TakeContexts(const std::string& protocol, std::vector<Context>& seen) {
+  namespace form = protocol::text_form;
+  const std::string ids = R"(^(.*\S))" + Literally(form::kContextOpen) + "([0-9]+)" +
+                          Literally(form::kContextThread) + "([0-9]+)";
   static const std::regex kLong(
-      R"(^(.*\S)  \[pid ([0-9]+) tid ([0-9]+) ([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}) \+([0-9]+) us\]$)");
-  static const std::regex kShort(R"(^(.*\S)  \[pid ([0-9]+) tid ([0-9]+)\]$)");
-  static const std::regex kAny(R"(\[pid )");
+      ids + R"( ([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}))" +
+      Literally(form::kContextTook) + "([0-9]+)" + Literally(form::kContextTookEnd) +
+      Literally(form::kContextClose) + "$");
+  static const std::regex kShort(ids + Literally(form::kContextClose) + "$");
+  static const std::regex kAny(Literally(form::kContextOpen.substr(form::kContextGap.size())));
   std::string rest;
   bool afterEmpty = false;
   for (std::size_t at = 0; at < protocol.size();) {

@@ -19,6 +19,7 @@
 #include "testing/support/capi_message.h"
 #include "testing/support/stored_text.h"
 #include "tests/entry/context_check.h"
+#include "tests/golden/golden_cases.h"
 
 namespace entry {
 
@@ -34,7 +35,10 @@ using support::Stored;
 
 // Message blocks carry the tick count: each time stamp becomes "hh:mm:ss:cc".
 inline std::string MaskTimes(const std::string& text) {
-  static const std::regex kStamp("(LEN=[0-9]{4}     )[0-9]+:[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  namespace form = protocol::text_form;
+  static const std::regex kStamp("(" + Literally(form::kLength) + "[0-9]+" +
+                                 Literally(form::kBeforeTime) +
+                                 ")[0-9]+:[0-9]{2}:[0-9]{2}:[0-9]{2}");
   return std::regex_replace(text, kStamp, "$1hh:mm:ss:cc");
 }
 
@@ -58,27 +62,11 @@ inline capi::Message ConnectReq() {
       .Empty()
       .Empty();
 }
-// Its block, as a literal so that records can be joined to it.
-#define CONNECT_REQ_BLOCK                                                  \
-  "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     hh:mm:ss:cc\n" \
-  "  Controller/PLCI/NCCI            = 0x1\n"                              \
-  "  CIPValue                        = 0x2\n"                              \
-  "  CalledPartyNumber               = <80>1234\n"                         \
-  "  CallingPartyNumber              = <00 81>5678\n"                      \
-  "  CalledPartySubaddress           = default\n"                          \
-  "  CallingPartySubaddress          = default\n"                          \
-  "  BProtocol                      \n"                                    \
-  "   B1protocol                     = 0x0\n"                              \
-  "   B2protocol                     = 0x1\n"                              \
-  "   B3protocol                     = 0x0\n"                              \
-  "   B1configuration                = default\n"                          \
-  "   B2configuration                = default\n"                          \
-  "   B3configuration                = default\n"                          \
-  "  BC                              = default\n"                          \
-  "  LLC                             = default\n"                          \
-  "  HLC                             = default\n"                          \
-  "  AdditionalInfo                  = default\n"
-inline constexpr char kConnectReqBlock[] = CONNECT_REQ_BLOCK;
+// Its block, the worked example's, time stamps masked.
+inline const std::string& ConnectReqBlock() {
+  static const std::string block = MaskTimes(golden::Text("connect_req.out"));
+  return block;
+}
 
 // A DISCONNECT_IND for ApplID 1, as CAPI_GET_MESSAGE hands it out, and its block.
 inline capi::Message DisconnectInd() {
@@ -105,7 +93,7 @@ struct RecordCase {
   // Scripts the library, calls, and checks what the library was handed.
   capi::Result (*call)(const Installation& in);
   capi::Result result;
-  const char* protocol;  // LF line ends, time stamps masked
+  std::string protocol;  // LF line ends, time stamps masked
 };
 
 // With the stored options: TraceAll 1, TraceData 1, CloseProt 1.
@@ -153,7 +141,7 @@ inline const RecordCase kRecordCases[] = {
        EXPECT_EQ(in.script->Args[capi::Entry::CAPI_PUT_MESSAGE][1], Address(m.get()));
        return result;
      },
-     0, "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
+     0, "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" + ConnectReqBlock()},
     {"PutMessageFailedHasNoBlock",
      [](const Installation& in) {
        in.script->Result[capi::Entry::CAPI_PUT_MESSAGE] = 0x1101;
@@ -352,7 +340,7 @@ inline const RecordCase kRecordCases[] = {
        EXPECT_EQ(in.script->Args[capi::Entry::CAPI_PUT_MESSAGE][0], Wide(0x4200000001));
        return result;
      },
-     Wide(0xFFFFFFFF00000000), "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" CONNECT_REQ_BLOCK},
+     Wide(0xFFFFFFFF00000000), "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" + ConnectReqBlock()},
     {"GetMessageAtFullWidth",
      [](const Installation& in) {
        in.script->Result[capi::Entry::CAPI_GET_MESSAGE] = Wide(0x0000000100000000);
@@ -463,7 +451,7 @@ inline capi::Result RunCondition(const Installation& in, const ConditionCase& c,
     result = in.capi.CAPI_PUT_MESSAGE(1, m.get());
     std::snprintf(record, sizeof record, "\nCAPI_PUT_MESSAGE: 0x%04X\nApplID 1\n",
                   capi::CodeOf(c.result));
-    block = kConnectReqBlock;
+    block = ConnectReqBlock().c_str();
   } else if (c.entry == capi::Entry::CAPI_GET_MESSAGE) {
     in.queue(DisconnectInd().data());
     void* message = reinterpret_cast<void*>(1);  // read only after a success

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "decoder/message_catalogue.h"
+#include "decoder/message_trace.h"
 #include "decoder/parameter_catalogue.h"
+#include "protocol/record_context.h"
+#include "protocol/text_form.h"
+#include "testing/support/capi_message.h"
+#include "testing/support/string_sink.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/model/report_model.h"
 
@@ -19,60 +25,118 @@ namespace {
 using test::Build;
 using Values = std::map<std::string, std::string>;
 
-// A whole message block as the module writes it, its parameters in the layout
-// of the decoder's catalogue: the values given by name, the others empty or 0.
-// A nested struct shows its members when one of them is given.
-std::string Block(const char* name, unsigned applId, unsigned number, unsigned hundredths,
-                  const Values& values = {}) {
-  char line[512];
-  std::snprintf(line, sizeof line, "\n%-26s ID=%03u #0x%04x LEN=%04u     %02u:%02u:%02u:%02u\n",
-                name, applId, number, 12u, hundredths / 360000, hundredths / 6000 % 60,
-                hundredths / 100 % 60, hundredths % 100);
-  std::string text = line;
-  const decoder::MessageEntry* message = nullptr;
-  for (const decoder::MessageEntry& m : decoder::Messages()) {
-    if (m.Name == name) message = &m;
-  }
-  if (message == nullptr) {  // an unknown message: its bytes
-    return text + "  Bytes                           = " + values.at("Bytes") + "\n";
-  }
-  const auto value = [&](const decoder::ParameterEntry& p) {
-    const auto given = values.find(std::string(p.Label));
-    if (given != values.end()) return given->second;
-    return std::string(p.Kind == decoder::ParamKind::OpaqueStruct ? "default" : "0x0");
-  };
-  const auto label = [](const decoder::ParameterEntry& p) { return std::string(p.Label); };
-  for (const decoder::Param param : message->Layout) {
-    const decoder::ParameterEntry& p = decoder::ParameterOf(param);
-    if (p.Kind != decoder::ParamKind::NestedStruct) {
-      std::snprintf(line, sizeof line, "  %-31s = %s\n", label(p).c_str(), value(p).c_str());
-      text += line;
+// How the decoder renders a block: the process's width, TraceData, the data block it
+// is given (none: unreadable) and where the message ends (at its Length unless given).
+struct Rendering {
+  capi::Abi Abi = capi::Abi::k32;
+  int32_t TraceData = 1;
+  std::vector<uint8_t> Data = {};
+  uint32_t End = UINT32_MAX;
+};
+
+// The bytes of a struct from the decoder's rendering of them: "<hex hex>" and the
+// printable characters in between.
+std::string StructBytes(std::string_view shown) {
+  std::string bytes;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != '<') {
+      bytes += shown[i];
       continue;
     }
-    bool shown = false;
-    for (const decoder::Param member : p.Members) {
-      shown |= values.contains(label(decoder::ParameterOf(member)));
-    }
-    if (!shown) {
-      std::snprintf(line, sizeof line, "  %-31s = default\n", label(p).c_str());
-      text += line;
-      continue;
-    }
-    std::snprintf(line, sizeof line, "  %-31s\n", label(p).c_str());
-    text += line;
-    for (const decoder::Param member : p.Members) {
-      const decoder::ParameterEntry& m = decoder::ParameterOf(member);
-      std::snprintf(line, sizeof line, "   %-30s = %s\n", label(m).c_str(), value(m).c_str());
-      text += line;
+    for (++i; shown[i] != '>'; i += shown[i + 2] == ' ' ? 3 : 2) {
+      bytes += static_cast<char>(std::stoi(std::string(shown.substr(i, 2)), nullptr, 16));
     }
   }
-  return text;
+  return bytes;
 }
 
-// The line that the 64-bit module adds to DATA_B3_REQ and DATA_B3_IND after Flags.
-std::string Data64(const char* value) {
-  return std::string("  Data64                          = ") + value + "\n";
+// A whole message block as the decoder writes it: the message built from the values
+// given by label (numbers in hex, structs as rendered), the other parameters 0 or
+// empty; a nested struct has its members when one of them is given. A struct given as
+// "SHOWN [cut: K of M bytes]" declares M bytes and the message ends after the K shown.
+// An unknown message is named UNKNOWN_0xCC_0xSS and given its "Bytes".
+std::string Block(const char* name, unsigned applId, unsigned number, unsigned hundredths,
+                  const Values& values = {}, const Rendering& how = {}) {
+  const decoder::MessageEntry* entry = nullptr;
+  for (const decoder::MessageEntry& m : decoder::Messages()) {
+    if (m.Name == name) entry = &m;
+  }
+  const auto id = static_cast<uint16_t>(applId);
+  const auto serial = static_cast<uint16_t>(number);
+  std::optional<capi::Message> message;
+  if (entry == nullptr) {
+    unsigned command = 0, subcommand = 0;
+    EXPECT_EQ(std::sscanf(name, "UNKNOWN_0x%x_0x%x", &command, &subcommand), 2) << name;
+    message.emplace(id, static_cast<uint8_t>(command), static_cast<uint8_t>(subcommand), serial);
+    const std::string bytes = StructBytes(values.at("Bytes"));
+    for (const char b : bytes) message->Byte(static_cast<uint8_t>(b));
+  } else {
+    message.emplace(id, entry->Command, entry->Subcommand, serial);
+    const auto value = [&](const decoder::ParameterEntry& p) -> uint64_t {
+      const auto given = values.find(std::string(p.Label));
+      return given == values.end() ? 0 : std::stoull(given->second, nullptr, 16);
+    };
+    const auto opaque = [&](capi::Message& into, const decoder::ParameterEntry& p) {
+      const auto given = values.find(std::string(p.Label));
+      if (given == values.end() || given->second == protocol::text_form::kDefault) {
+        into.Empty();
+        return;
+      }
+      const std::string_view shown = given->second;
+      const std::size_t cut = shown.find(protocol::text_form::kCut);
+      if (cut == std::string_view::npos) {
+        into.Struct(StructBytes(shown));
+        return;
+      }
+      unsigned shownBytes = 0, declared = 0;
+      std::sscanf(std::string(shown.substr(cut)).c_str(), " [cut: %u of %u bytes]", &shownBytes,
+                  &declared);
+      into.Byte(static_cast<uint8_t>(declared));
+      for (const char b : StructBytes(shown.substr(0, cut))) into.Byte(static_cast<uint8_t>(b));
+    };
+    const auto put = [&](capi::Message& into, const decoder::ParameterEntry& p) {
+      switch (p.Kind) {
+        case decoder::ParamKind::WordValue:
+          into.Word(static_cast<uint16_t>(value(p)));
+          break;
+        case decoder::ParamKind::DwordValue:
+        case decoder::ParamKind::DataPointer:
+          into.Dword(static_cast<uint32_t>(value(p)));
+          break;
+        case decoder::ParamKind::Data64Pointer:
+          into.Qword(value(p));
+          break;
+        case decoder::ParamKind::OpaqueStruct:
+        case decoder::ParamKind::NestedStruct:
+          opaque(into, p);
+          break;
+      }
+    };
+    for (const decoder::Param param : decoder::LayoutOf(*entry, how.Abi)) {
+      const decoder::ParameterEntry& p = decoder::ParameterOf(param);
+      if (p.Kind != decoder::ParamKind::NestedStruct) {
+        put(*message, p);
+        continue;
+      }
+      capi::Message members(0, 0, 0, 0);
+      bool shown = false;
+      for (const decoder::Param member : p.Members) {
+        put(members, decoder::ParameterOf(member));
+        shown |= values.contains(std::string(decoder::ParameterOf(member).Label));
+      }
+      shown ? message->Nested(members) : message->Empty();
+    }
+  }
+  const decoder::GivenData data{how.Data.data(), how.Data.size()};
+  return support::Composed([&](protocol::TextBuilder& out) {
+    decoder::RenderMessage(out, message->data(),
+                           std::min<uint32_t>(how.End, static_cast<uint32_t>(message->size())),
+                           hundredths * 10, how.TraceData, decoder::FromGiven(data), how.Abi);
+  });
 }
+
+// "Hello 1" CR LF: a data block.
+const std::vector<uint8_t> kHello = {'H', 'e', 'l', 'l', 'o', ' ', '1', '\r', '\n'};
 
 std::string At(unsigned address) {
   char text[16];
@@ -100,13 +164,30 @@ std::string Register(unsigned applId, unsigned result = 0, unsigned blocks = 7) 
   return text;
 }
 
-// A record with its writer's context on its first line: "[pid P tid T]", and
-// for a call record the time it began and what it took.
+// A record with its writer's context on its first line as the writer composes it, and
+// for a call record the time it began (given as the context shows it) and what it took.
 std::string By(std::string record, unsigned pid, unsigned tid, const char* at = nullptr,
                unsigned took = 0) {
-  std::string context = "  [pid " + std::to_string(pid) + " tid " + std::to_string(tid);
-  if (at != nullptr) context += std::string(" ") + at + " +" + std::to_string(took) + " us";
-  record.insert(record.find('\n', 1), context + "]");
+  const protocol::ThreadContext who{pid, tid};
+  std::string context;
+  if (at == nullptr) {
+    context =
+        support::Composed([&](protocol::TextBuilder& out) { protocol::PutContext(out, who); });
+  } else {
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    EXPECT_EQ(
+        std::sscanf(at, "%u-%u-%u %u:%u:%u.%u", &year, &month, &day, &hour, &minute, &second, &ms),
+        7)
+        << at;
+    const platform::LocalTime began{static_cast<uint16_t>(year),  static_cast<uint8_t>(month),
+                                    static_cast<uint8_t>(day),    static_cast<uint8_t>(hour),
+                                    static_cast<uint8_t>(minute), static_cast<uint8_t>(second),
+                                    static_cast<uint16_t>(ms)};
+    context = support::Composed([&](protocol::TextBuilder& out) {
+      protocol::PutContext(out, {who, began, took});
+    });
+  }
+  record.insert(record.find('\n', 1), context);
   return record;
 }
 
@@ -256,13 +337,15 @@ INSTANTIATE_TEST_SUITE_P(
                 Block("CONNECT_B3_ACTIVE_IND", 1, 11, 0, Addressed(0x10101)) +
                 Block("CONNECT_B3_ACTIVE_RESP", 1, 11, 0, Addressed(0x10101)) +
                 Block("DATA_B3_REQ", 1, 8, 0,
-                      Addressed(0x10101, {{"Data", "[unreadable: 9 bytes at 0x412a30]"}})) +
+                      Addressed(0x10101, {{"Data", "0x412a30"}, {"DataLength", "0x9"}}),
+                      {.TraceData = 2}) +
                 Block("DATA_B3_CONF", 1, 8, 0, Addressed(0x10101)) +
-                Block("DATA_B3_REQ", 1, 9, 0, Addressed(0x10101)) +
-                Data64("[unreadable: 9 bytes at 0x7ff612340000]") +
+                Block("DATA_B3_REQ", 1, 9, 0,
+                      Addressed(0x10101, {{"DataLength", "0x9"}, {"Data64", "0x7ff612340000"}}),
+                      {.Abi = capi::Abi::k64, .TraceData = 2}) +
                 Block("DATA_B3_CONF", 1, 9, 0, Addressed(0x10101)) +
-                Block("DATA_B3_IND", 1, 10, 0, Addressed(0x10101)) +
-                Data64("[missing: message ends at byte 23]") +
+                Block("DATA_B3_IND", 1, 10, 0, Addressed(0x10101),
+                      {.Abi = capi::Abi::k64, .End = 23}) +
                 Block("DATA_B3_RESP", 1, 10, 0, Addressed(0x10101)),
             {"unknown warning: UNKNOWN_0x14_0x81",
              "cut error: CONNECT_B3_IND NCPI: [cut: 1 of 9 bytes]",
@@ -277,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Problems, BlockThatLostItsLastLinesIsIncomplete) {
   // Another writer's record right after the block's second line.
-  std::string block =
-      Block("DATA_B3_IND", 1, 3, 0,
-            Addressed(0x10101, {{"Data", "Hello 1<0d 0a>"}, {"DataLength", "0x9"}}));
+  std::string block = Block("DATA_B3_IND", 1, 3, 0,
+                            Addressed(0x10101, {{"Data", "0x412a30"}, {"DataLength", "0x9"}}),
+                            {.TraceData = 2, .Data = kHello});
   block = block.substr(0, block.find("  DataLength"));
   const test::Built b = Build(block + Call("CAPI_RELEASE", 0, 2));
   EXPECT_EQ(Problems(b), (std::vector<std::string>{
@@ -472,17 +555,19 @@ TEST(Connections, DataRunsFoldWithTheirBytesAndOutstandingBlocks) {
 
 TEST(Connections, BytesOfThe64BitModule) {
   // The data block addressed by Data64 (Data is 0), dumped there with TraceData 2.
-  const test::Built b =
-      Build(Block("CONNECT_B3_ACTIVE_IND", 1, 1, 0, Addressed(0x10101)) +
-            Block("CONNECT_B3_ACTIVE_RESP", 1, 1, 0, Addressed(0x10101)) +
-            Block("DATA_B3_IND", 1, 2, 0,
-                  Addressed(0x10101, {{"DataLength", "0x9"}, {"DataHandle", "0x3"}})) +
-            Data64("Hello 1<0d 0a>") +
-            Block("DATA_B3_RESP", 1, 2, 0, Addressed(0x10101, {{"DataHandle", "0x3"}})) +
-            Block("DATA_B3_REQ", 1, 3, 0,
-                  Addressed(0x10101, {{"DataLength", "0x100"}, {"DataHandle", "0x4"}})) +
-            Data64("0x7ff612340000") +
-            Block("DATA_B3_CONF", 1, 3, 0, Addressed(0x10101, {{"DataHandle", "0x4"}})));
+  const test::Built b = Build(
+      Block("CONNECT_B3_ACTIVE_IND", 1, 1, 0, Addressed(0x10101)) +
+      Block("CONNECT_B3_ACTIVE_RESP", 1, 1, 0, Addressed(0x10101)) +
+      Block("DATA_B3_IND", 1, 2, 0,
+            Addressed(0x10101, {{"DataLength", "0x9"}, {"DataHandle", "0x3"}}),
+            {.Abi = capi::Abi::k64, .TraceData = 2, .Data = kHello}) +
+      Block("DATA_B3_RESP", 1, 2, 0, Addressed(0x10101, {{"DataHandle", "0x3"}})) +
+      Block(
+          "DATA_B3_REQ", 1, 3, 0,
+          Addressed(0x10101,
+                    {{"DataLength", "0x100"}, {"DataHandle", "0x4"}, {"Data64", "0x7ff612340000"}}),
+          {.Abi = capi::Abi::k64}) +
+      Block("DATA_B3_CONF", 1, 3, 0, Addressed(0x10101, {{"DataHandle", "0x4"}})));
   EXPECT_EQ(Problems(b), std::vector<std::string>{});
   ASSERT_EQ(b.Model.Connections.size(), 1u);
   EXPECT_EQ(b.Model.Connections[0].BytesReceived, 9u);

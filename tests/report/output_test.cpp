@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tests/golden/golden_cases.h"
 #include "tests/report/page_blocks_for_tests.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/page/html_report.h"
@@ -79,6 +80,33 @@ TEST(Json, RecordsUnparsedLinesProblemsAndConnections) {
       "\"start_line\":20,\"end_line\":22,\"outcome\":\"cleared: Reason 0x3490 (ISDN cause 16: "
       "Normal call clearing)\",\"reason\":\"0x3490\"}\n"
       "]}\n");
+}
+
+// The worked CONNECT_REQ as the module writes it: its members and its numbers decoded.
+TEST(Json, TheWorkedConnectReq) {
+  const std::string json = test::Json(golden::Text("connect_req.out"));
+  EXPECT_EQ(
+      json.substr(0, json.find("],\n\"unparsed\"")),
+      "{\"records\": [\n"
+      "{\"type\":\"message\",\"line\":2,\"name\":\"CONNECT_REQ\",\"applid\":1,\"number\":1,"
+      "\"length\":43,\"time\":\"01:02:03:45\",\"params\":["
+      "{\"name\":\"Controller/PLCI/NCCI\",\"value\":\"0x1\"},"
+      "{\"name\":\"CIPValue\",\"value\":\"0x2\"},"
+      "{\"name\":\"CalledPartyNumber\",\"value\":\"<80>1234\",\"decoded\":\"1234 (number of "
+      "unknown type, unknown plan)\"},"
+      "{\"name\":\"CallingPartyNumber\",\"value\":\"<00 81>5678\",\"decoded\":\"5678 (number "
+      "of unknown type, unknown plan, presentation allowed, user-provided, verified and "
+      "passed)\"},"
+      "{\"name\":\"CalledPartySubaddress\",\"value\":\"default\"},"
+      "{\"name\":\"CallingPartySubaddress\",\"value\":\"default\"},"
+      "{\"name\":\"BProtocol\",\"members\":[{\"name\":\"B1protocol\",\"value\":\"0x0\"},"
+      "{\"name\":\"B2protocol\",\"value\":\"0x1\"},{\"name\":\"B3protocol\",\"value\":\"0x0\"},"
+      "{\"name\":\"B1configuration\",\"value\":\"default\"},"
+      "{\"name\":\"B2configuration\",\"value\":\"default\"},"
+      "{\"name\":\"B3configuration\",\"value\":\"default\"}]},"
+      "{\"name\":\"BC\",\"value\":\"default\"},{\"name\":\"LLC\",\"value\":\"default\"},"
+      "{\"name\":\"HLC\",\"value\":\"default\"},"
+      "{\"name\":\"AdditionalInfo\",\"value\":\"default\"}]}\n");
 }
 
 TEST(Json, TheWritersContext) {

@@ -1,9 +1,12 @@
 // The parser on protocol text written by hand as the module writes it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/support/whole_file.h"
+#include "tests/golden/golden_cases.h"
 #include "tests/report/report_test_support.h"
 #include "tools/capi-report/reading/line_reader.h"
 #include "tools/capi-report/reading/protocol_parser.h"
@@ -172,29 +175,36 @@ TEST(CallRecords, InstalledWithoutOutcomeIsIncomplete) {
   EXPECT_EQ(p.Records[0].Call()->Result, std::nullopt);
 }
 
-// The CONNECT_REQ block as the module writes it for the 43-byte message.
-constexpr char kConnectReq[] =
-    "\nCONNECT_REQ                ID=001 #0x0001 LEN=0043     01:02:03:45\n"
-    "  Controller/PLCI/NCCI            = 0x1\n"
-    "  CIPValue                        = 0x2\n"
-    "  CalledPartyNumber               = <80>1234\n"
-    "  CallingPartyNumber              = <00 81>5678\n"
-    "  CalledPartySubaddress           = default\n"
-    "  CallingPartySubaddress          = default\n"
-    "  BProtocol                      \n"
-    "   B1protocol                     = 0x0\n"
-    "   B2protocol                     = 0x1\n"
-    "   B3protocol                     = 0x0\n"
-    "   B1configuration                = default\n"
-    "   B2configuration                = default\n"
-    "   B3configuration                = default\n"
-    "  BC                              = default\n"
-    "  LLC                             = default\n"
-    "  HLC                             = default\n"
-    "  AdditionalInfo                  = default\n";
+// The worked examples, as the module writes them, are read whole: one message record
+// of every block, a parameter of every line.
+class WorkedExample : public testing::TestWithParam<golden::Case> {};
+
+TEST_P(WorkedExample, EveryBlockAndLine) {
+  const std::string text = support::ReadWholeFile(GetParam().Expected);
+  std::size_t blocks = 0, parameters = 0;
+  std::istringstream lines(text);
+  bool afterEmpty = false;
+  for (std::string line; std::getline(lines, line); afterEmpty = line.empty()) {
+    if (!line.empty()) ++(afterEmpty ? blocks : parameters);
+  }
+  for (const std::string& stored : {text, Crlf(text)}) {
+    const test::Parsed p = Parse(stored);
+    EXPECT_TRUE(p.Unparsed.empty()) << p.Unparsed.front().Text;
+    ASSERT_EQ(p.Records.size(), blocks);
+    std::size_t read = 0;
+    for (const Record& r : p.Records) {
+      ASSERT_NE(r.Message(), nullptr);
+      EXPECT_FALSE(r.Incomplete) << r.Message()->Name;
+      read += r.Message()->Params.size();
+    }
+    EXPECT_EQ(read, parameters);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, WorkedExample, testing::ValuesIn(golden::Cases()), golden::NameOf);
 
 TEST(MessageBlocks, HeaderAndNestedParameters) {
-  const test::Parsed p = Parse(kConnectReq);
+  const test::Parsed p = Parse(golden::Text("connect_req.out"));
   ASSERT_EQ(p.Records.size(), 1u);
   EXPECT_TRUE(p.Unparsed.empty());
   const MessageRecord* m = p.Records[0].Message();

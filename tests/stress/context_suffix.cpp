@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "protocol/text_form.h"
+
 namespace {
 
-constexpr std::string_view kOpen = "  [pid ";
+namespace form = protocol::text_form;
 
 bool Digit(char c) {
   return c >= '0' && c <= '9';
@@ -54,8 +56,8 @@ class Cursor {
 
 bool Ids(Cursor& at, SeenContext& seen) {
   uint64_t process = 0, thread = 0;
-  if (!at.Take(kOpen) || !at.Number(process, UINT32_MAX) || !at.Take(" tid ") ||
-      !at.Number(thread, UINT32_MAX)) {
+  if (!at.Take(form::kContextOpen) || !at.Number(process, UINT32_MAX) ||
+      !at.Take(form::kContextThread) || !at.Number(thread, UINT32_MAX)) {
     return false;
   }
   seen.Process = static_cast<uint32_t>(process);
@@ -76,13 +78,14 @@ bool Began(Cursor& at, SeenContext& seen) {
 bool Parse(std::string_view context, SeenContext& seen) {
   Cursor at(context);
   if (!Ids(at, seen)) return false;
-  if (at.Take("]")) {
+  if (at.Take(form::kContextClose)) {
     seen.Timed = false;
     return at.AtEnd();
   }
   seen.Timed = true;
-  return at.Take(" ") && Began(at, seen) && at.Take(" +") && at.Number(seen.TookUs, UINT64_MAX) &&
-         at.Take(" us]") && at.AtEnd();
+  return at.Take(" ") && Began(at, seen) && at.Take(form::kContextTook) &&
+         at.Number(seen.TookUs, UINT64_MAX) && at.Take(form::kContextTookEnd) &&
+         at.Take(form::kContextClose) && at.AtEnd();
 }
 
 }  // namespace
@@ -92,7 +95,7 @@ ContextForm TakeContext(std::string_view record, std::string& bare, SeenContext&
   const std::size_t lineEnd = record.find("\r\n", lineStart);
   if (lineEnd == std::string_view::npos) return ContextForm::kNoLine;
   const std::string_view line = record.substr(lineStart, lineEnd - lineStart);
-  const std::size_t open = line.rfind(kOpen);
+  const std::size_t open = line.rfind(form::kContextOpen);
   if (open == std::string_view::npos) return ContextForm::kNone;
   seen = SeenContext{};
   if (!Parse(line.substr(open), seen)) return ContextForm::kBad;

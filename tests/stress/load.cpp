@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/protocol_writer.h"
+#include "protocol/text_form.h"
 #include "testing/stress_library/stress_double.h"
 #include "tests/stress/block_renderer.h"
 #include "tests/stress/context_suffix.h"
@@ -55,13 +56,16 @@ constexpr std::string_view kInstalled = "\r\nCAPI_INSTALLED: TRUE\r\n";
 
 // The module's note of records it lost: the count, or 0 when the record is none.
 uint64_t LostCount(std::string_view record) {
-  constexpr std::string_view kStart = "\r\n[", kEnd = " records lost]\r\n";
-  if (record.size() <= kStart.size() + kEnd.size() || record.substr(0, kStart.size()) != kStart ||
-      record.substr(record.size() - kEnd.size()) != kEnd) {
+  namespace form = protocol::text_form;
+  if (!record.starts_with("\r\n") || !record.ends_with("\r\n")) return 0;
+  record = record.substr(2, record.size() - 4);
+  if (record.size() <= form::kLostOpen.size() + form::kLostEnd.size() ||
+      !record.starts_with(form::kLostOpen) || !record.ends_with(form::kLostEnd)) {
     return 0;
   }
   uint64_t count = 0;
-  for (char c : record.substr(kStart.size(), record.size() - kStart.size() - kEnd.size())) {
+  for (char c : record.substr(form::kLostOpen.size(),
+                              record.size() - form::kLostOpen.size() - form::kLostEnd.size())) {
     if (c < '0' || c > '9') return 0;
     count = count * 10 + static_cast<uint64_t>(c - '0');
   }
@@ -176,9 +180,11 @@ bool IsCallRecord(std::string_view record) {
 uint32_t WriterOf(std::string_view record) {
   unsigned value = 0;
   if (!IsCallRecord(record)) {
-    const std::size_t id = record.find(" ID=");
-    const std::string text(record.substr(id == std::string_view::npos ? 0 : id, 8));
-    return std::sscanf(text.c_str(), " ID=%u", &value) == 1 ? value : 0;
+    constexpr std::string_view kApplId = protocol::text_form::kApplId;
+    const std::size_t id = record.find(kApplId);
+    if (id == std::string_view::npos) return 0;
+    const std::string text(record.substr(id + kApplId.size(), 5));
+    return std::sscanf(text.c_str(), "%u", &value) == 1 ? value : 0;
   }
   const std::size_t line = record.find("\r\n", 2);
   if (line == std::string_view::npos) return 0;

@@ -242,7 +242,7 @@ TEST_F(Data64Test, ReferencesAbove4GiBReachTheLibraryWhole) {
             Stored("\nCAPI_REGISTER: 0x0000\nMessageBufferSize 3072\nmaxLogicalConnection 2\n"
                    "maxBDataBlocks 7\nmaxBDataLen 2048\nApplID 1\n"
                    "\nCAPI_PUT_MESSAGE: 0x0000\nApplID 1\n" +
-                   std::string(kConnectReqBlock) + "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n" +
+                   ConnectReqBlock() + "\nCAPI_GET_MESSAGE: 0x0000\nApplID 1\n" +
                    kDisconnectIndBlock + "\nCAPI_GET_MANUFACTURER: 0x0000\n\"Simulated CAPI\"\n" +
                    "\nCAPI_GET_VERSION: 0x0000\nCAPI 2.0\nManufacturer 1.0\n" +
                    "\nCAPI_GET_SERIAL_NUMBER: 0x0000\n\"0004711\"\n" +

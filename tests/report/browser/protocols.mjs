@@ -1,57 +1,31 @@
 // Protocol text composed as the module lays it out, for the browser tests.
 
-// The parameters of the messages used here, in the order of their layouts;
-// a nested struct is written empty.
-const LAYOUTS = {
-  CONNECT_IND: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
-    'CalledPartySubaddress', 'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
-  CONNECT_REQ: ['Controller/PLCI/NCCI', 'CIPValue', 'CalledPartyNumber', 'CallingPartyNumber',
-    'CalledPartySubaddress', 'CallingPartySubaddress', 'BProtocol', 'BC', 'LLC', 'HLC', 'AdditionalInfo'],
-  CONNECT_CONF: ['Controller/PLCI/NCCI', 'Info'],
-  CONNECT_RESP: ['Controller/PLCI/NCCI', 'Reject', 'BProtocol', 'ConnectedNumber',
-    'ConnectedSubaddress', 'LLC', 'AdditionalInfo'],
-  CONNECT_ACTIVE_IND: ['Controller/PLCI/NCCI', 'ConnectedNumber', 'ConnectedSubaddress', 'LLC'],
-  CONNECT_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
-  CONNECT_B3_IND: ['Controller/PLCI/NCCI', 'NCPI'],
-  CONNECT_B3_RESP: ['Controller/PLCI/NCCI', 'Reject', 'NCPI'],
-  CONNECT_B3_ACTIVE_IND: ['Controller/PLCI/NCCI', 'NCPI'],
-  CONNECT_B3_ACTIVE_RESP: ['Controller/PLCI/NCCI'],
-  DATA_B3_REQ: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
-  DATA_B3_CONF: ['Controller/PLCI/NCCI', 'DataHandle', 'Info'],
-  DATA_B3_IND: ['Controller/PLCI/NCCI', 'Data', 'DataLength', 'DataHandle', 'Flags'],
-  DATA_B3_RESP: ['Controller/PLCI/NCCI', 'DataHandle'],
-  DISCONNECT_B3_IND: ['Controller/PLCI/NCCI', 'Reason_B3', 'NCPI'],
-  DISCONNECT_B3_RESP: ['Controller/PLCI/NCCI'],
-  DISCONNECT_IND: ['Controller/PLCI/NCCI', 'Reason'],
-  DISCONNECT_RESP: ['Controller/PLCI/NCCI'],
-  LISTEN_REQ: ['Controller/PLCI/NCCI', 'InfoMask', 'CIPmask', 'CIPmask2', 'CallingPartyNumber',
-    'CallingPartySubaddress'],
-  LISTEN_CONF: ['Controller/PLCI/NCCI', 'Info'],
-  INFO_IND: ['Controller/PLCI/NCCI', 'InfoNumber', 'InfoElement'],
-  INFO_RESP: ['Controller/PLCI/NCCI'],
-  FACILITY_IND: ['Controller/PLCI/NCCI', 'FacilitySelector', 'FacilityIndicationParameter'],
-  FACILITY_RESP: ['Controller/PLCI/NCCI', 'FacilitySelector'],
-};
-const STRUCTS = new Set(['CalledPartyNumber', 'CallingPartyNumber', 'CalledPartySubaddress',
-  'CallingPartySubaddress', 'BC', 'LLC', 'HLC', 'AdditionalInfo', 'BProtocol', 'ConnectedNumber',
-  'ConnectedSubaddress', 'NCPI', 'InfoElement', 'FacilityIndicationParameter']);
+// The text form (CAPI_TEXT_FORM names the module the build writes from the
+// project's own header and catalogue): the header's and the parameter lines' layout,
+// the parameters of every message in their order.
+import { pathToFileURL } from 'node:url';
+
+const form = await import(pathToFileURL(process.env.CAPI_TEXT_FORM).href);
 
 const two = (n) => String(n).padStart(2, '0');
 
 export function clock(hundredths) {
   const s = Math.floor(hundredths / 100);
-  return two(Math.floor(s / 3600)) + ':' + two(Math.floor(s / 60) % 60) + ':' + two(s % 60) + ':' +
-    two(hundredths % 100);
+  return [Math.floor(s / 3600), Math.floor(s / 60) % 60, s % 60, hundredths % 100].map(two)
+    .join(form.TIME_SEPARATOR);
 }
 
 // A message block: values by parameter name, the others empty or 0.
 // The 64-bit module adds Data64 to DATA_B3_REQ and DATA_B3_IND when it is given.
 export function block(name, applId, number, hundredths, values = {}) {
-  const head = '\n' + name.padEnd(26) + ' ID=' + String(applId).padStart(3, '0') + ' #0x' +
-    number.toString(16).padStart(4, '0') + ' LEN=0012     ' + clock(hundredths) + '\n';
-  const params = values.Data64 === undefined ? LAYOUTS[name] : [...LAYOUTS[name], 'Data64'];
-  return head + params.map((p) => '  ' + p.padEnd(31) + ' = ' +
-    (values[p] ?? (STRUCTS.has(p) ? 'default' : '0x0')) + '\n').join('');
+  const head = '\n' + name.padEnd(form.NAME_WIDTH) + form.APPL_ID +
+    String(applId).padStart(form.APPL_ID_DIGITS, '0') + form.NUMBER +
+    number.toString(16).padStart(form.NUMBER_DIGITS, '0') + form.LENGTH +
+    '12'.padStart(form.LENGTH_DIGITS, '0') + form.BEFORE_TIME + clock(hundredths) + '\n';
+  const layout = form.LAYOUTS[name];
+  const params = values.Data64 === undefined ? layout : [...layout, 'Data64'];
+  return head + params.map((p) => '  ' + p.padEnd(form.LINE_START - 2) + form.VALUE_MARK +
+    (values[p] ?? (form.STRUCTS.has(p) ? form.DEFAULT : '0x0')) + '\n').join('');
 }
 
 export function call(name, result, applId) {
@@ -182,7 +156,9 @@ export function data64Protocol() {
 // the call began and what it took.
 export function withContext(record, pid, tid, at, took) {
   const end = record.indexOf('\n', 1);
-  const context = '  [pid ' + pid + ' tid ' + tid + (at === undefined ? '' : ' ' + at + ' +' + took + ' us') + ']';
+  const context = form.CONTEXT_OPEN + pid + form.CONTEXT_THREAD + tid +
+    (at === undefined ? '' : ' ' + at + form.CONTEXT_TOOK + took + form.CONTEXT_TOOK_END) +
+    form.CONTEXT_CLOSE;
   return record.slice(0, end) + context + record.slice(end);
 }
 
@@ -219,7 +195,7 @@ export function contextProtocol() {
     '\nCAPI_INSTALLED: ',
     exchange(1200, 12, 900, 6, 'CAPI_GET_MESSAGE', 1, block('DISCONNECT_IND', 1, 0x8002, 900,
       { ...plci, Reason: '0x3490' })),
-    'TRUE  [pid 3400 tid 21 ' + localTime(900) + ' +3 us]\n',
+    withContext('TRUE\n', 3400, 21, localTime(900), 3),
     exchange(1200, 11, 901, 25, 'CAPI_PUT_MESSAGE', 1, block('DISCONNECT_RESP', 1, 0x8002, 901, plci)),
     withContext(call('CAPI_RELEASE', 0, 1), 1200, 11, localTime(902), 210),
   ].join('').replace(/\n/g, '\r\n');

@@ -4,7 +4,7 @@
 // folds, times, search, runs, exports, foreign text and size.
 //
 // CAPI_REPORT names the capi-report program, DEMO_PROTOCOL and FAULT_PROTOCOL the
-// protocol files.
+// protocol files, CAPI_TEXT_FORM the text form that the build writes (protocols.mjs).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

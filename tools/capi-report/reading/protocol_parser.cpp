@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "protocol/text_form.h"
 #include "tools/capi-report/reading/message_layouts.h"
 
 namespace capi_report {
@@ -31,6 +32,8 @@ std::optional<uint32_t> MessageRecord::Number32(std::string_view name) const {
 }
 
 namespace {
+
+namespace form = protocol::text_form;
 
 template <typename T>
 bool ParseWhole(std::string_view text, T& out, int base = 10) {
@@ -76,26 +79,27 @@ bool IsProfileLine(std::string_view line) {
 std::optional<Marker> ReadMarker(std::string_view value) {
   Marker m;
   std::string_view rest = value;
-  if (Take(rest, "[missing: message ends at byte ")) {
-    if (TakeNumber(rest, m.First) && rest == "]") {
+  if (Take(rest, form::kMissing)) {
+    if (TakeNumber(rest, m.First) && rest == form::kMissingEnd) {
       m.Kind = MarkerKind::Missing;
       return m;
     }
     return std::nullopt;
   }
-  if (Take(rest, "[unreadable: ")) {
-    if (TakeNumber(rest, m.First) && Take(rest, " bytes at 0x") && rest.ends_with("]") &&
-        ParseWhole(rest.substr(0, rest.size() - 1), m.Second, 16)) {
+  if (Take(rest, form::kUnreadable)) {
+    if (TakeNumber(rest, m.First) && Take(rest, form::kUnreadableAt) &&
+        rest.ends_with(form::kUnreadableEnd) &&
+        ParseWhole(rest.substr(0, rest.size() - form::kUnreadableEnd.size()), m.Second, 16)) {
       m.Kind = MarkerKind::Unreadable;
       return m;
     }
     return std::nullopt;
   }
-  const std::size_t cut = value.rfind(" [cut: ");
+  const std::size_t cut = value.rfind(form::kCut);
   if (cut != std::string_view::npos) {
-    rest = value.substr(cut + 7);
-    if (TakeNumber(rest, m.First) && Take(rest, " of ") && TakeNumber(rest, m.Second) &&
-        rest == " bytes]") {
+    rest = value.substr(cut + form::kCut.size());
+    if (TakeNumber(rest, m.First) && Take(rest, form::kCutOf) && TakeNumber(rest, m.Second) &&
+        rest == form::kCutEnd) {
       m.Kind = MarkerKind::Cut;
       return m;
     }
@@ -106,9 +110,12 @@ std::optional<Marker> ReadMarker(std::string_view value) {
 // The time stamp "H:MM:SS:hh" with hours of any width.
 bool ReadTime(std::string_view text, uint32_t& hundredths) {
   uint32_t hours = 0, minutes = 0, seconds = 0, hs = 0;
-  if (!TakeNumber(text, hours) || !Take(text, ":") || text.size() != 8) return false;
-  if (!ParseWhole(text.substr(0, 2), minutes) || text[2] != ':' ||
-      !ParseWhole(text.substr(3, 2), seconds) || text[5] != ':' ||
+  if (!TakeNumber(text, hours) || !Take(text, std::string_view(&form::kTimeSeparator, 1)) ||
+      text.size() != 8) {
+    return false;
+  }
+  if (!ParseWhole(text.substr(0, 2), minutes) || text[2] != form::kTimeSeparator ||
+      !ParseWhole(text.substr(3, 2), seconds) || text[5] != form::kTimeSeparator ||
       !ParseWhole(text.substr(6, 2), hs)) {
     return false;
   }
@@ -131,14 +138,15 @@ std::optional<MessageRecord> ReadMessageHeader(std::string_view line) {
   std::string_view rest = line.substr(n);
   if (rest.empty() || rest[0] != ' ') return std::nullopt;
   while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-  if (!Take(rest, "ID=") || !TakeNumber(rest, m.ApplId) || !Take(rest, " #0x")) {
+  if (!Take(rest, form::kApplId.substr(1)) || !TakeNumber(rest, m.ApplId) ||
+      !Take(rest, form::kNumber)) {
     return std::nullopt;
   }
   std::size_t hex = 0;
   while (hex < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[hex]))) ++hex;
   if (!ParseWhole(rest.substr(0, hex), m.Number, 16)) return std::nullopt;
   rest.remove_prefix(hex);
-  if (!Take(rest, " LEN=") || !TakeNumber(rest, m.Length) || !Take(rest, " ")) {
+  if (!Take(rest, form::kLength) || !TakeNumber(rest, m.Length) || !Take(rest, " ")) {
     return std::nullopt;
   }
   while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
@@ -168,8 +176,9 @@ std::optional<Parameter> ReadParameter(std::string_view line) {
     p.HasMembers = true;
     return p;
   }
-  if (rest == "=") return p;  // an empty value whose trailing blank was lost
-  if (!Take(rest, "= ")) return std::nullopt;
+  // An empty value whose trailing blank was lost.
+  if (rest == form::kValueMark.substr(1, 1)) return p;
+  if (!Take(rest, form::kValueMark.substr(1))) return std::nullopt;
   p.Value = rest;
   if (const auto marker = ReadMarker(rest)) p.Note = *marker;
   return p;
@@ -178,8 +187,8 @@ std::optional<Parameter> ReadParameter(std::string_view line) {
 // A record's first line may end in "  [...]": the context that its writer adds.
 // The record is read without it.
 std::string_view WithoutContext(std::string_view line) {
-  if (!line.ends_with(']')) return line;
-  const std::size_t open = line.rfind("  [");
+  if (!line.ends_with(form::kContextClose)) return line;
+  const std::size_t open = line.rfind(form::kContextOpen.substr(0, form::kContextGap.size() + 1));
   return open == std::string_view::npos ? line : line.substr(0, open);
 }
 
@@ -214,17 +223,18 @@ std::optional<LocalTime> ReadLocalTime(std::string_view text) {
 // The context after a record's first line, given without its "  ", if it is one.
 std::optional<WriterContext> ReadContext(std::string_view text) {
   WriterContext context;
-  if (!Take(text, "[pid ") || !TakeNumber(text, context.Process) || !Take(text, " tid ") ||
+  if (!Take(text, form::kContextOpen.substr(form::kContextGap.size())) ||
+      !TakeNumber(text, context.Process) || !Take(text, form::kContextThread) ||
       !TakeNumber(text, context.Thread)) {
     return std::nullopt;
   }
-  if (text == "]") return context;
-  static constexpr std::size_t kTimeText = 23;  // "2024-05-06 07:08:09.123"
-  if (!Take(text, " ") || text.size() < kTimeText) return std::nullopt;
-  const std::string_view at = text.substr(0, kTimeText);
-  text.remove_prefix(kTimeText);
+  if (text == form::kContextClose) return context;
+  if (!Take(text, " ") || text.size() < form::kContextBeganSize) return std::nullopt;
+  const std::string_view at = text.substr(0, form::kContextBeganSize);
+  text.remove_prefix(form::kContextBeganSize);
   const std::optional<LocalTime> time = ReadLocalTime(at);
-  if (!time || !Take(text, " +") || !TakeNumber(text, context.TookUs) || text != " us]") {
+  if (!time || !Take(text, form::kContextTook) || !TakeNumber(text, context.TookUs) ||
+      !Take(text, form::kContextTookEnd) || text != form::kContextClose) {
     return std::nullopt;
   }
   context.MsOfDay = time->MsOfDay;
@@ -236,14 +246,14 @@ std::optional<WriterContext> ReadContext(std::string_view text) {
 std::optional<WriterContext> ContextOf(std::string_view line) {
   const std::string_view text = WithoutContext(line);
   if (text.size() == line.size()) return std::nullopt;
-  return ReadContext(line.substr(text.size() + 2));
+  return ReadContext(line.substr(text.size() + form::kContextGap.size()));
 }
 
 // "[N records lost]" (or "record" for one): how many records the module dropped.
 std::optional<uint64_t> ReadLost(std::string_view text) {
   uint64_t lost = 0;
-  if (!Take(text, "[") || !TakeNumber(text, lost)) return std::nullopt;
-  if (text != " records lost]" && text != " record lost]") return std::nullopt;
+  if (!Take(text, form::kLostOpen) || !TakeNumber(text, lost)) return std::nullopt;
+  if (text != form::kLostEnd && text != form::kLostOneEnd) return std::nullopt;
   return lost;
 }
 
